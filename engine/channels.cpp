@@ -1,0 +1,23 @@
+#include "engine/channels.h"
+
+AColor ApplyTransparency(const PatternSettings& s, AColor c) {
+  float mean = (c.r + c.g + c.b) * kOneThird;
+  if (s.noTransparency) return c;
+  if (!s.interpolate) {
+    if (s.transparencyType == 0 && c == opaqueWhite) c.a = 0.0f;
+    else if (s.transparencyType == 1 && c == opaqueBlack) c.a = 0.0f;
+  } else {
+    if (s.transparencyType == 0) c.a = 1.0f - mean;
+    else if (s.transparencyType == 1) c.a = mean;
+  }
+  return c;
+}
+
+AColor EvalColorUV(const PatternSettings& s, const GradientTable& g, float u, float v) {
+  return ApplyTransparency(s, EvalPattern(s, g, u, v));
+}
+
+float EvalMonoUV(const PatternSettings& s, const GradientTable& g, float u, float v) {
+  AColor c = EvalPattern(s, g, u, v);
+  return (c.r + c.g + c.b) * kOneThird;
+}

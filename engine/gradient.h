@@ -1,0 +1,36 @@
+// The gradient key table: integer keys on a 0..300 scale and the lookup that every
+// evaluation uses.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_api.h"
+
+constexpr int kMaxKeys = 499;
+constexpr int kGradientWidth = 300;
+
+struct GradientKey {
+  int32_t position;  // 0 (t = 0) .. 300 (t = 1)
+  int32_t red;       // 0..255
+  int32_t green;     // 0..255
+  int32_t blue;      // 0..255
+};
+
+struct GradientTable {
+  GradientKey keys[kMaxKeys + 1] = {};  // slots 1..499; slot 0 is never used
+  int32_t keyCount = 0;
+};
+
+void ResetGradient(GradientTable& g);
+// Number of the new key, or 0 when the table is full.
+int InsertKey(GradientTable& g, int position);
+bool DeleteKey(GradientTable& g, int k);
+int MoveKey(GradientTable& g, int k, int x);
+void SetKeyColor(GradientTable& g, int k, uint32_t colorWord);
+uint32_t GetKeyColor(const GradientTable& g, int k);
+AColor LookupGradient(const GradientTable& g, float t);
+
+// Keys a reader may touch: keyCount clamped to the table's capacity.
+inline int UsableKeyCount(const GradientTable& g) {
+  return g.keyCount < 0 ? 0 : (g.keyCount > kMaxKeys ? kMaxKeys : g.keyCount);
+}

@@ -1,0 +1,6 @@
+// The one place where the system's code gets the host's and the platform's services.
+#pragma once
+
+#include "sdk/map_sampler.h"
+#include "sdk/max_types.h"
+#include "sdk/noise.h"
