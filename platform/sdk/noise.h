@@ -10,9 +10,9 @@
 
 #include "sdk/max_types.h"
 
-// Output in [-1, 1] (clamped; in practice within about [-0.55, 0.55]); 0 at every lattice point.
+// Output in [-1, 1] (clamped; in practice within [-0.5, 0.5], 94% within +-0.25); 0 at lattice points.
 float noise3(Point3 p);
-// Output in [-1, 1], same spread as noise3; w is the fourth coordinate.
+// Output in [-1, 1] (clamped; in practice within [-0.6, 0.6]); w is the fourth coordinate.
 float noise4(Point3 p, float w);
 // Output in [0, 2): sum of |noise3(p*f)|/f over f = 1, 2, 4, ... while f < freq; 0 for freq <= 1 or NaN.
 float turbulence(Point3& p, float freq);

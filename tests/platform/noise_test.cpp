@@ -1,0 +1,139 @@
+#include "sdk/noise.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace {
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+Point3 RandomPoint(std::mt19937& rng, float spread) {
+  std::uniform_real_distribution<float> d(-spread, spread);
+  return Point3(d(rng), d(rng), d(rng));
+}
+
+TEST(Noise, DeterministicAndWithinStatedRanges) {
+  std::mt19937 rng(7);
+  float lo = 0, hi = 0;
+  for (int i = 0; i < 200000; i++) {
+    Point3 p = RandomPoint(rng, 300.0f);
+    float n = noise3(p);
+    ASSERT_EQ(n, noise3(p));
+    ASSERT_TRUE(n >= -1.0f && n <= 1.0f);
+    lo = std::min(lo, n), hi = std::max(hi, n);
+    float n4 = noise4(p, p.x * 0.3f);
+    ASSERT_TRUE(n4 >= -1.0f && n4 <= 1.0f);
+    if (i % 16 == 0) {
+      float t = turbulence(p, 40.0f);
+      ASSERT_TRUE(t >= 0.0f && t < 2.0f);
+      float f = fBm1(p, 1.0f, 2.0f, 8.5f);
+      ASSERT_TRUE(f > -2.0f && f < 2.0f);
+    }
+  }
+  EXPECT_LT(lo, -0.3f) << "the noise uses a real part of its range";
+  EXPECT_GT(hi, 0.3f);
+}
+
+TEST(Noise, ZeroOnTheLatticeAndContinuousBetween) {
+  for (int i = -3; i <= 3; i++) EXPECT_EQ(noise3(Point3(float(i), float(2 * i), 7.0f)), 0.0f);
+  // Gradient noise with a quintic fade has a bounded slope: a tiny step moves it a little.
+  std::mt19937 rng(3);
+  for (int i = 0; i < 20000; i++) {
+    Point3 p = RandomPoint(rng, 50.0f);
+    Point3 q = p + Point3(1e-3f, -1e-3f, 1e-3f);
+    ASSERT_LT(std::fabs(noise3(p) - noise3(q)), 0.02f) << p.x << " " << p.y << " " << p.z;
+    ASSERT_LT(std::fabs(noise4(p, 1.5f) - noise4(q, 1.501f)), 0.03f);
+  }
+}
+
+TEST(Noise, RepeatsEvery256Units) {
+  std::mt19937 rng(11);
+  for (int i = 0; i < 1000; i++) {
+    Point3 p = RandomPoint(rng, 10.0f);
+    EXPECT_NEAR(noise3(p), noise3(p + Point3(256.0f, -512.0f, 256.0f)), 1e-3f);
+  }
+}
+
+TEST(Noise, NonFiniteAndHugeCoordinatesAreDefined) {
+  Point3 p(0.3f, 0.6f, 0.9f);
+  // NaN and infinite coordinates act as 0 in that axis.
+  for (float bad : {kNaN, kInf, -kInf}) {
+    EXPECT_EQ(noise3(Point3(bad, p.y, p.z)), noise3(Point3(0.0f, p.y, p.z)));
+    EXPECT_EQ(noise4(p, bad), noise4(p, 0.0f));
+    Point3 q(p.x, bad, p.z);
+    EXPECT_TRUE(std::isfinite(turbulence(q, 9.0f)));
+    EXPECT_TRUE(std::isfinite(fBm1(q, 1.0f, 2.0f, 6.0f)));
+  }
+  // Beyond 2^31 every float is a multiple of the period.
+  for (float big : {3e9f, -3e9f, 1e30f, -3.4e38f})
+    EXPECT_EQ(noise3(Point3(big, p.y, p.z)), noise3(Point3(0.0f, p.y, p.z))) << big;
+  for (float big : {1e6f, -7.5e7f, 16777215.5f}) EXPECT_TRUE(std::isfinite(noise3(Point3(big, big, big))));
+  Point3 q = p;
+  EXPECT_TRUE(std::isfinite(turbulence(q, kInf)));
+  EXPECT_EQ(fBm1(p, 1.0f, 2.0f, kNaN), 0.0f);
+  EXPECT_EQ(fBm1(p, 1.0f, 2.0f, kInf), fBm1(p, 1.0f, 2.0f, 1024.0f));
+  EXPECT_TRUE(std::isfinite(fBm1(p, 1.0f, kInf, 5.0f)));
+}
+
+TEST(Noise, TurbulenceOctaves) {
+  Point3 p(1.37f, -2.11f, 20.0f);
+  for (float freq : {1.0f, 0.5f, 0.0f, -3.0f, kNaN}) EXPECT_EQ(turbulence(p, freq), 0.0f) << freq;
+  EXPECT_EQ(turbulence(p, 1.5f), std::fabs(noise3(p)));
+  EXPECT_EQ(turbulence(p, 2.0f), std::fabs(noise3(p)));
+  float three = std::fabs(noise3(p)) + std::fabs(noise3(p * 2.0f)) / 2.0f;
+  EXPECT_EQ(turbulence(p, 2.5f), three);
+  EXPECT_EQ(turbulence(p, 4.0f), three);
+  EXPECT_EQ(turbulence(p, 5.0f), three + std::fabs(noise3(p * 4.0f)) / 4.0f);
+  Point3 before = p;
+  turbulence(p, 9.0f);
+  EXPECT_EQ(p, before) << "the point is passed by reference but left alone";
+}
+
+// Octave sums written out plainly, without the early stop, to show the stop changes nothing.
+float PlainTurbulence(Point3 p, float freq) {
+  float sum = 0.0f;
+  for (float f = 1.0f; f < freq; f *= 2.0f) sum += std::fabs(noise3(p * f)) / f;
+  return sum;
+}
+
+float PlainFbm(Point3 p, float H, float lacunarity, float octaves) {
+  if (!(octaves > 0.0f)) return 0.0f;
+  if (octaves > 1024.0f) octaves = 1024.0f;
+  int whole = int(octaves);
+  float weight = 1.0f, value = 0.0f, ratio = std::pow(lacunarity, -H);
+  for (int i = 0; i < whole; i++) {
+    value += noise3(p) * weight;
+    weight *= ratio;
+    p *= lacunarity;
+  }
+  float frac = octaves - float(whole);
+  if (frac > 0.0f) value += frac * noise3(p) * weight;
+  return value;
+}
+
+TEST(Noise, EarlyStopGivesTheSameSums) {
+  std::mt19937 rng(5);
+  for (int i = 0; i < 300; i++) {
+    Point3 p = RandomPoint(rng, 100.0f);
+    for (float freq : {5.0f, 100.0f, 1001.0f, 1e12f})
+      ASSERT_EQ(turbulence(p, freq), PlainTurbulence(p, freq)) << freq;
+    for (float oct : {5.0f, 40.5f, 1000.0f}) ASSERT_EQ(fBm1(p, 1.0f, 2.0f, oct), PlainFbm(p, 1.0f, 2.0f, oct));
+    ASSERT_EQ(fBm1(p, 0.5f, 2.5f, 77.25f), PlainFbm(p, 0.5f, 2.5f, 77.25f));
+    ASSERT_EQ(fBm1(p, 1.0f, 0.5f, 30.0f), PlainFbm(p, 1.0f, 0.5f, 30.0f));
+  }
+}
+
+TEST(Noise, FractionalOctaveBlendsIn) {
+  Point3 p(0.7f, 0.2f, 20.0f);
+  float three = fBm1(p, 1.0f, 2.0f, 3.0f), four = fBm1(p, 1.0f, 2.0f, 4.0f);
+  float half = fBm1(p, 1.0f, 2.0f, 3.5f);
+  EXPECT_NEAR(half, three + 0.5f * (four - three), 1e-6f);
+  EXPECT_EQ(fBm1(p, 1.0f, 2.0f, 1.0f), noise3(p));
+  EXPECT_EQ(fBm1(p, 1.0f, 2.0f, 0.0f), 0.0f);
+}
+
+}  // namespace
