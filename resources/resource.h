@@ -1,0 +1,68 @@
+// Identifiers of the module's resources, shared by velmara.rc and the code that uses them.
+#pragma once
+
+// Strings.
+#define IDS_CLASS_NAME 1
+#define IDS_PARAMS 2
+#define IDS_LIB_DESCRIPTION 4
+#define IDS_SEED1 7
+#define IDS_LAYER_COUNT 8
+#define IDS_LAYER1_TYPE 9
+#define IDS_LAYER2_TYPE 10
+#define IDS_USCALE 11
+#define IDS_VSCALE 12
+#define IDS_SEED2 13
+#define IDS_COVERAGE 14
+#define IDS_USHIFT 15
+#define IDS_VSHIFT 16
+#define IDS_CURVYNESS 17
+#define IDS_TRANSPARENCY_TYPE 22
+#define IDS_INTERPOLATE 23
+#define IDS_REVERSE 24
+#define IDS_NO_TRANSPARENCY 25
+
+// Menus of the gradient editor and their commands.
+#define IDR_KEYMENU 103
+#define IDR_GRADE_MENU 104
+#define ID_KEY_DELETE 40002
+#define ID_KEY_EDIT 40005
+#define ID_GRADIENT_LOAD 40006
+#define ID_GRADIENT_SAVE 40007
+#define ID_GRADIENT_RESET 40008
+#define ID_KEY_COPY 40009
+#define ID_KEY_PASTE 40010
+
+// The parameter rollup and its controls.
+#define IDD_VELMARA 1043
+#define IDC_GRADIENT 1000
+#define IDC_SINGLE 1001
+#define IDC_DOUBLE 1002
+#define IDC_L1_SIMPLE 1003
+#define IDC_L1_BLOTCHY 1004
+#define IDC_L1_CURVY 1005
+#define IDC_TRANS_WHITE 1008
+#define IDC_TRANS_BLACK 1009
+#define IDC_INTERPOLATE 1010
+#define IDC_L2_SIMPLE 1011
+#define IDC_L2_BLOTCHY 1012
+#define IDC_L2_CURVY 1013
+#define IDC_REVERSE 1014
+#define IDC_NO_TRANSPARENCY 1015
+#define IDC_MUTATE_LAYERS 1016
+#define IDC_MUTATE_SPACE 1017
+#define IDC_SEED1_EDIT 1032
+#define IDC_USCALE_EDIT 1033
+#define IDC_VSCALE_EDIT 1034
+#define IDC_SEED2_EDIT 1035
+#define IDC_COVERAGE_EDIT 1036
+#define IDC_CURVYNESS_EDIT 1037
+#define IDC_USHIFT_EDIT 1038
+#define IDC_VSHIFT_EDIT 1039
+#define IDC_SEED1_SPIN 1052
+#define IDC_USCALE_SPIN 1053
+#define IDC_VSCALE_SPIN 1054
+#define IDC_SEED2_SPIN 1055
+#define IDC_COVERAGE_SPIN 1056
+#define IDC_CURVYNESS_SPIN 1057
+#define IDC_USHIFT_SPIN 1058
+#define IDC_VSHIFT_SPIN 1059
