@@ -1,0 +1,156 @@
+// Noise and pattern costs side by side, with libnoise's gradient noise on the same points.
+// Every benchmark reports ns_per_eval (per noise call or per pattern sample); the summary at
+// the end prints the ratios that matter.
+#include <benchmark/benchmark.h>
+#include <libnoise/noise.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/gradient.h"
+#include "engine/pattern.h"
+#include "host/host_api.h"
+
+namespace {
+
+constexpr int kPoints = 4096;
+
+// Fixed pseudo-random (u, v) in the unit square and the points the default Single layer
+// would evaluate there (scale 10, seed 20).
+struct Points {
+  std::vector<float> u, v;
+  std::vector<Point3> p;
+  Points() {
+    uint32_t s = 12345;
+    auto next = [&] {
+      s = s * 1664525u + 1013904223u;
+      return float(s >> 8) * (1.0f / 16777216.0f);
+    };
+    for (int i = 0; i < kPoints; i++) {
+      u.push_back(next());
+      v.push_back(next());
+      p.push_back(Point3(u.back() * 10.0f, v.back() * 10.0f, 20.0f));
+    }
+  }
+};
+const Points& points() {
+  static const Points pts;
+  return pts;
+}
+
+void PerEval(benchmark::State& state) {
+  state.counters["ns_per_eval"] = benchmark::Counter(
+      kPoints, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_noise3(benchmark::State& state) {
+  const auto& pts = points();
+  for (auto _ : state)
+    for (const Point3& p : pts.p) benchmark::DoNotOptimize(noise3(p));
+  PerEval(state);
+}
+BENCHMARK(BM_noise3);
+
+void BM_libnoise_GradientCoherentNoise3D(benchmark::State& state) {
+  const auto& pts = points();
+  for (auto _ : state)
+    for (const Point3& p : pts.p)
+      benchmark::DoNotOptimize(noise::GradientCoherentNoise3D(p.x, p.y, p.z));
+  PerEval(state);
+}
+BENCHMARK(BM_libnoise_GradientCoherentNoise3D);
+
+void BM_noise4(benchmark::State& state) {
+  const auto& pts = points();
+  for (auto _ : state)
+    for (const Point3& p : pts.p) benchmark::DoNotOptimize(noise4(p, 5.0f));
+  PerEval(state);
+}
+BENCHMARK(BM_noise4);
+
+void BM_turbulence_freq5(benchmark::State& state) {
+  const auto& pts = points();
+  for (auto _ : state)
+    for (Point3 p : pts.p) benchmark::DoNotOptimize(turbulence(p, 5.0f));
+  PerEval(state);
+}
+BENCHMARK(BM_turbulence_freq5);
+
+void BM_fBm1_5octaves(benchmark::State& state) {
+  const auto& pts = points();
+  for (auto _ : state)
+    for (const Point3& p : pts.p) benchmark::DoNotOptimize(fBm1(p, 1.0f, 2.0f, 5.0f));
+  PerEval(state);
+}
+BENCHMARK(BM_fBm1_5octaves);
+
+// Settings for the pattern benchmarks: the defaults, or one layer type changed.
+PatternSettings Settings(int variant) {
+  PatternSettings s;
+  if (variant >= 0 && variant < 3) s.layer1Type = variant;           // Double, layer 1 type
+  if (variant >= 3) s.layerCount = 0, s.layer1Type = variant - 3;   // Single, layer 1 type
+  return s;
+}
+const char* kVariantNames[] = {"double_simple", "double_blotchy", "double_curvy",
+                               "single_simple", "single_blotchy", "single_curvy"};
+
+void BM_EvalPattern(benchmark::State& state) {
+  const auto& pts = points();
+  PatternSettings s = Settings(int(state.range(0)));
+  GradientTable g;
+  ResetGradient(g);
+  for (auto _ : state)
+    for (int i = 0; i < kPoints; i++) benchmark::DoNotOptimize(EvalPattern(s, g, pts.u[i], pts.v[i]));
+  PerEval(state);
+}
+BENCHMARK(BM_EvalPattern)->Arg(-1)->ArgName("default");
+BENCHMARK(BM_EvalPattern)->DenseRange(0, 5)->ArgName("variant");
+
+// Console output plus a summary of ns per evaluation and the ratios between them.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      auto it = r.counters.find("ns_per_eval");
+      if (it != r.counters.end() && !r.error_occurred) ns_[r.benchmark_name()] = it->second.value * 1e9;
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    auto ns = [&](const std::string& name) {
+      auto it = ns_.find(name);
+      return it == ns_.end() ? -1.0 : it->second;
+    };
+    std::printf("\nns per evaluation\n");
+    for (const auto& [name, v] : ns_) std::printf("  %-44s %8.2f\n", name.c_str(), v);
+    std::printf("\nratios\n");
+    auto ratio = [&](const char* what, const std::string& a, const std::string& b) {
+      double x = ns(a), y = ns(b);
+      if (x > 0 && y > 0) std::printf("  %-44s %8.3f\n", what, x / y);
+    };
+    ratio("noise3 / libnoise", "BM_noise3", "BM_libnoise_GradientCoherentNoise3D");
+    ratio("default EvalPattern sample / libnoise eval", "BM_EvalPattern/default:-1",
+          "BM_libnoise_GradientCoherentNoise3D");
+    for (const auto& [a, b] : kBatchPairs) ratio((a + " / " + b).c_str(), a, b);
+  }
+
+  static inline std::vector<std::pair<std::string, std::string>> kBatchPairs;
+
+ private:
+  std::map<std::string, double> ns_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
