@@ -4,3 +4,4 @@
 #include "sdk/map_sampler.h"
 #include "sdk/max_types.h"
 #include "sdk/noise.h"
+#include "sdk/noise_batch.h"

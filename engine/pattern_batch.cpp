@@ -1,0 +1,100 @@
+#include "engine/pattern_batch.h"
+
+namespace {
+
+constexpr int L = kNoiseLanes;
+
+bool KnownType(int32_t type) { return type >= 0 && type <= 2; }
+
+bool TypesKnown(const PatternSettings& s) {
+  return KnownType(s.layer1Type) && (s.layerCount != 1 || KnownType(s.layer2Type));
+}
+
+void Fill(float* a, float f) {
+  for (int i = 0; i < L; i++) a[i] = f;
+}
+
+// One block of eight lanes; the same steps, in the same order, as PatternPosition.
+void PositionBlock(const PatternSettings& s, const float* u, const float* v, float* t) {
+  Point3x8 P, S;
+  for (int i = 0; i < L; i++) {
+    P.x[i] = u[i] + s.uShift;
+    P.y[i] = v[i] + s.vShift;
+    P.z[i] = s.seed1;
+  }
+  if (s.layerCount == 1) {
+    float n[L];
+    switch (s.layer2Type) {
+      case 0: noise3x8(P, n); break;
+      case 1: {
+        float freq[L];
+        Fill(freq, s.coverage);
+        turbulencex8(P, freq, n);
+        break;
+      }
+      default: fBm1x8(P, 1.0f, 2.0f, s.curvyness, n); break;
+    }
+    for (int i = 0; i < L; i++) {
+      S.x[i] = P.x[i] * (n[i] * s.uScale + 1.0f);
+      S.y[i] = P.y[i] * (n[i] * s.vScale + 1.0f);
+      S.z[i] = s.seed2;
+    }
+  } else {
+    for (int i = 0; i < L; i++) {
+      S.x[i] = P.x[i] * s.uScale;
+      S.y[i] = P.y[i] * s.vScale;
+      S.z[i] = s.seed1;
+    }
+  }
+  float inner[L], w[L];
+  if (s.layer1Type == 2)
+    fBm1x8(S, 1.0f, 2.0f, s.curvyness, inner);
+  else
+    noise3x8(S, inner);
+  for (int i = 0; i < L; i++) inner[i] = inner[i] + s.coverage;
+  if (s.layer1Type == 0)
+    noise4x8(S, inner, w);
+  else
+    turbulencex8(S, inner, w);
+  for (int i = 0; i < L; i++) {
+    float m = 3.0f * w[i];
+    if (m > 1.0f) m = 1.0f;
+    if (!(m >= 0.0f)) m = 0.0f;  // negatives and NaN
+    t[i] = s.reverse ? 1.0f - m : m;
+  }
+}
+
+}  // namespace
+
+bool PatternPositionRow(const PatternSettings& s, const float* u, const float* v, int n, float* t) {
+  if (!TypesKnown(s)) return false;
+  int i = 0;
+  for (; i + L <= n; i += L) PositionBlock(s, u + i, v + i, t + i);
+  if (i < n) {
+    // The tail repeats its last point in the spare lanes, which keeps their loops no longer.
+    float bu[L], bv[L], bt[L];
+    for (int k = 0; k < L; k++) {
+      int j = i + k < n ? i + k : n - 1;
+      bu[k] = u[j];
+      bv[k] = v[j];
+    }
+    PositionBlock(s, bu, bv, bt);
+    for (int k = 0; i + k < n; k++) t[i + k] = bt[k];
+  }
+  return true;
+}
+
+void EvalPatternRow(const PatternSettings& s, const GradientTable& g, const float* u,
+                    const float* v, int n, AColor* out) {
+  if (g.keyCount < 1 || !TypesKnown(s)) {
+    for (int i = 0; i < n; i++) out[i] = AColor(0, 0, 0, 0);
+    return;
+  }
+  constexpr int kChunk = 64;
+  float t[kChunk];
+  for (int i = 0; i < n; i += kChunk) {
+    int m = n - i < kChunk ? n - i : kChunk;
+    PatternPositionRow(s, u + i, v + i, m, t);
+    for (int k = 0; k < m; k++) out[i + k] = LookupGradient(g, t[k]);
+  }
+}

@@ -1,0 +1,205 @@
+// The eight-lane noise in AVX2. Built with -mavx2 and without FMA: every step is the same
+// single-precision operation, in the same order, as the one-point code in noise.cpp, so
+// each lane rounds exactly as it does. Nothing but intrinsics is included here, so that
+// no shared inline function is compiled for AVX2 and then picked by the linker for
+// callers on other processors.
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "sdk/noise_batch_kernels.h"
+
+namespace {
+
+using V = __m256;
+using VI = __m256i;
+
+constexpr float kPeriod = 256.0f;
+constexpr float kInvPeriod = 1.0f / 256.0f;
+constexpr float kAmplitude = 0.5f;
+constexpr float kIntegralLimit = 2147483648.0f;
+
+inline V Set(float f) { return _mm256_set1_ps(f); }
+inline VI SetI(uint32_t i) { return _mm256_set1_epi32(int32_t(i)); }
+inline V Mask(VI m) { return _mm256_castsi256_ps(m); }
+inline V Add(V a, V b) { return _mm256_add_ps(a, b); }
+inline V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
+inline V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+// b where the mask is set, else a.
+inline V Select(V a, V b, V mask) { return _mm256_blendv_ps(a, b, mask); }
+
+inline V Reduce(V c) {
+  V r = Sub(c, Mul(_mm256_floor_ps(Mul(c, Set(kInvPeriod))), Set(kPeriod)));
+  r = Select(r, Sub(r, Set(kPeriod)), _mm256_cmp_ps(r, Set(kPeriod), _CMP_GE_OQ));
+  return _mm256_and_ps(r, _mm256_cmp_ps(r, _mm256_setzero_ps(), _CMP_GE_OQ));
+}
+
+inline VI Hash(VI h) {
+  h = _mm256_xor_si256(h, _mm256_srli_epi32(h, 16));
+  h = _mm256_mullo_epi32(h, SetI(0x7feb352dU));
+  h = _mm256_xor_si256(h, _mm256_srli_epi32(h, 15));
+  h = _mm256_mullo_epi32(h, SetI(0x846ca68bU));
+  return _mm256_xor_si256(h, _mm256_srli_epi32(h, 16));
+}
+
+inline VI Xor(VI a, VI b) { return _mm256_xor_si256(a, b); }
+
+// Sign flips taken from one bit of the hash.
+inline V SignOf(VI h, int bit) {
+  return Mask(_mm256_and_si256(_mm256_slli_epi32(h, 31 - bit), SetI(0x80000000U)));
+}
+
+inline V Grad3(VI h, V x, V y, V z) {
+  h = _mm256_and_si256(h, SetI(15));
+  V lt8 = Mask(_mm256_cmpgt_epi32(SetI(8), h));
+  V lt4 = Mask(_mm256_cmpgt_epi32(SetI(4), h));
+  V is12or14 = Mask(_mm256_cmpeq_epi32(_mm256_or_si256(h, SetI(2)), SetI(14)));
+  V u = Select(y, x, lt8);
+  V v = Select(Select(z, x, is12or14), y, lt4);
+  return Add(_mm256_xor_ps(u, SignOf(h, 0)), _mm256_xor_ps(v, SignOf(h, 1)));
+}
+
+inline V Grad4(VI h, V x, V y, V z, V w) {
+  h = _mm256_and_si256(h, SetI(31));
+  V a = Select(y, x, Mask(_mm256_cmpgt_epi32(SetI(24), h)));
+  V b = Select(z, y, Mask(_mm256_cmpgt_epi32(SetI(16), h)));
+  V c = Select(w, z, Mask(_mm256_cmpgt_epi32(SetI(8), h)));
+  return Add(Add(_mm256_xor_ps(a, SignOf(h, 0)), _mm256_xor_ps(b, SignOf(h, 1))),
+             _mm256_xor_ps(c, SignOf(h, 2)));
+}
+
+inline V Fade(V t) {
+  return Mul(Mul(Mul(t, t), t), Add(Mul(t, Sub(Mul(t, Set(6.0f)), Set(15.0f))), Set(10.0f)));
+}
+inline V Lerp(V t, V a, V b) { return Add(a, Mul(t, Sub(b, a))); }
+
+inline V Finish(V n) {
+  n = Mul(n, Set(kAmplitude));
+  n = Select(n, Set(1.0f), _mm256_cmp_ps(n, Set(1.0f), _CMP_GT_OQ));
+  return Select(n, Set(-1.0f), _mm256_cmp_ps(n, Set(-1.0f), _CMP_LT_OQ));
+}
+
+struct Cell {
+  VI i0, i1;
+  V f0, f1;
+};
+
+inline Cell Split(V c) {
+  V r = Reduce(c);
+  V fl = _mm256_floor_ps(r);
+  VI i = _mm256_cvttps_epi32(fl);  // fl is in [0, 255]
+  V f0 = Sub(r, fl);
+  return {i, _mm256_and_si256(_mm256_add_epi32(i, SetI(1)), SetI(255)), f0, Sub(f0, Set(1.0f))};
+}
+
+inline VI MulC(VI i, uint32_t c) { return _mm256_mullo_epi32(i, SetI(c)); }
+
+V Noise3(V px, V py, V pz) {
+  Cell X = Split(px), Y = Split(py), Z = Split(pz);
+  V u = Fade(X.f0), v = Fade(Y.f0), w = Fade(Z.f0);
+  VI x0 = MulC(X.i0, 0x8da6b343U), x1 = MulC(X.i1, 0x8da6b343U);
+  VI y0 = MulC(Y.i0, 0xd8163841U), y1 = MulC(Y.i1, 0xd8163841U);
+  VI z0 = MulC(Z.i0, 0xcb1ab31fU), z1 = MulC(Z.i1, 0xcb1ab31fU);
+  auto H = [](VI a, VI b, VI c) { return Hash(Xor(Xor(a, b), c)); };
+  V x00 = Lerp(u, Grad3(H(x0, y0, z0), X.f0, Y.f0, Z.f0), Grad3(H(x1, y0, z0), X.f1, Y.f0, Z.f0));
+  V x10 = Lerp(u, Grad3(H(x0, y1, z0), X.f0, Y.f1, Z.f0), Grad3(H(x1, y1, z0), X.f1, Y.f1, Z.f0));
+  V x01 = Lerp(u, Grad3(H(x0, y0, z1), X.f0, Y.f0, Z.f1), Grad3(H(x1, y0, z1), X.f1, Y.f0, Z.f1));
+  V x11 = Lerp(u, Grad3(H(x0, y1, z1), X.f0, Y.f1, Z.f1), Grad3(H(x1, y1, z1), X.f1, Y.f1, Z.f1));
+  return Finish(Lerp(w, Lerp(v, x00, x10), Lerp(v, x01, x11)));
+}
+
+V Noise4(V px, V py, V pz, V pw) {
+  Cell X = Split(px), Y = Split(py), Z = Split(pz), W = Split(pw);
+  V u = Fade(X.f0), v = Fade(Y.f0), s = Fade(Z.f0), t = Fade(W.f0);
+  VI x0 = MulC(X.i0, 0x8da6b343U), x1 = MulC(X.i1, 0x8da6b343U);
+  VI y0 = MulC(Y.i0, 0xd8163841U), y1 = MulC(Y.i1, 0xd8163841U);
+  VI z0 = MulC(Z.i0, 0xcb1ab31fU), z1 = MulC(Z.i1, 0xcb1ab31fU);
+  VI w0 = MulC(W.i0, 0x9e3779b1U), w1 = MulC(W.i1, 0x9e3779b1U);
+  V zw[4];
+  for (int k = 0; k < 4; k++) {
+    VI zw_hash = Xor((k & 1) ? z1 : z0, (k & 2) ? w1 : w0);
+    V fz = (k & 1) ? Z.f1 : Z.f0, fw = (k & 2) ? W.f1 : W.f0;
+    auto H = [&](VI a, VI b) { return Hash(Xor(Xor(a, b), zw_hash)); };
+    V a0 = Lerp(u, Grad4(H(x0, y0), X.f0, Y.f0, fz, fw), Grad4(H(x1, y0), X.f1, Y.f0, fz, fw));
+    V a1 = Lerp(u, Grad4(H(x0, y1), X.f0, Y.f1, fz, fw), Grad4(H(x1, y1), X.f1, Y.f1, fz, fw));
+    zw[k] = Lerp(v, a0, a1);
+  }
+  return Finish(Lerp(t, Lerp(s, zw[0], zw[1]), Lerp(s, zw[2], zw[3])));
+}
+
+inline V Abs(V a) { return _mm256_andnot_ps(Set(-0.0f), a); }
+
+// Lanes where the coordinate can still give a non-zero noise value.
+inline V Live(V c) {
+  return _mm256_and_ps(_mm256_cmp_ps(c, _mm256_setzero_ps(), _CMP_NEQ_UQ),
+                       _mm256_cmp_ps(Abs(c), Set(kIntegralLimit), _CMP_LT_OQ));
+}
+inline V Live(V x, V y, V z) { return _mm256_or_ps(_mm256_or_ps(Live(x), Live(y)), Live(z)); }
+inline bool None(V mask) { return _mm256_movemask_ps(mask) == 0; }
+
+void Noise3x8(const float* x, const float* y, const float* z, float* out) {
+  _mm256_storeu_ps(out, Noise3(_mm256_loadu_ps(x), _mm256_loadu_ps(y), _mm256_loadu_ps(z)));
+}
+
+void Noise4x8(const float* x, const float* y, const float* z, const float* w, float* out) {
+  _mm256_storeu_ps(out, Noise4(_mm256_loadu_ps(x), _mm256_loadu_ps(y), _mm256_loadu_ps(z),
+                               _mm256_loadu_ps(w)));
+}
+
+// Each lane leaves the octave loop where its one-point loop would: when f reaches its
+// frequency, or when its scaled point has settled on the lattice.
+void Turbulence8(const float* x, const float* y, const float* z, const float* freq, float* out) {
+  V px = _mm256_loadu_ps(x), py = _mm256_loadu_ps(y), pz = _mm256_loadu_ps(z);
+  V fr = _mm256_loadu_ps(freq);
+  V sum = _mm256_setzero_ps();
+  V active = Mask(_mm256_set1_epi32(-1));
+  for (float f = 1.0f;; f *= 2.0f) {
+    V fv = Set(f);
+    active = _mm256_and_ps(active, _mm256_cmp_ps(fv, fr, _CMP_LT_OQ));
+    if (None(active)) break;
+    V qx = Mul(px, fv), qy = Mul(py, fv), qz = Mul(pz, fv);
+    active = _mm256_and_ps(active, Live(qx, qy, qz));
+    if (None(active)) break;
+    V term = _mm256_div_ps(Abs(Noise3(qx, qy, qz)), fv);
+    sum = Select(sum, Add(sum, term), active);
+  }
+  _mm256_storeu_ps(out, sum);
+}
+
+// A lane that the one-point loop would have returned from is frozen in `done`.
+void FBm1x8(const float* x, const float* y, const float* z, int32_t whole, float frac,
+            float ratio, float lacunarity, bool canSettle, float* out) {
+  V px = _mm256_loadu_ps(x), py = _mm256_loadu_ps(y), pz = _mm256_loadu_ps(z);
+  V lac = Set(lacunarity);
+  V value = _mm256_setzero_ps();
+  V done = _mm256_setzero_ps();
+  V all = Mask(_mm256_set1_epi32(-1));
+  float weight = 1.0f;
+  auto settle = [&] {
+    if (canSettle && __builtin_isfinite(weight))
+      done = _mm256_or_ps(done, _mm256_andnot_ps(Live(px, py, pz), all));
+  };
+  for (int32_t i = 0; i < whole; i++) {
+    settle();
+    if (_mm256_movemask_ps(done) == 0xFF) break;
+    value = Select(Add(value, Mul(Noise3(px, py, pz), Set(weight))), value, done);
+    weight *= ratio;
+    px = Mul(px, lac);
+    py = Mul(py, lac);
+    pz = Mul(pz, lac);
+  }
+  if (frac > 0.0f) {
+    settle();
+    if (_mm256_movemask_ps(done) != 0xFF)
+      value = Select(Add(value, Mul(Mul(Set(frac), Noise3(px, py, pz)), Set(weight))), value, done);
+  }
+  _mm256_storeu_ps(out, value);
+}
+
+}  // namespace
+
+extern const NoiseBatchKernels kNoiseBatchAvx2 = {Noise3x8, Noise4x8, Turbulence8, FBm1x8};
+
+#endif

@@ -1,0 +1,221 @@
+// The eight-lane noise must give the one-point functions' exact bits in every lane, on the
+// AVX2 path and on the portable one, for ordinary, huge, tiny and non-finite inputs.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "sdk/noise.h"
+#include "sdk/noise_batch.h"
+#include "sdk/noise_batch_hooks.h"
+
+void PrintTo(NoiseBatchPath p, std::ostream* os) {
+  *os << (p == NoiseBatchPath::Avx2 ? "Avx2" : p == NoiseBatchPath::Portable ? "Portable" : "Automatic");
+}
+
+namespace {
+
+// The sanitizer build runs every check, on fewer points.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kScale = 16;
+#else
+constexpr int kScale = 1;
+#endif
+
+uint32_t Bits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
+float FromBits(uint32_t b) {
+  float f;
+  std::memcpy(&f, &b, 4);
+  return f;
+}
+
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Coordinates where reduction, the lattice and the octave loops have their edges.
+const std::vector<float>& SpecialValues() {
+  static const std::vector<float> v = {
+      0.0f, -0.0f, kNaN, -kNaN, kInf, -kInf, FLT_MAX, -FLT_MAX, FLT_MIN, -FLT_MIN,
+      std::numeric_limits<float>::denorm_min(), 1e-30f, -1e-30f, 0.5f, -0.5f, 1.0f, -1.0f,
+      255.0f, 255.99998f, 256.0f, -256.0f, 256.00003f, -0.00001f, 511.5f, 16777216.0f,
+      16777218.0f, -16777216.0f, 2147483520.0f, 2147483648.0f, -2147483648.0f, 4294967296.0f,
+      1e20f, -1e20f, 3.3f, -7.77f, 20.0f, 1000.0f, -1000.0f, 9000.0f, 123456.7f};
+  return v;
+}
+
+// Random coordinates in one of several families.
+struct Source {
+  std::mt19937 rng;
+  explicit Source(uint32_t seed) : rng(seed) {}
+  float Uniform(float a) { return std::uniform_real_distribution<float>(-a, a)(rng); }
+  float Next(int family) {
+    switch (family) {
+      case 0: return FromBits(uint32_t(rng()));  // every float: NaN, infinities, denormals
+      case 1: return Uniform(4.0f);
+      case 2: return Uniform(300.0f);
+      case 3: return Uniform(1e6f);
+      case 4: return Uniform(3e9f);
+      case 5: return std::floor(Uniform(600.0f)) * (rng() & 1 ? 0.5f : 1.0f);  // lattice
+      default: {
+        const auto& s = SpecialValues();
+        return s[rng() % s.size()];
+      }
+    }
+  }
+  static constexpr int kFamilies = 7;
+  Point3x8 Points(int family) {
+    Point3x8 p;
+    for (int i = 0; i < kNoiseLanes; i++) {
+      // Mix families across axes now and then, so lanes differ in how they settle.
+      int f = (rng() % 4 == 0) ? int(rng() % kFamilies) : family;
+      p.x[i] = Next(f);
+      p.y[i] = Next(family);
+      p.z[i] = Next(rng() % 3 == 0 ? int(rng() % kFamilies) : family);
+    }
+    return p;
+  }
+};
+
+Point3 Lane(const Point3x8& p, int i) { return Point3(p.x[i], p.y[i], p.z[i]); }
+
+::testing::AssertionResult SameBits(const char* what, const Point3x8& p, int i, float extra,
+                                    float got, float want) {
+  if (Bits(got) == Bits(want)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << what << " lane " << i << " at (" << std::hexfloat << p.x[i] << ", " << p.y[i]
+         << ", " << p.z[i] << ") extra " << extra << ": batched " << got << " scalar " << want;
+}
+
+// Runs the body once on each path that this processor has.
+class NoiseBatchTest : public ::testing::TestWithParam<NoiseBatchPath> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == NoiseBatchPath::Avx2 && !NoiseBatchAvx2Available())
+      GTEST_SKIP() << "no AVX2 on this processor";
+    ASSERT_EQ(SetNoiseBatchPath(GetParam()), GetParam());
+  }
+  void TearDown() override { SetNoiseBatchPath(NoiseBatchPath::Automatic); }
+};
+
+TEST_P(NoiseBatchTest, Noise3MatchesScalar) {
+  Source src(1);
+  const int blocks = 2000000 / kNoiseLanes / kScale;
+  for (int b = 0; b < blocks; b++) {
+    Point3x8 p = src.Points(b % Source::kFamilies);
+    float out[kNoiseLanes];
+    noise3x8(p, out);
+    for (int i = 0; i < kNoiseLanes; i++)
+      ASSERT_TRUE(SameBits("noise3", p, i, 0, out[i], noise3(Lane(p, i))));
+  }
+}
+
+TEST_P(NoiseBatchTest, Noise4MatchesScalar) {
+  Source src(2);
+  const int blocks = 1000000 / kNoiseLanes / kScale;
+  for (int b = 0; b < blocks; b++) {
+    Point3x8 p = src.Points(b % Source::kFamilies);
+    float w[kNoiseLanes], out[kNoiseLanes];
+    for (float& x : w) x = src.Next(int(src.rng() % Source::kFamilies));
+    noise4x8(p, w, out);
+    for (int i = 0; i < kNoiseLanes; i++)
+      ASSERT_TRUE(SameBits("noise4", p, i, w[i], out[i], noise4(Lane(p, i), w[i])));
+  }
+}
+
+TEST_P(NoiseBatchTest, TurbulenceMatchesScalarForEveryFrequency) {
+  Source src(3);
+  const float freqs[] = {kNaN, -kInf, -1.0f, 0.0f, 1.0f, 1.0000001f, 2.0f, 2.0000002f, 5.0f,
+                         5.3f, 1000.0f, 1e30f, kInf};
+  const int blocks = 400000 / kNoiseLanes / kScale;
+  for (int b = 0; b < blocks; b++) {
+    Point3x8 p = src.Points(b % Source::kFamilies);
+    float freq[kNoiseLanes], out[kNoiseLanes];
+    for (float& f : freq) {
+      switch (src.rng() % 3) {
+        case 0: f = freqs[src.rng() % std::size(freqs)]; break;
+        case 1: f = std::uniform_real_distribution<float>(-1.0f, 40.0f)(src.rng); break;
+        default: f = src.Next(int(src.rng() % Source::kFamilies)); break;
+      }
+    }
+    turbulencex8(p, freq, out);
+    for (int i = 0; i < kNoiseLanes; i++) {
+      Point3 q = Lane(p, i);
+      ASSERT_TRUE(SameBits("turbulence", p, i, freq[i], out[i], turbulence(q, freq[i])));
+    }
+  }
+}
+
+TEST_P(NoiseBatchTest, FBm1MatchesScalarForEveryParameterSet) {
+  struct Case {
+    float H, lacunarity, octaves;
+  };
+  // The pattern's own (1, 2, curvyness) first, then shrinking, growing and broken ones.
+  const Case cases[] = {{1, 2, 5},      {1, 2, 0},        {1, 2, 0.5f},    {1, 2, 5.5f},
+                        {1, 2, 37.25f}, {1, 2, 1000},     {1, 2, kInf},    {1, 2, kNaN},
+                        {1, 2, -3},     {0, 2, 10},       {-1, 2, 200.5f}, {1, 0.5f, 20},
+                        {1, 1, 30.5f},  {2, 3, 7.3f},     {kNaN, 2, 5},    {1, kNaN, 5},
+                        {1, kInf, 3.5f}, {1, -2, 6},      {1, 0, 4},       {0.5f, 1.9f, 12}};
+  Source src(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "H " << c.H << " lacunarity " << c.lacunarity
+                                      << " octaves " << c.octaves);
+    float octaves = std::isfinite(c.octaves) && c.octaves > 0 ? c.octaves : 8.0f;
+    const int blocks = int(60000 / kNoiseLanes / kScale / std::fmax(1.0f, octaves / 5.0f)) + 4;
+    for (int b = 0; b < blocks; b++) {
+      Point3x8 p = src.Points(b % Source::kFamilies);
+      float out[kNoiseLanes];
+      fBm1x8(p, c.H, c.lacunarity, c.octaves, out);
+      for (int i = 0; i < kNoiseLanes; i++)
+        ASSERT_TRUE(SameBits("fBm1", p, i, c.octaves, out[i],
+                             fBm1(Lane(p, i), c.H, c.lacunarity, c.octaves)));
+    }
+  }
+}
+
+// Lanes that leave the octave loops at different octaves must not disturb each other:
+// here one lane settles at once, one after a few octaves, and the rest run the whole loop.
+TEST_P(NoiseBatchTest, LanesLeaveTheOctaveLoopsIndependently) {
+  Point3x8 p;
+  const float xs[kNoiseLanes] = {0.0f, 2147483648.0f, 3.0f, 0.37f, 1e-30f, -5.5f, kNaN, 12.9f};
+  for (int i = 0; i < kNoiseLanes; i++) {
+    p.x[i] = xs[i];
+    p.y[i] = i == 3 ? 0.0f : 0.61f * float(i);
+    p.z[i] = i < 2 ? 0.0f : 20.0f;
+  }
+  float freq[kNoiseLanes] = {100, 100, 3, 1e30f, kInf, 1.5f, 64, 0};
+  float out[kNoiseLanes];
+  turbulencex8(p, freq, out);
+  for (int i = 0; i < kNoiseLanes; i++) {
+    Point3 q = Lane(p, i);
+    EXPECT_TRUE(SameBits("turbulence", p, i, freq[i], out[i], turbulence(q, freq[i])));
+  }
+  fBm1x8(p, 1.0f, 2.0f, 40.5f, out);
+  for (int i = 0; i < kNoiseLanes; i++)
+    EXPECT_TRUE(SameBits("fBm1", p, i, 40.5f, out[i], fBm1(Lane(p, i), 1.0f, 2.0f, 40.5f)));
+  EXPECT_EQ(out[0], 0.0f);  // settled before the first octave
+  EXPECT_NE(out[3], 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, NoiseBatchTest,
+                         ::testing::Values(NoiseBatchPath::Avx2, NoiseBatchPath::Portable),
+                         [](const auto& info) {
+                           return info.param == NoiseBatchPath::Avx2 ? "Avx2" : "Portable";
+                         });
+
+TEST(NoiseBatchDispatch, AutomaticTakesAvx2WhereTheProcessorHasIt) {
+  NoiseBatchPath want = NoiseBatchAvx2Available() ? NoiseBatchPath::Avx2 : NoiseBatchPath::Portable;
+  EXPECT_EQ(SetNoiseBatchPath(NoiseBatchPath::Automatic), want);
+  EXPECT_EQ(SetNoiseBatchPath(NoiseBatchPath::Portable), NoiseBatchPath::Portable);
+  SetNoiseBatchPath(NoiseBatchPath::Automatic);
+}
+
+}  // namespace
