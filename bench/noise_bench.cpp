@@ -12,6 +12,7 @@
 
 #include "engine/gradient.h"
 #include "engine/pattern.h"
+#include "engine/pattern_batch.h"
 #include "host/host_api.h"
 
 namespace {
@@ -23,6 +24,7 @@ constexpr int kPoints = 4096;
 struct Points {
   std::vector<float> u, v;
   std::vector<Point3> p;
+  std::vector<Point3x8> blocks;  // the same points, eight to a block
   Points() {
     uint32_t s = 12345;
     auto next = [&] {
@@ -33,6 +35,12 @@ struct Points {
       u.push_back(next());
       v.push_back(next());
       p.push_back(Point3(u.back() * 10.0f, v.back() * 10.0f, 20.0f));
+    }
+    blocks.resize(kPoints / kNoiseLanes);
+    for (int i = 0; i < kPoints; i++) {
+      blocks[i / kNoiseLanes].x[i % kNoiseLanes] = p[i].x;
+      blocks[i / kNoiseLanes].y[i % kNoiseLanes] = p[i].y;
+      blocks[i / kNoiseLanes].z[i % kNoiseLanes] = p[i].z;
     }
   }
 };
@@ -87,6 +95,57 @@ void BM_fBm1_5octaves(benchmark::State& state) {
 }
 BENCHMARK(BM_fBm1_5octaves);
 
+// The batched noise on the same points, on the path this processor takes.
+void BM_noise3x8(benchmark::State& state) {
+  const auto& pts = points();
+  float out[kNoiseLanes];
+  for (auto _ : state)
+    for (const Point3x8& b : pts.blocks) {
+      noise3x8(b, out);
+      benchmark::DoNotOptimize(out);
+    }
+  PerEval(state);
+}
+BENCHMARK(BM_noise3x8);
+
+void BM_noise4x8(benchmark::State& state) {
+  const auto& pts = points();
+  float w[kNoiseLanes], out[kNoiseLanes];
+  for (float& x : w) x = 5.0f;
+  for (auto _ : state)
+    for (const Point3x8& b : pts.blocks) {
+      noise4x8(b, w, out);
+      benchmark::DoNotOptimize(out);
+    }
+  PerEval(state);
+}
+BENCHMARK(BM_noise4x8);
+
+void BM_turbulencex8_freq5(benchmark::State& state) {
+  const auto& pts = points();
+  float freq[kNoiseLanes], out[kNoiseLanes];
+  for (float& f : freq) f = 5.0f;
+  for (auto _ : state)
+    for (const Point3x8& b : pts.blocks) {
+      turbulencex8(b, freq, out);
+      benchmark::DoNotOptimize(out);
+    }
+  PerEval(state);
+}
+BENCHMARK(BM_turbulencex8_freq5);
+
+void BM_fBm1x8_5octaves(benchmark::State& state) {
+  const auto& pts = points();
+  float out[kNoiseLanes];
+  for (auto _ : state)
+    for (const Point3x8& b : pts.blocks) {
+      fBm1x8(b, 1.0f, 2.0f, 5.0f, out);
+      benchmark::DoNotOptimize(out);
+    }
+  PerEval(state);
+}
+BENCHMARK(BM_fBm1x8_5octaves);
+
 // Settings for the pattern benchmarks: the defaults, or one layer type changed.
 PatternSettings Settings(int variant) {
   PatternSettings s;
@@ -94,8 +153,13 @@ PatternSettings Settings(int variant) {
   if (variant >= 3) s.layerCount = 0, s.layer1Type = variant - 3;   // Single, layer 1 type
   return s;
 }
-const char* kVariantNames[] = {"double_simple", "double_blotchy", "double_curvy",
-                               "single_simple", "single_blotchy", "single_curvy"};
+const char* kVariantNames[] = {"Double, layer 1 Simple", "Double, layer 1 Blotchy",
+                               "Double, layer 1 Curvy",  "Single, Simple",
+                               "Single, Blotchy",         "Single, Curvy"};
+std::string VariantName(const std::string& benchmark) {
+  int v = benchmark.back() - '0';
+  return v >= 0 && v < 6 ? kVariantNames[v] : "";
+}
 
 void BM_EvalPattern(benchmark::State& state) {
   const auto& pts = points();
@@ -109,9 +173,28 @@ void BM_EvalPattern(benchmark::State& state) {
 BENCHMARK(BM_EvalPattern)->Arg(-1)->ArgName("default");
 BENCHMARK(BM_EvalPattern)->DenseRange(0, 5)->ArgName("variant");
 
+// The same samples as rows of 64, the way a renderer hands them over.
+void BM_EvalPatternRow(benchmark::State& state) {
+  const auto& pts = points();
+  PatternSettings s = Settings(int(state.range(0)));
+  GradientTable g;
+  ResetGradient(g);
+  constexpr int kRow = 64;
+  AColor out[kRow];
+  for (auto _ : state)
+    for (int i = 0; i < kPoints; i += kRow) {
+      EvalPatternRow(s, g, &pts.u[i], &pts.v[i], kRow, out);
+      benchmark::DoNotOptimize(out);
+    }
+  PerEval(state);
+}
+BENCHMARK(BM_EvalPatternRow)->Arg(-1)->ArgName("default");
+BENCHMARK(BM_EvalPatternRow)->DenseRange(0, 5)->ArgName("variant");
+
 // Console output plus a summary of ns per evaluation and the ratios between them.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  SummaryReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
@@ -135,10 +218,26 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ratio("noise3 / libnoise", "BM_noise3", "BM_libnoise_GradientCoherentNoise3D");
     ratio("default EvalPattern sample / libnoise eval", "BM_EvalPattern/default:-1",
           "BM_libnoise_GradientCoherentNoise3D");
-    for (const auto& [a, b] : kBatchPairs) ratio((a + " / " + b).c_str(), a, b);
+    ratio("batched default sample / libnoise eval", "BM_EvalPatternRow/default:-1",
+          "BM_libnoise_GradientCoherentNoise3D");
+    ratio("noise3x8 / libnoise", "BM_noise3x8", "BM_libnoise_GradientCoherentNoise3D");
+    std::printf("\nscalar / batched (speed-up)\n");
+    for (const char* f : {"noise3", "noise4", "turbulence", "fBm1"}) {
+      for (const auto& [name, v] : ns_) {
+        std::string stem(f);
+        if (name.rfind("BM_" + stem, 0) != 0 || name.find("x8") != std::string::npos) continue;
+        std::string tail = name.substr(3 + stem.size());
+        if (!tail.empty() && tail[0] != '_') continue;
+        ratio(name.c_str(), name, "BM_" + stem + "x8" + tail);
+      }
+    }
+    for (const auto& [name, v] : ns_) {
+      if (name.rfind("BM_EvalPattern/", 0) != 0) continue;
+      std::string row = "BM_EvalPatternRow/" + name.substr(15);
+      std::string label = name + (name.find("variant") != std::string::npos ? " (" + VariantName(name) + ")" : "");
+      ratio(label.c_str(), name, row);
+    }
   }
-
-  static inline std::vector<std::pair<std::string, std::string>> kBatchPairs;
 
  private:
   std::map<std::string, double> ns_;

@@ -64,6 +64,55 @@ void PositionBlock(const PatternSettings& s, const float* u, const float* v, flo
   }
 }
 
+int32_t TruncToInt(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return int32_t(v);
+}
+
+// LookupGradient step for step, except that a segment's three slopes (three divisions) are
+// worked out once and kept while the following samples fall into the same segment.
+class RowLookup {
+ public:
+  explicit RowLookup(const GradientTable& g) : g_(g), n_(UsableKeyCount(g)) {}
+
+  AColor At(float t) {
+    if (P(n_) < t) return Unit(g_.keys[n_]);
+    int d = 1;
+    while (d <= n_ && !(P(d) >= t)) d++;
+    if (d == 1 || d > n_) return Unit(g_.keys[1]);
+    const GradientKey& a = g_.keys[d - 1];
+    if (d != segment_) {
+      const GradientKey& b = g_.keys[d];
+      double span = P(d) - P(d - 1);
+      slope_[0] = float(double(int64_t(b.red) - a.red) / span);
+      slope_[1] = float(double(int64_t(b.green) - a.green) / span);
+      slope_[2] = float(double(int64_t(b.blue) - a.blue) / span);
+      segment_ = d;
+    }
+    double x = double(t) - P(d - 1);
+    auto channel = [&](float slope, int32_t ac) {
+      return float(TruncToInt(x * double(slope) + double(ac))) * kToUnit;
+    };
+    return AColor(channel(slope_[0], a.red), channel(slope_[1], a.green),
+                  channel(slope_[2], a.blue), 1.0f);
+  }
+
+ private:
+  static constexpr float kStep = 1.0f / 300.0f;
+  static constexpr float kToUnit = 1.0f / 255.0f;
+  double P(int i) const { return double(g_.keys[i].position) * double(kStep); }
+  static AColor Unit(const GradientKey& k) {
+    return AColor(float(k.red) * kToUnit, float(k.green) * kToUnit, float(k.blue) * kToUnit, 1.0f);
+  }
+
+  const GradientTable& g_;
+  int n_;
+  int segment_ = -1;
+  float slope_[3] = {};
+};
+
 }  // namespace
 
 bool PatternPositionRow(const PatternSettings& s, const float* u, const float* v, int n, float* t) {
@@ -92,9 +141,10 @@ void EvalPatternRow(const PatternSettings& s, const GradientTable& g, const floa
   }
   constexpr int kChunk = 64;
   float t[kChunk];
+  RowLookup lookup(g);
   for (int i = 0; i < n; i += kChunk) {
     int m = n - i < kChunk ? n - i : kChunk;
     PatternPositionRow(s, u + i, v + i, m, t);
-    for (int k = 0; k < m; k++) out[i + k] = LookupGradient(g, t[k]);
+    for (int k = 0; k < m; k++) out[i + k] = lookup.At(t[k]);
   }
 }
