@@ -19,7 +19,7 @@ void PrintTo(NoiseBatchPath p, std::ostream* os) {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kScale = 16;
+constexpr int kScale = 4;
 #else
 constexpr int kScale = 1;
 #endif

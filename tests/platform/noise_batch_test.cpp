@@ -22,7 +22,7 @@ namespace {
 
 // The sanitizer build runs every check, on fewer points.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kScale = 16;
+constexpr int kScale = 4;
 #else
 constexpr int kScale = 1;
 #endif
