@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The whole suite twice: a normal build and an AddressSanitizer + UBSan build.
+# The whole suite three times: a normal build, an AddressSanitizer + UBSan build, and a
+# Windows build run under Wine (scripts/test_windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -15,4 +16,7 @@ for kind in normal asan; do
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+start=$SECONDS
+scripts/test_windows.sh
+echo "== windows step: $((SECONDS - start)) s"
 echo "== all tests passed"

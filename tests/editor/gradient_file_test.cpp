@@ -1,12 +1,12 @@
 #include "editor/gradient_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -16,11 +16,20 @@ namespace {
 class GradientFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/velmara-og-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    // A fresh folder per test: ctest runs the tests of this binary in parallel.
+    std::random_device random;
+    std::error_code error;
+    for (int attempt = 0; attempt < 100 && dir.empty(); ++attempt) {
+      auto candidate = std::filesystem::temp_directory_path() /
+                       ("velmara-og-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate, error)) dir = candidate.string();
+    }
+    ASSERT_FALSE(dir.empty());
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  void TearDown() override {
+    std::error_code error;
+    if (!dir.empty()) std::filesystem::remove_all(dir, error);
+  }
 
   std::string Path(const char* name) const { return dir + "/" + name; }
   static std::vector<unsigned char> Read(const std::string& p) {
@@ -130,7 +139,7 @@ TEST_F(GradientFile, FailedSaveKeepsTheEarlierFile) {
   g.keys[1].red = 99;
   // A target that is a directory cannot be replaced: the save fails and cleans up.
   std::string asDir = Path("folder.OG");
-  ASSERT_EQ(mkdir(asDir.c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(asDir));
   EXPECT_FALSE(SaveGradientFile(g, asDir.c_str()));
   EXPECT_FALSE(std::ifstream(asDir + ".tmp").good());
   EXPECT_FALSE(SaveGradientFile(g, Path("no/such/dir.OG").c_str()));

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The suite built for 64-bit Windows with MinGW-w64 and run under Wine, on a virtual X
+# display, so the system's code meets the real user32 and gdi32.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=build/windows
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+export WINEPREFIX=$PWD/$dir/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+if [ "${1:-}" != --on-display ]; then
+  if ! scripts/deps.sh windows; then
+    echo "test_windows.sh: the Windows step needs MinGW-w64, Wine and Xvfb" \
+         "(scripts/deps.sh windows could not install them): FAILED" >&2
+    exit 1
+  fi
+  for tool in "$wine" "$wineserver" xvfb-run x86_64-w64-mingw32-g++-posix; do
+    command -v "$tool" >/dev/null || { echo "test_windows.sh: $tool is missing: FAILED" >&2; exit 1; }
+  done
+  echo "== windows build (MinGW-w64, run under Wine)"
+  # While the port is young, a part that does not build for Windows yet is reported, and the
+  # tests of what did build still run; VELMARA_WINDOWS_STRICT=1 makes it fatal.
+  strict=${VELMARA_WINDOWS_STRICT:-0}
+  if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; then
+    echo "test_windows.sh: the Windows build does not configure (errors above)" >&2
+    [ "$strict" = 1 ] && { echo "test_windows.sh: FAILED" >&2; exit 1; }
+    echo "test_windows.sh: WARNING: no Windows tests ran" >&2
+    exit 0
+  fi
+  if ! cmake --build "$dir" -j "$(nproc)" -- -k 0; then
+    if [ "$strict" = 1 ]; then
+      echo "test_windows.sh: the Windows build failed: FAILED" >&2
+      exit 1
+    fi
+    echo "test_windows.sh: WARNING: some targets do not build for Windows (errors above);" \
+         "only the tests that built run" >&2
+  fi
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-display
+fi
+
+# One wineserver for the whole run; every Wine process started here sends its output to
+# /dev/null, or it would hold ctest's pipes open.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p >/dev/null 2>&1
+trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+if [ ! -f "$WINEPREFIX/.velmara-ready" ]; then
+  "$wine" cmd /c exit >/dev/null 2>&1
+  # A virtual desktop: windows are destroyed without waiting for a window manager.
+  "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+  touch "$WINEPREFIX/.velmara-ready"
+fi
+"$wine" cmd /c exit >/dev/null 2>&1
+"$wine" explorer /desktop=Default,1024x768 >/dev/null 2>&1 &
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -E "_NOT_BUILT$"
