@@ -1,5 +1,7 @@
 # What the Windows build (cmake/mingw-w64-x86_64.cmake) needs beyond the common setup.
 
+enable_language(RC)
+
 # Programs and DLLs side by side, so that each finds velmara_platform.dll and the module.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)

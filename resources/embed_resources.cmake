@@ -4,6 +4,11 @@ function(velmara_resource_object target rc)
   get_filename_component(rc "${rc}" ABSOLUTE)
   get_filename_component(rc_dir "${rc}" DIRECTORY)
   get_filename_component(rc_name "${rc}" NAME)
+  if(WIN32)  # the resource compiler makes real resources of it
+    add_library(${target} OBJECT ${rc})
+    target_include_directories(${target} PRIVATE ${rc_dir})
+    return()
+  endif()
   set(pre ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc.i)
   set(src ${CMAKE_CURRENT_BINARY_DIR}/${target}_rc.cpp)
   add_custom_command(OUTPUT ${pre}
