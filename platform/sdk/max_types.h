@@ -57,6 +57,15 @@ class Point2 {
   bool operator==(const Point2& p) const { return x == p.x && y == p.y; }
 };
 
+// An integer point (screen positions).
+class IPoint2 {
+ public:
+  int x = 0, y = 0;
+  IPoint2() = default;
+  IPoint2(int X, int Y) : x(X), y(Y) {}
+  bool operator==(const IPoint2& p) const { return x == p.x && y == p.y; }
+};
+
 class Point3 {
  public:
   float x = 0, y = 0, z = 0;
