@@ -71,29 +71,31 @@ int32_t TruncToInt(double v) {
   return int32_t(v);
 }
 
-// LookupGradient step for step, except that a segment's three slopes (three divisions) are
-// worked out once and kept while the following samples fall into the same segment.
+// LookupGradient step for step, with the key positions converted once per row and a
+// segment's three slopes (three divisions) kept while the samples stay in that segment.
 class RowLookup {
  public:
-  explicit RowLookup(const GradientTable& g) : g_(g), n_(UsableKeyCount(g)) {}
+  explicit RowLookup(const GradientTable& g) : g_(g), n_(UsableKeyCount(g)) {
+    for (int i = 1; i <= n_; i++) p_[i] = double(g.keys[i].position) * double(kStep);
+  }
 
   AColor At(float t) {
-    if (P(n_) < t) return Unit(g_.keys[n_]);
+    if (p_[n_] < t) return Unit(g_.keys[n_]);
     int d = 1;
-    while (d <= n_ && !(P(d) >= t)) d++;
+    while (d <= n_ && !(p_[d] >= t)) d++;
     if (d == 1 || d > n_) return Unit(g_.keys[1]);
     const GradientKey& a = g_.keys[d - 1];
     if (d != segment_) {
       const GradientKey& b = g_.keys[d];
-      double span = P(d) - P(d - 1);
-      slope_[0] = float(double(int64_t(b.red) - a.red) / span);
-      slope_[1] = float(double(int64_t(b.green) - a.green) / span);
-      slope_[2] = float(double(int64_t(b.blue) - a.blue) / span);
+      double span = p_[d] - p_[d - 1];
+      slope_[0] = double(float(double(int64_t(b.red) - a.red) / span));
+      slope_[1] = double(float(double(int64_t(b.green) - a.green) / span));
+      slope_[2] = double(float(double(int64_t(b.blue) - a.blue) / span));
       segment_ = d;
     }
-    double x = double(t) - P(d - 1);
-    auto channel = [&](float slope, int32_t ac) {
-      return float(TruncToInt(x * double(slope) + double(ac))) * kToUnit;
+    double x = double(t) - p_[d - 1];
+    auto channel = [&](double slope, int32_t ac) {
+      return float(TruncToInt(x * slope + double(ac))) * kToUnit;
     };
     return AColor(channel(slope_[0], a.red), channel(slope_[1], a.green),
                   channel(slope_[2], a.blue), 1.0f);
@@ -102,7 +104,6 @@ class RowLookup {
  private:
   static constexpr float kStep = 1.0f / 300.0f;
   static constexpr float kToUnit = 1.0f / 255.0f;
-  double P(int i) const { return double(g_.keys[i].position) * double(kStep); }
   static AColor Unit(const GradientKey& k) {
     return AColor(float(k.red) * kToUnit, float(k.green) * kToUnit, float(k.blue) * kToUnit, 1.0f);
   }
@@ -110,7 +111,8 @@ class RowLookup {
   const GradientTable& g_;
   int n_;
   int segment_ = -1;
-  float slope_[3] = {};
+  double slope_[3] = {};  // each the double of LookupGradient's float slope
+  double p_[kMaxKeys + 1];
 };
 
 }  // namespace
