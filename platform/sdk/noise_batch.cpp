@@ -79,6 +79,8 @@ void fBm1x8(const Point3x8& p, float H, float lacunarity, float octaves, float o
   int whole = int(octaves);
   float frac = octaves - float(whole);
   bool canSettle = lacunarity >= 1.0f;
-  float ratio = std::pow(lacunarity, -H);
+  // The pattern always asks for H 1, lacunarity 2: that ratio is worked out once.
+  static const float kPatternRatio = std::pow(2.0f, -1.0f);
+  float ratio = (H == 1.0f && lacunarity == 2.0f) ? kPatternRatio : std::pow(lacunarity, -H);
   kNoiseBatchAvx2.fBm1(p.x, p.y, p.z, whole, frac, ratio, lacunarity, canSettle, out);
 }

@@ -46,28 +46,35 @@ inline VI Hash(VI h) {
 
 inline VI Xor(VI a, VI b) { return _mm256_xor_si256(a, b); }
 
-// Sign flips taken from one bit of the hash.
-inline V SignOf(VI h, int bit) {
-  return Mask(_mm256_and_si256(_mm256_slli_epi32(h, 31 - bit), SetI(0x80000000U)));
+// Hash bit `bit` moved to the sign bit, the only bit that blendv reads; alone there, it is
+// also the sign flip that the one-point code applies for that bit.
+template <int bit>
+inline V BitToSign(VI h) {
+  if constexpr (bit == 0) return Mask(_mm256_slli_epi32(h, 31));
+  else return Mask(_mm256_slli_epi32(_mm256_srli_epi32(h, bit), 31));
 }
+// Only the sign bit of the result is meaningful: set where the hash has bit `bit`.
+template <int bit>
+inline V BitMask(VI h) { return Mask(_mm256_slli_epi32(h, 31 - bit)); }
 
+// u: x for h&15 < 8, else y. v: y below 4; x for 12 and 14; z otherwise.
 inline V Grad3(VI h, V x, V y, V z) {
-  h = _mm256_and_si256(h, SetI(15));
-  V lt8 = Mask(_mm256_cmpgt_epi32(SetI(8), h));
-  V lt4 = Mask(_mm256_cmpgt_epi32(SetI(4), h));
-  V is12or14 = Mask(_mm256_cmpeq_epi32(_mm256_or_si256(h, SetI(2)), SetI(14)));
-  V u = Select(y, x, lt8);
-  V v = Select(Select(z, x, is12or14), y, lt4);
-  return Add(_mm256_xor_ps(u, SignOf(h, 0)), _mm256_xor_ps(v, SignOf(h, 1)));
+  V b3 = BitMask<3>(h), b2 = BitMask<2>(h);
+  V s0 = BitToSign<0>(h);
+  V u = Select(x, y, b3);
+  V v = Select(y, z, _mm256_or_ps(b3, b2));
+  v = Select(v, x, _mm256_andnot_ps(s0, _mm256_and_ps(b3, b2)));
+  return Add(_mm256_xor_ps(u, s0), _mm256_xor_ps(v, BitToSign<1>(h)));
 }
 
+// a: x for h&31 < 24, else y. b: y below 16, else z. c: z below 8, else w.
 inline V Grad4(VI h, V x, V y, V z, V w) {
-  h = _mm256_and_si256(h, SetI(31));
-  V a = Select(y, x, Mask(_mm256_cmpgt_epi32(SetI(24), h)));
-  V b = Select(z, y, Mask(_mm256_cmpgt_epi32(SetI(16), h)));
-  V c = Select(w, z, Mask(_mm256_cmpgt_epi32(SetI(8), h)));
-  return Add(Add(_mm256_xor_ps(a, SignOf(h, 0)), _mm256_xor_ps(b, SignOf(h, 1))),
-             _mm256_xor_ps(c, SignOf(h, 2)));
+  V b4 = BitMask<4>(h), b3 = BitMask<3>(h);
+  V a = Select(x, y, _mm256_and_ps(b4, b3));
+  V b = Select(y, z, b4);
+  V c = Select(z, w, _mm256_or_ps(b4, b3));
+  return Add(Add(_mm256_xor_ps(a, BitToSign<0>(h)), _mm256_xor_ps(b, BitToSign<1>(h))),
+             _mm256_xor_ps(c, BitToSign<2>(h)));
 }
 
 inline V Fade(V t) {
