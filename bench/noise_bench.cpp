@@ -156,10 +156,6 @@ PatternSettings Settings(int variant) {
 const char* kVariantNames[] = {"Double, layer 1 Simple", "Double, layer 1 Blotchy",
                                "Double, layer 1 Curvy",  "Single, Simple",
                                "Single, Blotchy",         "Single, Curvy"};
-std::string VariantName(const std::string& benchmark) {
-  int v = benchmark.back() - '0';
-  return v >= 0 && v < 6 ? kVariantNames[v] : "";
-}
 
 void BM_EvalPattern(benchmark::State& state) {
   const auto& pts = points();
@@ -197,13 +193,21 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   SummaryReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // With --benchmark_repetitions the median stands for the benchmark.
     for (const Run& r : runs) {
       auto it = r.counters.find("ns_per_eval");
-      if (it != r.counters.end() && !r.error_occurred) ns_[r.benchmark_name()] = it->second.value * 1e9;
+      if (it == r.counters.end() || r.error_occurred) continue;
+      double ns = it->second.value * 1e9;
+      if (r.run_type == Run::RT_Aggregate) {
+        if (r.aggregate_name == "median") median_[r.run_name.str()] = ns;
+      } else {
+        ns_[r.run_name.str()] = ns;
+      }
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
+    for (const auto& [name, v] : median_) ns_[name] = v;
     auto ns = [&](const std::string& name) {
       auto it = ns_.find(name);
       return it == ns_.end() ? -1.0 : it->second;
@@ -222,25 +226,24 @@ class SummaryReporter : public benchmark::ConsoleReporter {
           "BM_libnoise_GradientCoherentNoise3D");
     ratio("noise3x8 / libnoise", "BM_noise3x8", "BM_libnoise_GradientCoherentNoise3D");
     std::printf("\nscalar / batched (speed-up)\n");
-    for (const char* f : {"noise3", "noise4", "turbulence", "fBm1"}) {
-      for (const auto& [name, v] : ns_) {
-        std::string stem(f);
-        if (name.rfind("BM_" + stem, 0) != 0 || name.find("x8") != std::string::npos) continue;
-        std::string tail = name.substr(3 + stem.size());
-        if (!tail.empty() && tail[0] != '_') continue;
-        ratio(name.c_str(), name, "BM_" + stem + "x8" + tail);
-      }
-    }
-    for (const auto& [name, v] : ns_) {
-      if (name.rfind("BM_EvalPattern/", 0) != 0) continue;
-      std::string row = "BM_EvalPatternRow/" + name.substr(15);
-      std::string label = name + (name.find("variant") != std::string::npos ? " (" + VariantName(name) + ")" : "");
-      ratio(label.c_str(), name, row);
+    static const char* const kPairs[][2] = {
+        {"BM_noise3", "BM_noise3x8"},
+        {"BM_noise4", "BM_noise4x8"},
+        {"BM_turbulence_freq5", "BM_turbulencex8_freq5"},
+        {"BM_fBm1_5octaves", "BM_fBm1x8_5octaves"},
+        {"BM_EvalPattern/default:-1", "BM_EvalPatternRow/default:-1"}};
+    for (const auto& p : kPairs) ratio(p[0], p[0], p[1]);
+    for (int v = 0; v < 6; v++) {
+      std::string scalar = "BM_EvalPattern/variant:" + std::to_string(v);
+      std::string batched = "BM_EvalPatternRow/variant:" + std::to_string(v);
+      std::string label = "EvalPattern, ";
+      label += kVariantNames[v];
+      ratio(label.c_str(), scalar, batched);
     }
   }
 
  private:
-  std::map<std::string, double> ns_;
+  std::map<std::string, double> ns_, median_;
 };
 
 }  // namespace
