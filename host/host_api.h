@@ -1,11 +1,10 @@
 // The one place where the system's code gets the host's and the platform's services.
 #pragma once
 
-#ifdef _WIN32
 #include <windows.h>
-#endif
 
 #include "sdk/map_sampler.h"
 #include "sdk/max_types.h"
 #include "sdk/noise.h"
 #include "sdk/noise_batch.h"
+#include "sdk/hsv_dlg.h"
