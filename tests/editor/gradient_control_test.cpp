@@ -2,7 +2,6 @@
 #include "editor/gradient_control.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/temp_dir.h"
 #include "test_hooks.h"
 
 namespace {
@@ -346,25 +346,15 @@ TEST_F(GradientControl, ColourPickerRecoloursTheContextKey) {
 }
 
 struct GradientControlFiles : GradientControl {
-  void SetUp() override {
-    GradientControl::SetUp();
-    char tmpl[] = "/tmp/velmara-gc-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    GradientControl::TearDown();
-    std::system(("rm -rf '" + dir + "'").c_str());
-  }
   size_t Size(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), {}).size();
   }
-  std::string dir;
+  TempDir temp{"velmara-gc"};
 };
 
 TEST_F(GradientControlFiles, SaveAndLoadThroughTheDialogs) {
-  std::string path = dir + "/grad.OG";
+  std::string path = temp.File("grad.OG");
   test_hooks::AnswerFileDialog(path.c_str());
   int notified = map.notified;
   Command(ID_GRADIENT_SAVE);
@@ -394,9 +384,9 @@ TEST_F(GradientControlFiles, SaveAndLoadThroughTheDialogs) {
   EXPECT_EQ(map.notified, notified + 1);
 
   // A name typed without an extension is saved under the filter's extension.
-  test_hooks::AnswerFileDialog((dir + "/typed").c_str());
+  test_hooks::AnswerFileDialog(temp.File("typed").c_str());
   Command(ID_GRADIENT_SAVE);
-  EXPECT_EQ(Size(dir + "/typed.OG"), 36u);
+  EXPECT_EQ(Size(temp.File("typed.OG")), 36u);
 }
 
 TEST_F(GradientControlFiles, CancelOrABadFileChangesNothing) {
@@ -406,7 +396,7 @@ TEST_F(GradientControlFiles, CancelOrABadFileChangesNothing) {
     test_hooks::AnswerFileDialog(nullptr);
     Command(cmd);
   }
-  std::string shortFile = dir + "/short.OG";
+  std::string shortFile = temp.File("short.OG");
   std::ofstream(shortFile, std::ios::binary).write("\x02\0\0\0\0\0", 6);
   test_hooks::AnswerFileDialog(shortFile.c_str());
   Command(ID_GRADIENT_LOAD);

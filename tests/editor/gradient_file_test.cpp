@@ -6,32 +6,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/temp_dir.h"
 
 namespace {
 
 class GradientFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // A fresh folder per test: ctest runs the tests of this binary in parallel.
-    std::random_device random;
-    std::error_code error;
-    for (int attempt = 0; attempt < 100 && dir.empty(); ++attempt) {
-      auto candidate = std::filesystem::temp_directory_path() /
-                       ("velmara-og-" + std::to_string(random()));
-      if (std::filesystem::create_directory(candidate, error)) dir = candidate.string();
-    }
-    ASSERT_FALSE(dir.empty());
-  }
-  void TearDown() override {
-    std::error_code error;
-    if (!dir.empty()) std::filesystem::remove_all(dir, error);
-  }
-
-  std::string Path(const char* name) const { return dir + "/" + name; }
+  std::string Path(const char* name) const { return dir.File(name); }
   static std::vector<unsigned char> Read(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -44,7 +29,7 @@ class GradientFile : public ::testing::Test {
     ResetGradient(g);
     return g;
   }
-  std::string dir;
+  TempDir dir{"velmara-og"};
 };
 
 const std::vector<unsigned char> kDefaultBytes = {
