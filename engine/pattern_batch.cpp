@@ -46,16 +46,18 @@ void PositionBlock(const PatternSettings& s, const float* u, const float* v, flo
       S.z[i] = s.seed1;
     }
   }
-  float inner[L], w[L];
+  float inner[L], freq[L], w[L];
   if (s.layer1Type == 2)
     fBm1x8(S, 1.0f, 2.0f, s.curvyness, inner);
   else
     noise3x8(S, inner);
-  for (int i = 0; i < L; i++) inner[i] = inner[i] + s.coverage;
+  for (int i = 0; i < L; i++) freq[i] = inner[i] + s.coverage;
   if (s.layer1Type == 0)
-    noise4x8(S, inner, w);
+    noise4x8(S, freq, w);
+  else if (s.layer1Type == 1)
+    turbulencex8(S, freq, inner, w);  // inner is noise3 at S, turbulence's first octave
   else
-    turbulencex8(S, inner, w);
+    turbulencex8(S, freq, w);
   for (int i = 0; i < L; i++) {
     float m = 3.0f * w[i];
     if (m > 1.0f) m = 1.0f;

@@ -58,11 +58,17 @@ void noise4x8(const Point3x8& p, const float w[kNoiseLanes], float out[kNoiseLan
 }
 
 void turbulencex8(const Point3x8& p, const float freq[kNoiseLanes], float out[kNoiseLanes]) {
-  if (UseAvx2()) return kNoiseBatchAvx2.turbulence(p.x, p.y, p.z, freq, out);
+  if (UseAvx2()) return kNoiseBatchAvx2.turbulence(p.x, p.y, p.z, freq, nullptr, out);
   for (int i = 0; i < kNoiseLanes; i++) {
     Point3 q = Lane(p, i);
     out[i] = turbulence(q, freq[i]);
   }
+}
+
+void turbulencex8(const Point3x8& p, const float freq[kNoiseLanes],
+                  const float noiseAtP[kNoiseLanes], float out[kNoiseLanes]) {
+  if (UseAvx2()) return kNoiseBatchAvx2.turbulence(p.x, p.y, p.z, freq, noiseAtP, out);
+  turbulencex8(p, freq, out);
 }
 
 void fBm1x8(const Point3x8& p, float H, float lacunarity, float octaves, float out[kNoiseLanes]) {

@@ -18,5 +18,9 @@ void noise3x8(const Point3x8& p, float out[kNoiseLanes]);
 void noise4x8(const Point3x8& p, const float w[kNoiseLanes], float out[kNoiseLanes]);
 // out[i] = turbulence(p[i], freq[i]).
 void turbulencex8(const Point3x8& p, const float freq[kNoiseLanes], float out[kNoiseLanes]);
+// The same, for a caller that already holds noiseAtP = noise3x8(p): the first octave is
+// that value, so it is not evaluated again.
+void turbulencex8(const Point3x8& p, const float freq[kNoiseLanes],
+                  const float noiseAtP[kNoiseLanes], float out[kNoiseLanes]);
 // out[i] = fBm1(p[i], H, lacunarity, octaves).
 void fBm1x8(const Point3x8& p, float H, float lacunarity, float octaves, float out[kNoiseLanes]);

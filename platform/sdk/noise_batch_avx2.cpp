@@ -109,11 +109,13 @@ V Noise3(V px, V py, V pz) {
   VI x0 = MulC(X.i0, 0x8da6b343U), x1 = MulC(X.i1, 0x8da6b343U);
   VI y0 = MulC(Y.i0, 0xd8163841U), y1 = MulC(Y.i1, 0xd8163841U);
   VI z0 = MulC(Z.i0, 0xcb1ab31fU), z1 = MulC(Z.i1, 0xcb1ab31fU);
-  auto H = [](VI a, VI b, VI c) { return Hash(Xor(Xor(a, b), c)); };
-  V x00 = Lerp(u, Grad3(H(x0, y0, z0), X.f0, Y.f0, Z.f0), Grad3(H(x1, y0, z0), X.f1, Y.f0, Z.f0));
-  V x10 = Lerp(u, Grad3(H(x0, y1, z0), X.f0, Y.f1, Z.f0), Grad3(H(x1, y1, z0), X.f1, Y.f1, Z.f0));
-  V x01 = Lerp(u, Grad3(H(x0, y0, z1), X.f0, Y.f0, Z.f1), Grad3(H(x1, y0, z1), X.f1, Y.f0, Z.f1));
-  V x11 = Lerp(u, Grad3(H(x0, y1, z1), X.f0, Y.f1, Z.f1), Grad3(H(x1, y1, z1), X.f1, Y.f1, Z.f1));
+  // The hash's input is an exclusive or, so the (y, z) parts are combined once for both x.
+  VI yz00 = Xor(y0, z0), yz10 = Xor(y1, z0), yz01 = Xor(y0, z1), yz11 = Xor(y1, z1);
+  auto H = [](VI x, VI yz) { return Hash(Xor(x, yz)); };
+  V x00 = Lerp(u, Grad3(H(x0, yz00), X.f0, Y.f0, Z.f0), Grad3(H(x1, yz00), X.f1, Y.f0, Z.f0));
+  V x10 = Lerp(u, Grad3(H(x0, yz10), X.f0, Y.f1, Z.f0), Grad3(H(x1, yz10), X.f1, Y.f1, Z.f0));
+  V x01 = Lerp(u, Grad3(H(x0, yz01), X.f0, Y.f0, Z.f1), Grad3(H(x1, yz01), X.f1, Y.f0, Z.f1));
+  V x11 = Lerp(u, Grad3(H(x0, yz11), X.f0, Y.f1, Z.f1), Grad3(H(x1, yz11), X.f1, Y.f1, Z.f1));
   return Finish(Lerp(w, Lerp(v, x00, x10), Lerp(v, x01, x11)));
 }
 
@@ -156,8 +158,10 @@ void Noise4x8(const float* x, const float* y, const float* z, const float* w, fl
 }
 
 // Each lane leaves the octave loop where its one-point loop would: when f reaches its
-// frequency, or when its scaled point has settled on the lattice.
-void Turbulence8(const float* x, const float* y, const float* z, const float* freq, float* out) {
+// frequency, or when its scaled point has settled on the lattice. The first octave's point
+// is p * 1, which is p exactly, so a given noise3(p) serves for it.
+void Turbulence8(const float* x, const float* y, const float* z, const float* freq,
+                 const float* first, float* out) {
   V px = _mm256_loadu_ps(x), py = _mm256_loadu_ps(y), pz = _mm256_loadu_ps(z);
   V fr = _mm256_loadu_ps(freq);
   V sum = _mm256_setzero_ps();
@@ -169,7 +173,8 @@ void Turbulence8(const float* x, const float* y, const float* z, const float* fr
     V qx = Mul(px, fv), qy = Mul(py, fv), qz = Mul(pz, fv);
     active = _mm256_and_ps(active, Live(qx, qy, qz));
     if (None(active)) break;
-    V term = _mm256_div_ps(Abs(Noise3(qx, qy, qz)), fv);
+    V n = (f == 1.0f && first) ? _mm256_loadu_ps(first) : Noise3(qx, qy, qz);
+    V term = _mm256_div_ps(Abs(n), fv);
     sum = Select(sum, Add(sum, term), active);
   }
   _mm256_storeu_ps(out, sum);

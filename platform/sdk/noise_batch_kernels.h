@@ -6,7 +6,9 @@
 struct NoiseBatchKernels {
   void (*noise3)(const float* x, const float* y, const float* z, float* out);
   void (*noise4)(const float* x, const float* y, const float* z, const float* w, float* out);
-  void (*turbulence)(const float* x, const float* y, const float* z, const float* freq, float* out);
+  // first: noise3 at the point itself, or null.
+  void (*turbulence)(const float* x, const float* y, const float* z, const float* freq,
+                     const float* first, float* out);
   // The octave loop of fBm1 once its scalar set-up is done: `whole` full octaves, then a
   // fractional one weighted by `frac`; weights step by `ratio`, points by `lacunarity`.
   void (*fBm1)(const float* x, const float* y, const float* z, int32_t whole, float frac,

@@ -147,9 +147,15 @@ TEST_P(NoiseBatchTest, TurbulenceMatchesScalarForEveryFrequency) {
       }
     }
     turbulencex8(p, freq, out);
+    // And with the first octave's noise handed in.
+    float atP[kNoiseLanes], out2[kNoiseLanes];
+    noise3x8(p, atP);
+    turbulencex8(p, freq, atP, out2);
     for (int i = 0; i < kNoiseLanes; i++) {
       Point3 q = Lane(p, i);
-      ASSERT_TRUE(SameBits("turbulence", p, i, freq[i], out[i], turbulence(q, freq[i])));
+      float want = turbulence(q, freq[i]);
+      ASSERT_TRUE(SameBits("turbulence", p, i, freq[i], out[i], want));
+      ASSERT_TRUE(SameBits("turbulence given noise3", p, i, freq[i], out2[i], want));
     }
   }
 }
