@@ -185,6 +185,21 @@ void BM_EvalPatternRow(benchmark::State& state) {
   PerEval(state);
 }
 BENCHMARK(BM_EvalPatternRow)->Arg(-1)->ArgName("default");
+
+// The default rows without the gradient lookup: what the noise costs alone.
+void BM_PatternPositionRow(benchmark::State& state) {
+  const auto& pts = points();
+  PatternSettings s;
+  constexpr int kRow = 64;
+  float t[kRow];
+  for (auto _ : state)
+    for (int i = 0; i < kPoints; i += kRow) {
+      PatternPositionRow(s, &pts.u[i], &pts.v[i], kRow, t);
+      benchmark::DoNotOptimize(t);
+    }
+  PerEval(state);
+}
+BENCHMARK(BM_PatternPositionRow);
 BENCHMARK(BM_EvalPatternRow)->DenseRange(0, 5)->ArgName("variant");
 
 // Console output plus a summary of ns per evaluation and the ratios between them.
