@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -38,21 +39,43 @@ inline uint32_t Hash4(uint32_t x, uint32_t y, uint32_t z, uint32_t w) {
   return Hash(x * 0x8da6b343U ^ y * 0xd8163841U ^ z * 0xcb1ab31fU ^ w * 0x9e3779b1U);
 }
 
+// Choices on hash bits are made on the floats' bits: the bits are random, so branches on
+// them would be mispredicted half the time. Selecting and flipping a sign are exact.
+inline uint32_t BitsOf(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
+inline float FloatOf(uint32_t b) {
+  float f;
+  std::memcpy(&f, &b, 4);
+  return f;
+}
+// a where the condition holds, else b.
+inline float Pick(bool c, float a, float b) {
+  uint32_t m = 0u - uint32_t(c);
+  return FloatOf((BitsOf(a) & m) | (BitsOf(b) & ~m));
+}
+// f with its sign flipped when the given hash bit is set.
+inline float FlipBy(uint32_t h, int bit, float f) {
+  return FloatOf(BitsOf(f) ^ (((h >> bit) & 1U) << 31));
+}
+
 // Twelve edge directions of the cube, four of them repeated to fill sixteen slots.
 inline float Grad3(uint32_t h, float x, float y, float z) {
   h &= 15;
-  float u = h < 8 ? x : y;
-  float v = h < 4 ? y : (h == 12 || h == 14 ? x : z);
-  return ((h & 1) ? -u : u) + ((h & 2) ? -v : v);
+  float u = Pick(h < 8, x, y);
+  float v = Pick(h < 4, y, Pick((h | 2) == 14, x, z));  // x for 12 and 14
+  return FlipBy(h, 0, u) + FlipBy(h, 1, v);
 }
 
 // Thirty-two directions: the edges of the 4-D hypercube.
 inline float Grad4(uint32_t h, float x, float y, float z, float w) {
   h &= 31;
-  float a = h < 24 ? x : y;
-  float b = h < 16 ? y : z;
-  float c = h < 8 ? z : w;
-  return ((h & 1) ? -a : a) + ((h & 2) ? -b : b) + ((h & 4) ? -c : c);
+  float a = Pick(h < 24, x, y);
+  float b = Pick(h < 16, y, z);
+  float c = Pick(h < 8, z, w);
+  return FlipBy(h, 0, a) + FlipBy(h, 1, b) + FlipBy(h, 2, c);
 }
 
 inline float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
