@@ -307,7 +307,8 @@ DWORD WINAPI GetModuleFileNameA(HMODULE h, LPSTR buf, DWORD size) {
 }
 
 int WINAPI LoadStringA(HINSTANCE h, UINT id, LPSTR buf, int size) {
-  if (!buf || size <= 0) return 0;
+  if (size == 0) return -1;  // as Windows answers a zero-sized buffer
+  if (!buf || size < 0) return 0;
   buf[0] = '\0';
   const ResourceScript* r = ModuleResources(h);
   if (!r) {

@@ -400,6 +400,7 @@ class Parser {
     while (!IsEnd()) {
       DialogItemTemplate item;
       if (!Control(item, ex)) return false;
+      if (!ex) item.id &= 0xFFFF;  // a word in DIALOG templates: -1 reads back as 65535
       d.items.push_back(std::move(item));
     }
     if (!Advance()) return false;

@@ -421,6 +421,32 @@ HWND WINAPI GetParent(HWND h) {
   return w && w->parent ? ToHandle(w->parent) : nullptr;
 }
 
+HWND WINAPI GetWindow(HWND h, UINT cmd) {
+  Window* w = FromHandle(h);
+  if (!w) return nullptr;
+  if (cmd == GW_CHILD) return w->children.empty() ? nullptr : ToHandle(w->children.front());
+  if (cmd == GW_OWNER) return nullptr;
+  const std::vector<Window*>& sib = w->parent ? w->parent->children : TopLevels();
+  auto it = std::find(sib.begin(), sib.end(), w);
+  if (it == sib.end()) return nullptr;
+  switch (cmd) {
+    case GW_HWNDFIRST: return ToHandle(sib.front());
+    case GW_HWNDLAST: return ToHandle(sib.back());
+    case GW_HWNDNEXT: return it + 1 == sib.end() ? nullptr : ToHandle(*(it + 1));
+    case GW_HWNDPREV: return it == sib.begin() ? nullptr : ToHandle(*(it - 1));
+    default: return nullptr;
+  }
+}
+
+int WINAPI GetClassNameA(HWND h, LPSTR out, int n) {
+  Window* w = FromHandle(h);
+  if (!w || !out || n <= 0) return 0;
+  size_t len = std::min(w->className.size(), size_t(n - 1));
+  std::memcpy(out, w->className.data(), len);
+  out[len] = '\0';
+  return int(len);
+}
+
 HWND WINAPI GetDlgItem(HWND dlg, int id) {
   Window* w = FromHandle(dlg);
   if (!w) return nullptr;
