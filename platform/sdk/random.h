@@ -1,0 +1,19 @@
+// The host's random-number generator: seedable, integers from 0 to s_rand_max.
+#pragma once
+
+#include <cstdint>
+
+class Random {
+ public:
+  static const int s_rand_max = 0x7FFF;
+  Random() = default;
+  void srand(unsigned int seed = 1) { state_ = seed; }
+  // The next draw, 0 to s_rand_max.
+  int rand() {
+    state_ = state_ * 214013u + 2531011u;
+    return int((state_ >> 16) & 0x7FFFu);
+  }
+
+ private:
+  uint32_t state_ = 1;
+};

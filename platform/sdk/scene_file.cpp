@@ -1,0 +1,234 @@
+#include "sdk/scene_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "sdk/class_desc.h"
+
+namespace {
+
+constexpr unsigned short kSceneHeaderChunk = 0x0001;
+constexpr unsigned short kObjectChunk = 0x0010;
+constexpr unsigned short kClassChunk = 0x0011;
+constexpr unsigned short kDataChunk = 0x0012;
+constexpr unsigned short kRefsChunk = 0x0013;
+constexpr unsigned short kRootsChunk = 0x0020;
+const char kMagic[8] = {'V', 'E', 'L', 'S', 'C', 'E', 'N', 'E'};
+constexpr uint32_t kVersion = 1;
+constexpr uint32_t kMaxRefs = 4096;
+constexpr size_t kMaxFileSize = size_t(1) << 30;
+
+void WriteChunk(ChunkWriter& w, unsigned short id, const std::vector<uint8_t>& body) {
+  ULONG n;
+  w.BeginChunk(id);
+  w.Write(body.data(), ULONG(body.size()), &n);
+  w.EndChunk();
+}
+
+// Every object reachable from the roots, each before the objects it references.
+void Collect(ReferenceTarget* t, std::vector<ReferenceTarget*>& order,
+             std::unordered_map<ReferenceTarget*, int>& index) {
+  if (!t || index.count(t)) return;
+  index[t] = int(order.size());
+  order.push_back(t);
+  for (int i = 0; i < t->NumRefs(); i++) Collect(t->GetReference(i), order, index);
+}
+
+// Reads the whole body of the chunk open now.
+bool ReadBody(ChunkReader& r, std::vector<uint8_t>& body) {
+  body.resize(r.CurChunkLength());
+  ULONG n = 0;
+  return body.empty() || r.Read(body.data(), ULONG(body.size()), &n) == IO_OK;
+}
+
+struct Loaded {
+  ReferenceTarget* object = nullptr;
+  std::vector<int32_t> refs;
+};
+
+void DeleteUnlinked(std::vector<Loaded>& objects) {
+  for (Loaded& o : objects)
+    if (o.object) o.object->DeleteThis();
+  objects.clear();
+}
+
+}  // namespace
+
+IOResult SaveSceneBytes(const std::vector<ReferenceTarget*>& roots, std::vector<uint8_t>& out) {
+  std::vector<ReferenceTarget*> order;
+  std::unordered_map<ReferenceTarget*, int> index;
+  for (ReferenceTarget* t : roots) Collect(t, order, index);
+
+  ChunkWriter w;
+  std::vector<uint8_t> b(kMagic, kMagic + 8);
+  PutU32(b, kVersion);
+  WriteChunk(w, kSceneHeaderChunk, b);
+  for (ReferenceTarget* t : order) {
+    w.BeginChunk(kObjectChunk);
+    b.clear();
+    PutU32(b, t->SuperClassID());
+    PutU32(b, t->ClassID().PartA());
+    PutU32(b, t->ClassID().PartB());
+    WriteChunk(w, kClassChunk, b);
+    int depth = w.OpenDepth();
+    w.BeginChunk(kDataChunk);
+    if (t->Save(&w) != IO_OK) return IO_ERROR;
+    // An object must close what it opened.
+    if (w.OpenDepth() != depth + 1) return IO_ERROR;
+    w.EndChunk();
+    b.clear();
+    PutU32(b, uint32_t(t->NumRefs()));
+    for (int i = 0; i < t->NumRefs(); i++) {
+      ReferenceTarget* r = t->GetReference(i);
+      PutU32(b, uint32_t(r ? index[r] : -1));
+    }
+    WriteChunk(w, kRefsChunk, b);
+    w.EndChunk();
+  }
+  b.clear();
+  PutU32(b, uint32_t(roots.size()));
+  for (ReferenceTarget* t : roots) PutU32(b, uint32_t(t ? index[t] : -1));
+  WriteChunk(w, kRootsChunk, b);
+  out = w.Bytes();
+  return IO_OK;
+}
+
+IOResult SaveScene(const char* path, const std::vector<ReferenceTarget*>& roots) {
+  std::vector<uint8_t> bytes;
+  if (!path || SaveSceneBytes(roots, bytes) != IO_OK) return IO_ERROR;
+  std::string tmp = std::string(path) + ".tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return IO_ERROR;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok || std::rename(tmp.c_str(), path) != 0) {
+    std::remove(tmp.c_str());
+    return IO_ERROR;
+  }
+  return IO_OK;
+}
+
+IOResult LoadSceneBytes(const uint8_t* data, size_t size, std::vector<ReferenceTarget*>& roots) {
+  roots.clear();
+  ChunkReader r(data, size);
+  std::vector<uint8_t> body;
+
+  if (r.OpenChunk() != IO_OK || r.CurChunkID() != kSceneHeaderChunk || !ReadBody(r, body) ||
+      body.size() != 12 || std::memcmp(body.data(), kMagic, 8) != 0 || GetU32(&body[8]) != kVersion)
+    return IO_ERROR;
+  r.CloseChunk();
+
+  std::vector<Loaded> objects;
+  std::vector<int32_t> rootIndex;
+  bool haveRoots = false, ok = true;
+  IOResult res;
+  while (ok && (res = r.OpenChunk()) == IO_OK) {
+    unsigned short id = r.CurChunkID();
+    if (id == kObjectChunk && !haveRoots) {
+      Loaded o;
+      bool haveData = false, haveRefs = false;
+      IOResult sub;
+      while (ok && (sub = r.OpenChunk()) == IO_OK) {
+        unsigned short sid = r.CurChunkID();
+        ok = ReadBody(r, body);
+        if (!ok) break;
+        if (sid == kClassChunk && !o.object) {
+          ClassDesc* cd = body.size() == 12
+                              ? FindClassDesc(GetU32(&body[0]), Class_ID(GetU32(&body[4]), GetU32(&body[8])))
+                              : nullptr;
+          o.object = cd ? static_cast<ReferenceTarget*>(cd->Create(TRUE)) : nullptr;
+          ok = o.object != nullptr;
+        } else if (sid == kDataChunk && o.object && !haveData) {
+          // The object reads its own stream over a copy of its data, so it cannot wander
+          // outside it.
+          ChunkReader own(body.data(), body.size());
+          ok = o.object->Load(&own) == IO_OK && !own.Broken();
+          haveData = true;
+        } else if (sid == kRefsChunk && o.object && !haveRefs) {
+          uint32_t n = body.size() >= 4 ? GetU32(&body[0]) : UINT32_MAX;
+          ok = n <= kMaxRefs && body.size() == 4 + size_t(n) * 4;
+          for (uint32_t i = 0; ok && i < n; i++) o.refs.push_back(int32_t(GetU32(&body[4 + 4 * i])));
+          haveRefs = true;
+        } else {
+          ok = false;
+        }
+        r.CloseChunk();
+      }
+      if (ok) ok = sub == IO_END && o.object && haveData && haveRefs;
+      objects.push_back(std::move(o));
+    } else if (id == kRootsChunk && !haveRoots) {
+      ok = ReadBody(r, body) && body.size() >= 4;
+      uint32_t n = ok ? GetU32(&body[0]) : 0;
+      ok = ok && body.size() == 4 + size_t(n) * 4;
+      for (uint32_t i = 0; ok && i < n; i++) rootIndex.push_back(int32_t(GetU32(&body[4 + 4 * i])));
+      haveRoots = true;
+    } else {
+      ok = false;
+    }
+    r.CloseChunk();
+  }
+  ok = ok && res == IO_END && haveRoots && !r.Broken();
+
+  // References may only point forward, so the loaded graph has no cycles; roots appear once.
+  int count = int(objects.size());
+  for (int k = 0; ok && k < count; k++)
+    for (int32_t idx : objects[size_t(k)].refs)
+      if (idx != -1 && (idx <= k || idx >= count)) ok = false;
+  std::vector<bool> isRoot(size_t(count), false);
+  for (int32_t idx : rootIndex) {
+    if (!ok) break;
+    if (idx < 0 || idx >= count || isRoot[size_t(idx)]) ok = false;
+    else isRoot[size_t(idx)] = true;
+  }
+  if (!ok) {
+    DeleteUnlinked(objects);
+    return IO_ERROR;
+  }
+
+  // Objects that no root reaches are not part of the scene: they go before anything links.
+  std::vector<bool> reached(isRoot);
+  for (int k = 0; k < count; k++)
+    if (reached[size_t(k)])
+      for (int32_t idx : objects[size_t(k)].refs)
+        if (idx >= 0) reached[size_t(idx)] = true;
+  for (int k = 0; k < count; k++) {
+    if (reached[size_t(k)]) continue;
+    objects[size_t(k)].object->DeleteThis();
+    objects[size_t(k)].object = nullptr;
+  }
+  for (Loaded& o : objects) {
+    if (!o.object) continue;
+    int n = int(o.refs.size());
+    if (n > o.object->NumRefs()) n = o.object->NumRefs();
+    for (int i = 0; i < n; i++)
+      if (o.refs[size_t(i)] >= 0) o.object->ReplaceReference(i, objects[size_t(o.refs[size_t(i)])].object, TRUE);
+  }
+  // A target its maker refused is left without dependents. Going downwards is safe: a
+  // deletion only releases objects further up, which were already seen.
+  for (int k = count - 1; k >= 0; k--) {
+    ReferenceTarget* t = objects[size_t(k)].object;
+    if (t && !isRoot[size_t(k)] && t->NumDependents() == 0) t->DeleteThis();
+  }
+  for (int32_t idx : rootIndex) roots.push_back(objects[size_t(idx)].object);
+  return IO_OK;
+}
+
+IOResult LoadScene(const char* path, std::vector<ReferenceTarget*>& roots) {
+  roots.clear();
+  if (!path) return IO_ERROR;
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return IO_ERROR;
+  std::vector<uint8_t> bytes;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    bytes.insert(bytes.end(), buf, buf + n);
+    if (bytes.size() > kMaxFileSize) break;
+  }
+  bool ok = !std::ferror(f) && bytes.size() <= kMaxFileSize;
+  std::fclose(f);
+  if (!ok) return IO_ERROR;
+  return LoadSceneBytes(bytes.data(), bytes.size(), roots);
+}

@@ -1,0 +1,20 @@
+// The host's scene files: every object reachable from the roots, each with its class
+// identity, its own chunks (through Save) and the objects it references.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sdk/chunk_io.h"
+#include "sdk/ref.h"
+
+// IO_ERROR when an object fails to save or the file cannot be written; an earlier file at
+// path is then left as it was.
+IOResult SaveScene(const char* path, const std::vector<ReferenceTarget*>& roots);
+IOResult SaveSceneBytes(const std::vector<ReferenceTarget*>& roots, std::vector<uint8_t>& out);
+
+// Creates each object through its class descriptor (which must be registered), calls its
+// Load, then installs its references. On success the caller owns the roots (release each
+// with DeleteThis); on IO_ERROR roots is empty and nothing is left allocated.
+IOResult LoadScene(const char* path, std::vector<ReferenceTarget*>& roots);
+IOResult LoadSceneBytes(const uint8_t* data, size_t size, std::vector<ReferenceTarget*>& roots);
