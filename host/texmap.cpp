@@ -1,0 +1,143 @@
+#include "host/texmap.h"
+
+#include "host/param_block.h"
+#include "host/plugin.h"
+#include "resources/resource.h"
+
+VelmaraTexmap::VelmaraTexmap() {
+  ivalid = NEVER;
+  texHandleValid = NEVER;
+  sampler.owner = this;
+  Reset();
+}
+
+VelmaraTexmap::~VelmaraTexmap() { DiscardTexHandle(); }
+
+void VelmaraTexmap::GetClassName(TSTR& s) { s = LoadModuleString(IDS_CLASS_NAME); }
+Class_ID VelmaraTexmap::ClassID() { return VELMARA_CLASS_ID; }
+SClass_ID VelmaraTexmap::SuperClassID() { return TEXMAP_CLASS_ID; }
+void VelmaraTexmap::DeleteThis() { delete this; }
+int VelmaraTexmap::NumSubs() { return 1; }
+Animatable* VelmaraTexmap::SubAnim(int) { return pblock; }
+TSTR VelmaraTexmap::SubAnimName(int) { return TSTR(""); }
+int VelmaraTexmap::NumParamBlocks() { return 1; }
+IParamBlock2* VelmaraTexmap::GetParamBlock(int) { return pblock; }
+
+IParamBlock2* VelmaraTexmap::GetParamBlockByID(BlockID id) {
+  return int16_t(pblock->ID()) == int16_t(id) ? pblock : nullptr;
+}
+
+int VelmaraTexmap::NumRefs() { return 2; }
+
+RefTargetHandle VelmaraTexmap::GetReference(int i) {
+  if (i == 0) return pblock;
+  if (i == 1) return uvGen;
+  return nullptr;
+}
+
+void VelmaraTexmap::SetReference(int i, RefTargetHandle target) {
+  if (i == 0) {
+    if (!target || target->SuperClassID() == PARAMETER_BLOCK2_CLASS_ID)
+      pblock = static_cast<IParamBlock2*>(target);
+  } else if (i == 1) {
+    if (!target || target->SuperClassID() == UVGEN_CLASS_ID) uvGen = static_cast<UVGen*>(target);
+  }
+}
+
+RefResult VelmaraTexmap::NotifyRefChanged(Interval, RefTargetHandle hTarget, PartID&, RefMessage message) {
+  switch (message) {
+    case REFMSG_CHANGE:
+      ivalid = NEVER;
+      if (hTarget == pblock)
+        velmaraClassDesc.InvalidateUI(&velmaraParamBlockDesc, pblock->LastNotifyParamID(), -1);
+      break;
+    case REFMSG_UV_SYM_CHANGE:
+      DiscardTexHandle();
+      break;
+    default:
+      break;
+  }
+  return REF_SUCCEED;
+}
+
+ULONG VelmaraTexmap::LocalRequirements(int subMtlNum) { return uvGen->Requirements(subMtlNum); }
+
+void VelmaraTexmap::LocalMappingsRequired(int subMtlNum, BitArray& mapreq, BitArray& bumpreq) {
+  uvGen->MappingsRequired(subMtlNum, mapreq, bumpreq);
+}
+
+void VelmaraTexmap::Update(TimeValue t, Interval& valid) {
+  if (!ivalid.InInterval(t)) {
+    ivalid = FOREVER;
+    PatternSettings& s = settings;
+    pblock->GetValue(pb_seed1, t, s.seed1, ivalid, 0);
+    pblock->GetValue(pb_uscale, t, s.uScale, ivalid, 0);
+    pblock->GetValue(pb_vscale, t, s.vScale, ivalid, 0);
+    pblock->GetValue(pb_ushift, t, s.uShift, ivalid, 0);
+    pblock->GetValue(pb_vshift, t, s.vShift, ivalid, 0);
+    pblock->GetValue(pb_seed2, t, s.seed2, ivalid, 0);
+    pblock->GetValue(pb_coverage, t, s.coverage, ivalid, 0);
+    pblock->GetValue(pb_layercount, t, s.layerCount, ivalid, 0);
+    pblock->GetValue(pb_layer1type, t, s.layer1Type, ivalid, 0);
+    pblock->GetValue(pb_layer2type, t, s.layer2Type, ivalid, 0);
+    pblock->GetValue(pb_curvyness, t, s.curvyness, ivalid, 0);
+    pblock->GetValue(pb_transtype, t, s.transparencyType, ivalid, 0);
+    pblock->GetValue(pb_interpolate, t, s.interpolate, ivalid, 0);
+    pblock->GetValue(pb_reverse, t, s.reverse, ivalid, 0);
+    pblock->GetValue(pb_notrans, t, s.noTransparency, ivalid, 0);
+  }
+  valid &= ivalid;
+}
+
+void VelmaraTexmap::Reset() {
+  ivalid = NEVER;
+  ResetGradient();
+  monoPreview.store(0, std::memory_order_relaxed);
+  if (uvGen) uvGen->Reset();
+  else ReplaceReference(1, GetNewDefaultUVGen(), TRUE);
+  velmaraClassDesc.MakeAutoParamBlocks(this);
+}
+
+Interval VelmaraTexmap::Validity(TimeValue t) {
+  Interval v = NEVER;
+  Update(t, v);
+  return ivalid;
+}
+
+// The parameter rollup is built by the dialog code; until then the map has none.
+ParamDlg* VelmaraTexmap::CreateParamDlg(HWND, IMtlParams*) { return nullptr; }
+BOOL VelmaraTexmap::SetDlgThing(ParamDlg*) { return FALSE; }
+
+AColor VelmaraTexmap::EvalColor(ShadeContext& sc) {
+  monoPreview.store(0, std::memory_order_relaxed);
+  StoreGBufID(sc);
+  return uvGen->EvalUVMap(sc, &sampler, TRUE);
+}
+
+float VelmaraTexmap::EvalMono(ShadeContext& sc) {
+  monoPreview.store(1, std::memory_order_relaxed);
+  StoreGBufID(sc);
+  return uvGen->EvalUVMapMono(sc, &sampler, TRUE);
+}
+
+Point3 VelmaraTexmap::EvalNormalPerturb(ShadeContext& sc) {
+  StoreGBufID(sc);
+  Point3 dPdu, dPdv;
+  uvGen->GetBumpDP(sc, dPdu, dPdv);
+  Point2 d = uvGen->EvalDeriv(sc, &sampler, TRUE);
+  float x = dPdu.x * d.x + dPdv.x * d.y;
+  float y = dPdu.y * d.x + dPdv.y * d.y;
+  float z = dPdu.z * d.x + dPdv.z * d.y;
+  return Point3(x, y, z);
+}
+
+BOOL VelmaraTexmap::SupportTexDisplay() { return TRUE; }
+void VelmaraTexmap::GetUVTransform(Matrix3& uvtrans) { uvGen->GetUVTransform(uvtrans); }
+int VelmaraTexmap::GetTextureTiling() { return uvGen->GetTextureTiling(); }
+int VelmaraTexmap::GetUVWSource() { return uvGen->GetUVWSource(); }
+int VelmaraTexmap::GetMapChannel() { return uvGen->GetMapChannel(); }
+UVGen* VelmaraTexmap::GetTheUVGen() { return uvGen; }
+
+void VelmaraTexmap::NotifyChanged() {
+  NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE, NOTIFY_ALL, TRUE, nullptr);
+}
