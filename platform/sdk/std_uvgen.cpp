@@ -191,8 +191,9 @@ class StdUVGenImpl : public StdUVGen {
     if (symmetry) NotifyDependents(FOREVER, PART_ALL, REFMSG_UV_SYM_CHANGE);
   }
 
+  // 0 across [0, 1] itself, so a map's right and top edges belong to the first tile.
   static int TileNumber(float x) {
-    if (!(std::fabs(x) < 1.0e9f)) return 0;
+    if (!(x < 0.0f || x > 1.0f) || !(std::fabs(x) < 1.0e9f)) return 0;
     return int(std::floor(x));
   }
 
