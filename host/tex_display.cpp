@@ -4,18 +4,14 @@
 
 #include "host/texmap.h"
 
-namespace {
-
 // Keys from files may hold any value, so the scaled channel is clamped before it becomes an
-// integer; truncation toward zero as for every other channel.
-WORD ToChannel16(float c) {
+// integer (out of range, the conversion would be undefined); truncation toward zero.
+WORD VelmaraTexmap::ToChannel16(float c) {
   float s = c * 65535.0f;
   if (!(s > 0.0f)) return 0;
   if (s >= 65535.0f) return 65535;
   return WORD(s);
 }
-
-}  // namespace
 
 void VelmaraTexmap::DiscardTexHandle() {
   if (texHandle) {

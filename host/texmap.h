@@ -72,6 +72,8 @@ class VelmaraTexmap : public Texmap {
   void DiscardTexHandle();
   // The square preview of the pattern; null when no bitmap can be made.
   Bitmap* BuildBitmap(int size);
+  // A preview channel: times 65535, clamped to 0..65535, truncated.
+  static WORD ToChannel16(float c);
   AColor EvalPattern(float u, float v) { return ::EvalPattern(settings, gradient, u, v); }
   AColor EvalColorUV(float u, float v) { return ::EvalColorUV(settings, gradient, u, v); }
   float EvalMonoUV(float u, float v) { return ::EvalMonoUV(settings, gradient, u, v); }

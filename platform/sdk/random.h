@@ -5,7 +5,7 @@
 
 class Random {
  public:
-  static const int s_rand_max = 0x7FFF;
+  static constexpr int s_rand_max = 0x7FFF;
   Random() = default;
   void srand(unsigned int seed = 1) { state_ = seed; }
   // The next draw, 0 to s_rand_max.
