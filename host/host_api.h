@@ -9,7 +9,6 @@
 #include "sdk/noise_batch.h"
 #include "sdk/hsv_dlg.h"
 
-#include <windows.h>
 #include <commctrl.h>
 
 #include "sdk/bitmap.h"
