@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -202,6 +203,32 @@ void BM_PatternPositionRow(benchmark::State& state) {
 BENCHMARK(BM_PatternPositionRow);
 BENCHMARK(BM_EvalPatternRow)->DenseRange(0, 5)->ArgName("variant");
 
+// A 512 x 512 default image in rows of 512, shared among the benchmark's threads row by
+// row: pattern samples per second on one thread and on every core.
+void BM_PatternImage(benchmark::State& state) {
+  constexpr int kSide = 512;
+  static std::vector<float> us = [] {
+    std::vector<float> u(kSide);
+    for (int x = 0; x < kSide; x++) u[x] = (float(x) + 0.5f) / float(kSide);
+    return u;
+  }();
+  PatternSettings s;
+  GradientTable g;
+  ResetGradient(g);
+  std::vector<float> vs(kSide);
+  std::vector<AColor> out(kSide);
+  for (auto _ : state) {
+    for (int y = state.thread_index(); y < kSide; y += state.threads()) {
+      for (float& v : vs) v = (float(y) + 0.5f) / float(kSide);
+      EvalPatternRow(s, g, us.data(), vs.data(), kSide, out.data());
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide / state.threads());
+}
+BENCHMARK(BM_PatternImage)->UseRealTime()->Threads(1);
+BENCHMARK(BM_PatternImage)->UseRealTime()->ThreadPerCpu();
+
 // Console output plus a summary of ns per evaluation and the ratios between them.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
@@ -210,6 +237,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     // With --benchmark_repetitions the median stands for the benchmark.
     for (const Run& r : runs) {
+      auto items = r.counters.find("items_per_second");
+      if (items != r.counters.end() && r.run_type != Run::RT_Aggregate && !r.error_occurred)
+        rate_[r.threads] = items->second.value;
       auto it = r.counters.find("ns_per_eval");
       if (it == r.counters.end() || r.error_occurred) continue;
       double ns = it->second.value * 1e9;
@@ -240,6 +270,14 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     ratio("batched default sample / libnoise eval", "BM_EvalPatternRow/default:-1",
           "BM_libnoise_GradientCoherentNoise3D");
     ratio("noise3x8 / libnoise", "BM_noise3x8", "BM_libnoise_GradientCoherentNoise3D");
+    if (rate_.size() >= 2) {
+      auto one = rate_.begin(), all = std::prev(rate_.end());
+      std::printf("\n512 x 512 default image, rows\n");
+      std::printf("  %-44s %8.1f M/s\n", "samples per second, 1 thread", one->second / 1e6);
+      std::printf("  %-44s %8.1f M/s\n", ("samples per second, " + std::to_string(all->first) + " threads").c_str(),
+                  all->second / 1e6);
+      std::printf("  %-44s %8.2f\n", "scaling", all->second / one->second);
+    }
     std::printf("\nscalar / batched (speed-up)\n");
     static const char* const kPairs[][2] = {
         {"BM_noise3", "BM_noise3x8"},
@@ -259,6 +297,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> ns_, median_;
+  std::map<int64_t, double> rate_;  // samples per second by thread count
 };
 
 }  // namespace
