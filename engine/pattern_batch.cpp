@@ -46,16 +46,21 @@ void PositionBlock(const PatternSettings& s, const float* u, const float* v, flo
       S.z[i] = s.seed1;
     }
   }
-  float inner[L], freq[L], w[L];
+  // noise3 at S is turbulence's first octave: the Blotchy inner value is that noise, and
+  // the Curvy inner fBm evaluates it as its own first octave.
+  float inner[L], atS[L], freq[L], w[L];
+  bool haveAtS = true;
   if (s.layer1Type == 2)
-    fBm1x8(S, 1.0f, 2.0f, s.curvyness, inner);
+    haveAtS = fBm1x8(S, 1.0f, 2.0f, s.curvyness, inner, atS);
   else
     noise3x8(S, inner);
   for (int i = 0; i < L; i++) freq[i] = inner[i] + s.coverage;
   if (s.layer1Type == 0)
     noise4x8(S, freq, w);
   else if (s.layer1Type == 1)
-    turbulencex8(S, freq, inner, w);  // inner is noise3 at S, turbulence's first octave
+    turbulencex8(S, freq, inner, w);
+  else if (haveAtS)
+    turbulencex8(S, freq, atS, w);
   else
     turbulencex8(S, freq, w);
   for (int i = 0; i < L; i++) {

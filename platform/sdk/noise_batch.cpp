@@ -71,15 +71,16 @@ void turbulencex8(const Point3x8& p, const float freq[kNoiseLanes],
   turbulencex8(p, freq, out);
 }
 
-void fBm1x8(const Point3x8& p, float H, float lacunarity, float octaves, float out[kNoiseLanes]) {
+bool fBm1x8(const Point3x8& p, float H, float lacunarity, float octaves, float out[kNoiseLanes],
+            float noiseAtP[kNoiseLanes]) {
   if (!UseAvx2()) {
     for (int i = 0; i < kNoiseLanes; i++) out[i] = fBm1(Lane(p, i), H, lacunarity, octaves);
-    return;
+    return false;
   }
   // The set-up shared by all lanes, step for step as in fBm1.
   if (!(octaves > 0.0f)) {
     for (int i = 0; i < kNoiseLanes; i++) out[i] = 0.0f;
-    return;
+    return false;
   }
   if (octaves > 1024.0f) octaves = 1024.0f;
   int whole = int(octaves);
@@ -88,5 +89,10 @@ void fBm1x8(const Point3x8& p, float H, float lacunarity, float octaves, float o
   // The pattern always asks for H 1, lacunarity 2: that ratio is worked out once.
   static const float kPatternRatio = std::pow(2.0f, -1.0f);
   float ratio = (H == 1.0f && lacunarity == 2.0f) ? kPatternRatio : std::pow(lacunarity, -H);
-  kNoiseBatchAvx2.fBm1(p.x, p.y, p.z, whole, frac, ratio, lacunarity, canSettle, out);
+  return kNoiseBatchAvx2.fBm1(p.x, p.y, p.z, whole, frac, ratio, lacunarity, canSettle, out,
+                              noiseAtP);
+}
+
+void fBm1x8(const Point3x8& p, float H, float lacunarity, float octaves, float out[kNoiseLanes]) {
+  fBm1x8(p, H, lacunarity, octaves, out, nullptr);
 }

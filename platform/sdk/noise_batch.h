@@ -24,3 +24,7 @@ void turbulencex8(const Point3x8& p, const float freq[kNoiseLanes],
                   const float noiseAtP[kNoiseLanes], float out[kNoiseLanes]);
 // out[i] = fBm1(p[i], H, lacunarity, octaves).
 void fBm1x8(const Point3x8& p, float H, float lacunarity, float octaves, float out[kNoiseLanes]);
+// The same; when it returns true, noiseAtP also holds noise3x8(p), which its first octave
+// evaluated anyway.
+bool fBm1x8(const Point3x8& p, float H, float lacunarity, float octaves, float out[kNoiseLanes],
+            float noiseAtP[kNoiseLanes]);

@@ -181,14 +181,24 @@ void Turbulence8(const float* x, const float* y, const float* z, const float* fr
 }
 
 // A lane that the one-point loop would have returned from is frozen in `done`.
-void FBm1x8(const float* x, const float* y, const float* z, int32_t whole, float frac,
-            float ratio, float lacunarity, bool canSettle, float* out) {
+bool FBm1x8(const float* x, const float* y, const float* z, int32_t whole, float frac,
+            float ratio, float lacunarity, bool canSettle, float* out, float* first) {
   V px = _mm256_loadu_ps(x), py = _mm256_loadu_ps(y), pz = _mm256_loadu_ps(z);
   V lac = Set(lacunarity);
   V value = _mm256_setzero_ps();
   V done = _mm256_setzero_ps();
   V all = Mask(_mm256_set1_epi32(-1));
   float weight = 1.0f;
+  bool gotFirst = false;
+  // The first octave's point is p itself: its noise is handed back when asked for.
+  auto octave = [&](int32_t i) {
+    V n = Noise3(px, py, pz);
+    if (i == 0 && first) {
+      _mm256_storeu_ps(first, n);
+      gotFirst = true;
+    }
+    return n;
+  };
   auto settle = [&] {
     if (canSettle && __builtin_isfinite(weight))
       done = _mm256_or_ps(done, _mm256_andnot_ps(Live(px, py, pz), all));
@@ -196,7 +206,7 @@ void FBm1x8(const float* x, const float* y, const float* z, int32_t whole, float
   for (int32_t i = 0; i < whole; i++) {
     settle();
     if (_mm256_movemask_ps(done) == 0xFF) break;
-    value = Select(Add(value, Mul(Noise3(px, py, pz), Set(weight))), value, done);
+    value = Select(Add(value, Mul(octave(i), Set(weight))), value, done);
     weight *= ratio;
     px = Mul(px, lac);
     py = Mul(py, lac);
@@ -205,9 +215,10 @@ void FBm1x8(const float* x, const float* y, const float* z, int32_t whole, float
   if (frac > 0.0f) {
     settle();
     if (_mm256_movemask_ps(done) != 0xFF)
-      value = Select(Add(value, Mul(Mul(Set(frac), Noise3(px, py, pz)), Set(weight))), value, done);
+      value = Select(Add(value, Mul(Mul(Set(frac), octave(whole)), Set(weight))), value, done);
   }
   _mm256_storeu_ps(out, value);
+  return gotFirst;
 }
 
 }  // namespace

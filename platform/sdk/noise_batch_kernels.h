@@ -11,8 +11,9 @@ struct NoiseBatchKernels {
                      const float* first, float* out);
   // The octave loop of fBm1 once its scalar set-up is done: `whole` full octaves, then a
   // fractional one weighted by `frac`; weights step by `ratio`, points by `lacunarity`.
-  void (*fBm1)(const float* x, const float* y, const float* z, int32_t whole, float frac,
-               float ratio, float lacunarity, bool canSettle, float* out);
+  // Returns whether it stored noise3 at the point itself into `first` (when not null).
+  bool (*fBm1)(const float* x, const float* y, const float* z, int32_t whole, float frac,
+               float ratio, float lacunarity, bool canSettle, float* out, float* first);
 };
 
 extern const NoiseBatchKernels kNoiseBatchAvx2;

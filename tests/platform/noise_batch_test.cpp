@@ -323,11 +323,17 @@ TEST_P(NoiseBatchTest, FBm1MatchesScalarForEveryParameterSet) {
     const int blocks = int(60000 / kNoiseLanes / kScale / std::fmax(1.0f, octaves / 5.0f)) + 4;
     for (int b = 0; b < blocks; b++) {
       Point3x8 p = src.Points(b % Source::kFamilies);
-      float out[kNoiseLanes];
+      float out[kNoiseLanes], out2[kNoiseLanes], atP[kNoiseLanes];
       fBm1x8(p, c.H, c.lacunarity, c.octaves, out);
-      for (int i = 0; i < kNoiseLanes; i++)
-        ASSERT_TRUE(SameBits("fBm1", p, i, c.octaves, out[i],
-                             fBm1(Lane(p, i), c.H, c.lacunarity, c.octaves)));
+      bool gaveNoise = fBm1x8(p, c.H, c.lacunarity, c.octaves, out2, atP);
+      for (int i = 0; i < kNoiseLanes; i++) {
+        float want = fBm1(Lane(p, i), c.H, c.lacunarity, c.octaves);
+        ASSERT_TRUE(SameBits("fBm1", p, i, c.octaves, out[i], want));
+        ASSERT_TRUE(SameBits("fBm1 with noise3", p, i, c.octaves, out2[i], want));
+        if (gaveNoise) {
+          ASSERT_TRUE(SameBits("fBm1's noise3", p, i, c.octaves, atP[i], noise3(Lane(p, i))));
+        }
+      }
     }
   }
 }
@@ -354,6 +360,9 @@ TEST_P(NoiseBatchTest, LanesLeaveTheOctaveLoopsIndependently) {
     EXPECT_TRUE(SameBits("fBm1", p, i, 40.5f, out[i], fBm1(Lane(p, i), 1.0f, 2.0f, 40.5f)));
   EXPECT_EQ(out[0], 0.0f);  // settled before the first octave
   EXPECT_NE(out[3], 0.0f);
+  // The AVX2 path hands back the first octave's noise; the portable one has none to give.
+  float again[kNoiseLanes], atP[kNoiseLanes];
+  EXPECT_EQ(fBm1x8(p, 1.0f, 2.0f, 40.5f, again, atP), GetParam() == NoiseBatchPath::Avx2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, NoiseBatchTest,
