@@ -59,7 +59,17 @@ void DeleteUnlinked(std::vector<Loaded>& objects) {
 IOResult SaveSceneBytes(const std::vector<ReferenceTarget*>& roots, std::vector<uint8_t>& out) {
   std::vector<ReferenceTarget*> order;
   std::unordered_map<ReferenceTarget*, int> index;
-  for (ReferenceTarget* t : roots) Collect(t, order, index);
+  for (ReferenceTarget* t : roots) {
+    // Each root once, and none that another saved object references: loading hands the
+    // roots to the caller to own.
+    if (!t || index.count(t)) return IO_ERROR;
+    Collect(t, order, index);
+  }
+  std::unordered_map<ReferenceTarget*, int> rootSet;
+  for (ReferenceTarget* t : roots) rootSet[t] = 1;
+  for (ReferenceTarget* t : order)
+    for (int i = 0; i < t->NumRefs(); i++)
+      if (rootSet.count(t->GetReference(i))) return IO_ERROR;
 
   ChunkWriter w;
   std::vector<uint8_t> b(kMagic, kMagic + 8);
@@ -182,6 +192,10 @@ IOResult LoadSceneBytes(const uint8_t* data, size_t size, std::vector<ReferenceT
     if (idx < 0 || idx >= count || isRoot[size_t(idx)]) ok = false;
     else isRoot[size_t(idx)] = true;
   }
+  // The caller owns the roots, so no loaded object may hold one.
+  for (int k = 0; ok && k < count; k++)
+    for (int32_t idx : objects[size_t(k)].refs)
+      if (idx >= 0 && isRoot[size_t(idx)]) ok = false;
   if (!ok) {
     DeleteUnlinked(objects);
     return IO_ERROR;

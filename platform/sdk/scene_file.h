@@ -8,8 +8,8 @@
 #include "sdk/chunk_io.h"
 #include "sdk/ref.h"
 
-// IO_ERROR when an object fails to save or the file cannot be written; an earlier file at
-// path is then left as it was.
+// IO_ERROR when an object fails to save, a root is null, repeated or referenced by another
+// root's objects, or the file cannot be written; an earlier file at path is then left as it was.
 IOResult SaveScene(const char* path, const std::vector<ReferenceTarget*>& roots);
 IOResult SaveSceneBytes(const std::vector<ReferenceTarget*>& roots, std::vector<uint8_t>& out);
 

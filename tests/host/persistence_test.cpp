@@ -361,3 +361,29 @@ TEST(SceneFile, UnknownClassFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// Found by fuzzing: a root that another object also held was deleted twice by the caller.
+TEST(SceneFile, RootsAreTopLevelObjectsOnly) {
+  VelmaraTexmap* a = NewMap();
+  Bytes bytes;
+  EXPECT_EQ(SaveSceneBytes({a, a->pblock}, bytes), IO_ERROR);  // the block is a's
+  EXPECT_EQ(SaveSceneBytes({a->pblock, a}, bytes), IO_ERROR);
+  EXPECT_EQ(SaveSceneBytes({a, a}, bytes), IO_ERROR);
+  EXPECT_EQ(SaveSceneBytes({nullptr}, bytes), IO_ERROR);
+  // The same made by hand: the roots chunk names the map and its block.
+  ASSERT_EQ(SaveSceneBytes({a}, bytes), IO_OK);
+  a->DeleteThis();
+  ASSERT_GE(bytes.size(), 12u);
+  Bytes roots = Chunk(0x0020, Ints({2, 0, 1}));
+  Bytes tail(bytes.end() - 14, bytes.end());
+  ASSERT_EQ(tail, Chunk(0x0020, Ints({1, 0})));  // the file ends with its roots
+  Bytes forged(bytes.begin(), bytes.end() - 14);
+  forged.insert(forged.end(), roots.begin(), roots.end());
+  std::vector<ReferenceTarget*> loaded;
+  EXPECT_EQ(LoadSceneBytes(forged.data(), forged.size(), loaded), IO_ERROR);
+  EXPECT_TRUE(loaded.empty());
+}
+
+}  // namespace
