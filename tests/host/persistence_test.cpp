@@ -387,3 +387,31 @@ TEST(SceneFile, RootsAreTopLevelObjectsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+class Unsaveable : public ReferenceTarget {
+ public:
+  RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessage) override { return REF_SUCCEED; }
+  IOResult Save(ISave*) override { return IO_ERROR; }
+};
+
+TEST(SceneFile, FailedSavesLeaveTheEarlierFile) {
+  VelmaraTexmap* a = NewMap();
+  std::string path = TempPath("velmara_keep.vsc");
+  ASSERT_EQ(SaveScene(path.c_str(), {a}), IO_OK);
+  a->gradient.keyCount = 4;
+  Unsaveable* bad = new Unsaveable();
+  EXPECT_EQ(SaveScene(path.c_str(), {a, bad}), IO_ERROR);
+  EXPECT_EQ(SaveScene((TempPath("no_such_dir/") + "x.vsc").c_str(), {a}), IO_ERROR);
+  std::vector<ReferenceTarget*> roots;
+  ASSERT_EQ(LoadScene(path.c_str(), roots), IO_OK);
+  ASSERT_EQ(roots.size(), 1u);
+  EXPECT_EQ(static_cast<VelmaraTexmap*>(roots[0])->gradient.keyCount, 2);
+  roots[0]->DeleteThis();
+  a->DeleteThis();
+  bad->DeleteThis();
+  std::remove(path.c_str());
+}
+
+}  // namespace

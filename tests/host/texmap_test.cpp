@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -419,6 +421,40 @@ TEST(Texmap, NormalPerturbIsTheDerivativeWeightedSumOfTheSurfaceVectors) {
   EXPECT_EQ(r.x, 1 * u + -4 * w);
   EXPECT_EQ(r.y, 2 * u + 0.5f * w);
   EXPECT_EQ(r.z, 3 * u + 8 * w);
+  m->DeleteThis();
+}
+
+}  // namespace
+
+namespace {
+
+// The renderer shades one map from several threads at once; each call reads only, except the
+// preview flag.
+TEST(Texmap, ShadingFromSeveralThreadsAgreesWithOneThread) {
+  VelmaraTexmap* m = NewMap();
+  Interval v = FOREVER;
+  m->Update(0, v);
+  const int n = 512;
+  std::vector<AColor> expect(n);
+  std::vector<float> mono(n);
+  for (int i = 0; i < n; i++) {
+    PointShadeContext sc(float(i) / n, 1.0f - float(i) / n);
+    expect[size_t(i)] = m->EvalColor(sc);
+    mono[size_t(i)] = m->EvalMono(sc);
+  }
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 4; k++)
+    threads.emplace_back([&, k] {
+      for (int i = 0; i < n; i++) {
+        PointShadeContext sc(float(i) / n, 1.0f - float(i) / n);
+        if (k % 2 ? m->EvalMono(sc) != mono[size_t(i)] : m->EvalColor(sc) != expect[size_t(i)]) mismatches++;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  int flag = m->monoPreview.load();
+  EXPECT_TRUE(flag == 0 || flag == 1);
   m->DeleteThis();
 }
 
