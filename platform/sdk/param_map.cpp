@@ -59,10 +59,10 @@ class ParamMap : public IParamMap2 {
 
   bool Open(HINSTANCE hInst, const TCHAR* dlgTemplate, const TCHAR* title, DWORD flags);
   INT_PTR Message(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
+  void Attach(HWND hDlg);
 
  private:
   TimeValue Now() { return ip_ ? ip_->GetTime() : 0; }
-  void Attach(HWND hDlg);
   void ShowValue(const ParamDef& d);
   // The parameter a control of the rollup shows, and which of its controls it is.
   const ParamDef* Owner(int ctrlID, int* which);
