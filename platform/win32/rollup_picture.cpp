@@ -261,7 +261,7 @@ bool CopyOwnPaint(Canvas& c, HWND w, int x, int y) {
   UpdateWindow(w);
   std::vector<COLORREF> pixels;
   int pw = 0, ph = 0;
-  if (!TestReadWindowPixels(w, pixels, pw, ph)) return false;
+  if (!test_hooks::ReadPixels(w, pixels, pw, ph)) return false;
   for (int j = 0; j < ph; j++)
     for (int i = 0; i < pw; i++) c.Pixel(x + i, y + j, pixels[size_t(j) * size_t(pw) + size_t(i)]);
   return true;
