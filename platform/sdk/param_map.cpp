@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sdk/custom_controls.h"
+#include "sdk/spinner_control.h"
 
 namespace {
 
