@@ -1,5 +1,6 @@
 #include "sdk/random.h"
 
+#include <cstddef>
 #include <deque>
 #include <vector>
 
