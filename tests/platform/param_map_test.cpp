@@ -157,7 +157,8 @@ TEST_F(ParamMapTest, RollupShowsTheBlockAndGreysWhatIsDeclaredDisabled) {
   // Only the parameter declared disabled starts greyed, edit field and spinner both.
   EXPECT_FALSE(IsWindowEnabled(Item(kCurvEdit)));
   EXPECT_FALSE(IsWindowEnabled(Item(kCurvSpin)));
-  for (int id : {kSeedEdit, kSeedSpin, kSingle, kDouble, kReverse, 1003, 1011, 1016}) EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
+  for (int id : {int(kSeedEdit), int(kSeedSpin), int(kSingle), int(kDouble), int(kReverse), 1003, 1011, 1016})
+    EXPECT_TRUE(IsWindowEnabled(Item(id))) << id;
   // The page is titled from the descriptor's string.
   ASSERT_EQ(editor.Pages().size(), 1u);
   EXPECT_EQ(editor.Pages()[0].title, "Parameters");
