@@ -121,8 +121,8 @@ class ParamMapTest : public ::testing::Test {
     if (dlg) dlg->DeleteThis();
     testBlockDesc.SetUserDlgProc(nullptr);
   }
-  void Open(Owner& o) {
-    dlg = testDesc.CreateParamDlgs(editor.Window(), &editor, &o);
+  void Open(Owner& owner) {
+    dlg = testDesc.CreateParamDlgs(editor.Window(), &editor, &owner);
     ASSERT_NE(dlg, nullptr);
     ASSERT_EQ(testDesc.NumParamMaps(), 1);
     map = testDesc.GetParamMap(0);
@@ -138,13 +138,14 @@ class ParamMapTest : public ::testing::Test {
   }
 
   MaterialEditorStandIn editor;
+  Owner o, b;
+  RecordingProc proc{&o};
   IAutoMParamDlg* dlg = nullptr;
   IParamMap2* map = nullptr;
   HWND rollup = nullptr;
 };
 
 TEST_F(ParamMapTest, RollupShowsTheBlockAndGreysWhatIsDeclaredDisabled) {
-  Owner o;
   o.pblock->SetValue(p_seed, 0, 42.5f);
   Open(o);
   EXPECT_EQ(o.pblock->GetMap(), map);
@@ -165,9 +166,7 @@ TEST_F(ParamMapTest, RollupShowsTheBlockAndGreysWhatIsDeclaredDisabled) {
 }
 
 TEST_F(ParamMapTest, RadioClickStoresItsValueBeforeTheCommandArrives) {
-  Owner o;
   Open(o);
-  RecordingProc proc(&o);
   testBlockDesc.SetUserDlgProc(&proc);
   EXPECT_EQ(proc.inits, 1);  // installed on the open rollup: it starts as if just built
   test_hooks::ClickControl(Item(kSingle));
@@ -187,7 +186,6 @@ TEST_F(ParamMapTest, RadioClickStoresItsValueBeforeTheCommandArrives) {
 }
 
 TEST_F(ParamMapTest, BlockChangesShowInTheControls) {
-  Owner o;
   Open(o);
   o.pblock->SetValue(p_count, 0, 0);
   o.pblock->SetValue(p_reverse, 0, 1);
@@ -199,7 +197,6 @@ TEST_F(ParamMapTest, BlockChangesShowInTheControls) {
 }
 
 TEST_F(ParamMapTest, SpinnerChangesReachTheBlockWithinTheRange) {
-  Owner o;
   Open(o);
   ISpinnerControl* s = GetISpinner(Item(kSeedSpin));
   ASSERT_NE(s, nullptr);
@@ -211,7 +208,6 @@ TEST_F(ParamMapTest, SpinnerChangesReachTheBlockWithinTheRange) {
 }
 
 TEST_F(ParamMapTest, EnableGreysEveryBoundControlOfTheParameter) {
-  Owner o;
   Open(o);
   map->Enable(p_count, FALSE);
   EXPECT_FALSE(IsWindowEnabled(Item(kSingle)));
@@ -228,8 +224,6 @@ TEST_F(ParamMapTest, EnableGreysEveryBoundControlOfTheParameter) {
 }
 
 TEST_F(ParamMapTest, ClosingTheRollupEndsItsProcedure) {
-  Owner o;
-  RecordingProc proc(&o);
   testBlockDesc.SetUserDlgProc(&proc);
   Open(o);
   EXPECT_EQ(proc.inits, 1);  // passed at creation
@@ -244,11 +238,10 @@ TEST_F(ParamMapTest, ClosingTheRollupEndsItsProcedure) {
 }
 
 TEST_F(ParamMapTest, SetThingShowsTheOtherObjectAndAsksItAboutSecondaryDialogs) {
-  Owner a, b;
+  Owner& a = o;
   b.pblock->SetValue(p_count, 0, 0);
   b.pblock->SetValue(p_seed, 0, 1.5f);
   Open(a);
-  RecordingProc proc(&a);
   testBlockDesc.SetUserDlgProc(&proc);
   int deleted = 0;
   CountingDlg* second = new CountingDlg(&deleted);
@@ -273,6 +266,19 @@ TEST_F(ParamMapTest, SetThingShowsTheOtherObjectAndAsksItAboutSecondaryDialogs) 
   dlg->DeleteThis();
   dlg = nullptr;
   EXPECT_EQ(deleted, 1);  // the master owns its secondary dialogs
+}
+
+TEST_F(ParamMapTest, ABlockThatGoesAwayLeavesTheRollupEmpty) {
+  Open(o);
+  testDesc.MakeAutoParamBlocks(&o);  // the shown block is replaced and deleted
+  EXPECT_EQ(map->GetParamBlock(), nullptr);
+  test_hooks::ClickControl(Item(kSingle));
+  EXPECT_EQ(o.pblock->GetInt(p_count), 1);
+  // Showing the owner again binds its new block.
+  dlg->SetThing(&o);
+  EXPECT_EQ(map->GetParamBlock(), o.pblock);
+  test_hooks::ClickControl(Item(kSingle));
+  EXPECT_EQ(o.pblock->GetInt(p_count), 0);
 }
 
 }  // namespace
