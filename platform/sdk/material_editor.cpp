@@ -18,7 +18,7 @@ void RegisterEditorClass() {
 
 MaterialEditorStandIn::MaterialEditorStandIn() {
   RegisterEditorClass();
-  window_ = CreateWindowExA(0, kEditorClass, "Material Editor", WS_OVERLAPPED, 0, 0, kWidth, 600,
+  window_ = CreateWindowExA(0, kEditorClass, "Material Editor", WS_OVERLAPPED | WS_VISIBLE, 0, 0, kWidth, 600,
                             nullptr, nullptr, nullptr, nullptr);
 }
 

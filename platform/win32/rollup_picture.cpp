@@ -257,6 +257,12 @@ bool Checked(HWND w) { return w && SendMessageA(w, BM_GETCHECK, 0, 0) == BST_CHE
 // Copies what the window painted itself: false when it shows nothing of its own.
 bool CopyOwnPaint(Canvas& c, HWND w, int x, int y) {
   if (!w) return false;
+  // What the dialog's background leaves under a control that paints only part of itself.
+  RECT rc;
+  GetClientRect(w, &rc);
+  HDC dc = GetDC(w);
+  FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+  ReleaseDC(w, dc);
   InvalidateRect(w, nullptr, FALSE);
   UpdateWindow(w);
   std::vector<COLORREF> pixels;
