@@ -17,6 +17,7 @@
 #include "sdk/chunk_io.h"
 #include "sdk/mtl_base.h"
 #include "sdk/param_block2.h"
+#include "sdk/param_map.h"
 #include "sdk/random.h"
 #include "sdk/ref.h"
 

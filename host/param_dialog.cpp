@@ -36,6 +36,11 @@ Random SeededNow() {
 
 }  // namespace
 
+LRESULT CALLBACK GradientControlProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* map = reinterpret_cast<VelmaraTexmap*>(GetWindowLongPtr(hWnd, GWLP_USERDATA));
+  return map ? map->HandleGradientMessage(hWnd, message, wParam, lParam) : 0;
+}
+
 BOOL VelmaraDlgProc::DlgProc(TimeValue t, IParamMap2*, HWND hWnd, UINT msg, WPARAM wParam, LPARAM) {
   switch (msg) {
     case WM_INITDIALOG: {

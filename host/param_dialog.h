@@ -9,6 +9,9 @@ class VelmaraTexmap;
 // Private message from SetThing to the rollup: refresh the enable states.
 constexpr UINT WM_REFRESH_ENABLES = 58275;
 
+// The gradient editor's window procedure: the map it edits is the window's user data.
+LRESULT CALLBACK GradientControlProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 // The UV generator's dialog made by the latest CreateParamDlg of any map.
 extern ParamDlg* uvGenDlg;
 

@@ -105,8 +105,7 @@ Interval VelmaraTexmap::Validity(TimeValue t) {
 }
 
 // The parameter rollup is built by the dialog code; until then the map has none.
-ParamDlg* VelmaraTexmap::CreateParamDlg(HWND, IMtlParams*) { return nullptr; }
-BOOL VelmaraTexmap::SetDlgThing(ParamDlg*) { return FALSE; }
+// CreateParamDlg and SetDlgThing: param_dialog.cpp.
 
 AColor VelmaraTexmap::EvalColor(ShadeContext& sc) {
   monoPreview.store(0, std::memory_order_relaxed);
@@ -137,6 +136,8 @@ int VelmaraTexmap::GetTextureTiling() { return uvGen->GetTextureTiling(); }
 int VelmaraTexmap::GetUVWSource() { return uvGen->GetUVWSource(); }
 int VelmaraTexmap::GetMapChannel() { return uvGen->GetMapChannel(); }
 UVGen* VelmaraTexmap::GetTheUVGen() { return uvGen; }
+
+HINSTANCE VelmaraTexmap::ResourceInstance() const { return moduleInstance; }
 
 void VelmaraTexmap::NotifyChanged() {
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE, NOTIFY_ALL, TRUE, nullptr);

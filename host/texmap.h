@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "editor/gradient_control.h"
 #include "editor/gradient_edit_state.h"
 #include "engine/channels.h"
 #include "engine/gradient.h"
@@ -15,7 +16,7 @@
 #define KEY_COUNT_CHUNK 0x5001
 #define KEY_CHUNK_BASE 0x5012
 
-class VelmaraTexmap : public Texmap {
+class VelmaraTexmap : public Texmap, public GradientOwner {
  public:
   VelmaraTexmap();
   // Drops the viewport texture; the references go with the reference machinery.
@@ -68,7 +69,15 @@ class VelmaraTexmap : public Texmap {
   UVGen* GetTheUVGen() override;
 
   // The map's own.
-  void NotifyChanged();
+  void NotifyChanged() override;
+  // The gradient editor's messages, on this map's gradient and edit state.
+  LRESULT HandleGradientMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return HandleGradientControlMessage(*this, hWnd, message, wParam, lParam);
+  }
+  GradientTable& EditedGradient() override { return gradient; }
+  GradientEditState& EditState() override { return editState; }
+  bool MonoPreview() const override { return monoPreview.load(std::memory_order_relaxed) != 0; }
+  HINSTANCE ResourceInstance() const override;
   void DiscardTexHandle();
   // The square preview of the pattern; null when no bitmap can be made.
   Bitmap* BuildBitmap(int size);

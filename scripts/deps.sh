@@ -3,7 +3,7 @@
 # otherwise prints the apt-get line and fails.
 set -euo pipefail
 job=${1:?usage: deps.sh render|test|windows|bench|fuzz}
-base="build-essential cmake ninja-build pkg-config zlib1g-dev libstb-dev libcli11-dev"
+base="build-essential cmake ninja-build pkg-config zlib1g-dev libstb-dev libcli11-dev fonts-dejavu-core"
 case "$job" in
   render) want="$base" ;;
   test) want="$base libgtest-dev libgmock-dev" ;;

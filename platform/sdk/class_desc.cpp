@@ -65,7 +65,7 @@ ParamMap2UserDlgProc* ClassDesc2::GetUserDlgProc(ParamBlockDesc2* pbd) {
   return pbd ? pbd->GetUserDlgProc() : nullptr;
 }
 
-IAutoMParamDlg* ClassDesc2::CreateParamDlgs(HWND, IMtlParams*, ReferenceTarget*) { return nullptr; }
+// CreateParamDlgs lives with the parameter maps (param_map.cpp).
 
 namespace {
 

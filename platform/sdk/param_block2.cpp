@@ -142,6 +142,10 @@ struct Value {
 class ParamBlock2 : public IParamBlock2 {
  public:
   ParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) : owner_(owner) { SetDesc(desc); }
+  // A rollup that still shows the block lets go of it.
+  ~ParamBlock2() override {
+    if (map_) map_->SetParamBlock(nullptr);
+  }
 
   void SetDesc(ParamBlockDesc2* desc) {
     desc_ = desc;

@@ -96,7 +96,8 @@ class ParamBlockDesc2 {
   // The parameter's definition; null for an unknown identifier.
   const ParamDef* GetParamDefByID(ParamID id) const;
   const ParamDef& GetParamDef(int index) const { return paramdefs[size_t(index)]; }
-  void SetUserDlgProc(ParamMap2UserDlgProc* proc = nullptr) { dlgProc = proc; }
+  // Also installs proc on the rollups open for this descriptor.
+  void SetUserDlgProc(ParamMap2UserDlgProc* proc = nullptr);
   ParamMap2UserDlgProc* GetUserDlgProc() const { return dlgProc; }
 
   BlockID ID;
@@ -127,6 +128,9 @@ class IParamMap2 {
   virtual void Enable(ParamID id, BOOL onOff, int tabIndex = -1) = 0;
   virtual void SetUserDlgProc(ParamMap2UserDlgProc* proc = nullptr) = 0;
   virtual ParamMap2UserDlgProc* GetUserDlgProc() = 0;
+  // Shows another block, or another object's block of the same descriptor.
+  virtual void SetParamBlock(IParamBlock2*) {}
+  virtual void SetThing(ReferenceTarget*) {}
 };
 
 class IParamBlock2 : public ReferenceTarget {

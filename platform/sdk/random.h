@@ -7,12 +7,9 @@ class Random {
  public:
   static constexpr int s_rand_max = 0x7FFF;
   Random() = default;
-  void srand(unsigned int seed = 1) { state_ = seed; }
+  void srand(unsigned int seed = 1);
   // The next draw, 0 to s_rand_max.
-  int rand() {
-    state_ = state_ * 214013u + 2531011u;
-    return int((state_ >> 16) & 0x7FFFu);
-  }
+  int rand();
 
  private:
   uint32_t state_ = 1;

@@ -1,5 +1,6 @@
 // The picture of the map's rollup: the gradient editor's own pixels in place, the controls'
 // states visible, and a PNG written for people to look at.
+#ifndef _WIN32  // the picture is drawn by the Linux stand-in
 #include "rollup_picture.h"
 
 #include <gtest/gtest.h>
@@ -106,3 +107,4 @@ TEST_F(RollupPictureTest, PlainRollupShowsAGreyRectangleInsteadOfTheEditor) {
 }
 
 }  // namespace
+#endif

@@ -181,7 +181,6 @@ TEST(Texmap, NewMap) {
   EXPECT_EQ(m->LoadMapFiles(0), 1);
   EXPECT_TRUE(m->SupportTexDisplay());
   EXPECT_EQ(m->GetTheUVGen(), m->uvGen);
-  EXPECT_EQ(m->CreateParamDlg(nullptr, nullptr), nullptr);
   m->DeleteThis();
 }
 
