@@ -53,8 +53,4 @@ if [ ! -f "$WINEPREFIX/.velmara-ready" ]; then
 fi
 "$wine" cmd /c exit >/dev/null 2>&1
 "$wine" explorer /desktop=Default,1024x768 >/dev/null 2>&1 &
-# Expectations that hold for our stand-in but not for Windows, until the stand-in is mended:
-#   an export is also found by its ordinal; LoadStringA into a zero-sized buffer gives -1.
-differ='Win32Module\.(GetProcAddressFindsOnlyTheModulesOwnExports|LoadStringTruncatesToTheBuffer)'
-echo "== not run under Wine, the stand-in differs from Windows there: $differ"
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -E "_NOT_BUILT\$|^($differ)\$"
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -E "_NOT_BUILT\$"

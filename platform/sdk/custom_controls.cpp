@@ -91,8 +91,8 @@ void InitCustomControls(HINSTANCE hInst) {
   WNDCLASSA existing;
   wc.lpfnWndProc = CustEditProc;
   wc.lpszClassName = "CustEdit";
-  if (!GetClassInfoA(nullptr, wc.lpszClassName, &existing)) RegisterClassA(&wc);
+  if (!GetClassInfoA(hInst, wc.lpszClassName, &existing)) RegisterClassA(&wc);
   wc.lpfnWndProc = SpinnerProc;
   wc.lpszClassName = "SpinnerControl";
-  if (!GetClassInfoA(nullptr, wc.lpszClassName, &existing)) RegisterClassA(&wc);
+  if (!GetClassInfoA(hInst, wc.lpszClassName, &existing)) RegisterClassA(&wc);
 }

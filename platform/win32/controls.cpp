@@ -249,6 +249,7 @@ void RegisterSystemClasses() {
   static bool done = false;  // RegisterClassA comes back here: a plain flag, set first
   if (done) return;
   done = true;
+  BeginSystemClasses(true);
   {
     auto reg = [](const char* name, WNDPROC proc, int extra, HBRUSH bg) {
       WNDCLASSA wc = {};
@@ -266,6 +267,7 @@ void RegisterSystemClasses() {
     reg("#32770", DefDlgProcA, DWLP_USER + int(sizeof(LONG_PTR)),
         reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
   }
+  BeginSystemClasses(false);
 }
 
 }  // namespace win32

@@ -87,6 +87,8 @@ LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);
 void RegisterSystemClasses();
+void BeginSystemClasses(bool on);  // classes registered meanwhile are the system's
+const WNDCLASSA* FindClass(const std::string& name);  // any registered class, or null
 
 // Classic 3-D edges, used by the system controls' painting.
 void DrawSunkenEdge(HDC dc, const RECT& r);

@@ -16,7 +16,9 @@ namespace {
 struct WindowClass {
   WNDCLASSA wc;
   std::string name;
+  bool system = false;
 };
+bool registeringSystem = false;
 
 std::map<std::string, WindowClass>& Classes() {
   static std::map<std::string, WindowClass> c;
@@ -174,6 +176,13 @@ LONG_PTR* ExtraSlot(Window* w, int index) {
 
 }  // namespace
 
+void BeginSystemClasses(bool on) { registeringSystem = on; }
+
+const WNDCLASSA* FindClass(const std::string& name) {
+  auto it = Classes().find(Key(name.c_str()));
+  return it == Classes().end() ? nullptr : &it->second.wc;
+}
+
 void Surface::Resize(int w, int h) {
   w = std::max(w, 0);
   h = std::max(h, 0);
@@ -257,6 +266,8 @@ ATOM WINAPI RegisterClassA(const WNDCLASSA* wc) {
   WindowClass c;
   c.wc = *wc;
   c.name = wc->lpszClassName;
+  c.system = registeringSystem;
+  if (!c.wc.hInstance && !c.system) c.wc.hInstance = GetModuleHandleA(nullptr);
   c.wc.lpszClassName = nullptr;  // the copy in name is the one kept
   c.wc.lpszMenuName = nullptr;
   Classes()[k] = c;
@@ -271,11 +282,16 @@ BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE) {
   return Classes().erase(k) ? TRUE : FALSE;
 }
 
-BOOL WINAPI GetClassInfoA(HINSTANCE, LPCSTR name, LPWNDCLASSA out) {
+// A class of the given module, a global class, or a system class (the only ones found for
+// a null instance), as on Windows.
+BOOL WINAPI GetClassInfoA(HINSTANCE inst, LPCSTR name, LPWNDCLASSA out) {
   RegisterSystemClasses();
   auto it = Classes().find(Key(name));
-  if (it == Classes().end()) {
-    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+  bool visible = it != Classes().end() &&
+                 (it->second.system || (it->second.wc.style & CS_GLOBALCLASS) ||
+                  (inst && it->second.wc.hInstance == inst));
+  if (!visible) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     return FALSE;
   }
   if (out) {
@@ -291,7 +307,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
   RegisterSystemClasses();
   auto it = Classes().find(Key(className));
   if (it == Classes().end()) {
-    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     return nullptr;
   }
   Window* parent = nullptr;
@@ -644,11 +660,11 @@ LRESULT WINAPI DefWindowProcA(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_ERASEBKGND: {
-      WNDCLASSA wc;
-      if (!GetClassInfoA(nullptr, w->className.c_str(), &wc) || !wc.hbrBackground) return 0;
+      const WNDCLASSA* wc = FindClass(w->className);
+      if (!wc || !wc->hbrBackground) return 0;
       RECT r;
       GetClientRect(h, &r);
-      FillRect(reinterpret_cast<HDC>(wp), &r, wc.hbrBackground);
+      FillRect(reinterpret_cast<HDC>(wp), &r, wc->hbrBackground);
       return 1;
     }
     case WM_SETTEXT:
@@ -678,9 +694,9 @@ LRESULT WINAPI DefWindowProcA(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETCURSOR: {
       // In the client area the class cursor shows, unless a parent decides.
       if (w->parent && SendMessageA(ToHandle(w->parent), WM_SETCURSOR, wp, lp)) return TRUE;
-      WNDCLASSA wc;
-      if (LOWORD(lp) == 1 && GetClassInfoA(nullptr, w->className.c_str(), &wc) && wc.hCursor) {
-        SetCursor(wc.hCursor);
+      const WNDCLASSA* wc = FindClass(w->className);
+      if (LOWORD(lp) == 1 && wc && wc->hCursor) {
+        SetCursor(wc->hCursor);
         return TRUE;
       }
       return FALSE;

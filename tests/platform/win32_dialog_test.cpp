@@ -33,7 +33,8 @@ struct Win32Dialog : ::testing::Test {
     self = GetModuleHandleA(nullptr);
     InitCustomControls(self);
     WNDCLASSA wc = {};
-    if (!GetClassInfoA(nullptr, "RollupHost", &wc)) {
+    if (!GetClassInfoA(GetModuleHandleA(nullptr), "RollupHost", &wc)) {
+      wc.hInstance = GetModuleHandleA(nullptr);
       wc.lpfnWndProc = DefWindowProcA;
       wc.lpszClassName = "RollupHost";
       ASSERT_NE(RegisterClassA(&wc), 0);
@@ -119,10 +120,11 @@ TEST_F(Win32Dialog, TemplateBuildsAllControlsInOrderWithTheirStyles) {
   EXPECT_TRUE(style & WS_CHILD);
   EXPECT_TRUE(style & WS_VISIBLE);
   EXPECT_FALSE(style & WS_CAPTION);
-  RECT r;
+  RECT r, size = {0, 0, 217, 326};
   GetClientRect(dlg, &r);
-  EXPECT_EQ(r.right, MulDiv(217, 6, 4));
-  EXPECT_EQ(r.bottom, MulDiv(326, 13, 8));
+  MapDialogRect(dlg, &size);
+  EXPECT_EQ(r.right, size.right);
+  EXPECT_EQ(r.bottom, size.bottom);
 
   HWND c = GetWindow(dlg, GW_CHILD);
   for (const Row& row : kRows) {
@@ -183,10 +185,13 @@ TEST_F(Win32Dialog, TemplateBuildsAllControlsInOrderWithTheirStyles) {
     GetWindowRect(c, &wr);
     POINT tl = {wr.left, wr.top};
     ScreenToClient(dlg, &tl);
-    EXPECT_EQ(tl.x, MulDiv(row.x, 6, 4));
-    EXPECT_EQ(tl.y, MulDiv(row.y, 13, 8));
-    EXPECT_EQ(wr.right - wr.left, MulDiv(row.w, 6, 4));
-    EXPECT_EQ(wr.bottom - wr.top, MulDiv(row.h, 13, 8));
+    // Positions and sizes convert separately, each rounded.
+    RECT at = {row.x, row.y, row.w, row.h};
+    MapDialogRect(dlg, &at);
+    EXPECT_EQ(tl.x, at.left);
+    EXPECT_EQ(tl.y, at.top);
+    EXPECT_EQ(wr.right - wr.left, at.right);
+    EXPECT_EQ(wr.bottom - wr.top, at.bottom);
     c = GetWindow(c, GW_HWNDNEXT);
   }
   EXPECT_EQ(c, nullptr);  // exactly 49
@@ -195,18 +200,22 @@ TEST_F(Win32Dialog, TemplateBuildsAllControlsInOrderWithTheirStyles) {
 TEST_F(Win32Dialog, DialogUnitsOfTheEightPointFont) {
   HWND dlg = Create();
   ASSERT_NE(dlg, nullptr);
-  RECT r = {0, 0, 202, 32};
+  RECT r = {7, 7, 202, 32};
   ASSERT_TRUE(MapDialogRect(dlg, &r));
+#ifndef _WIN32  // "MS Sans Serif" 8 itself; Wine's substitute font has other base units
+  EXPECT_EQ(r.left, 11);
+  EXPECT_EQ(r.top, 11);
   EXPECT_EQ(r.right, 303);
   EXPECT_EQ(r.bottom, 52);
+#endif
   RECT editor;
   GetClientRect(GetDlgItem(dlg, IDC_GRADIENT), &editor);
-  EXPECT_EQ(editor.right, 303);
-  EXPECT_EQ(editor.bottom, 52);
+  EXPECT_EQ(editor.right, r.right);
+  EXPECT_EQ(editor.bottom, r.bottom);
   POINT p = {0, 0};
   ClientToScreen(GetDlgItem(dlg, IDC_GRADIENT), &p);
-  EXPECT_EQ(p.x, 100 + MulDiv(7, 6, 4));
-  EXPECT_EQ(p.y, 50 + MulDiv(7, 13, 8));
+  EXPECT_EQ(p.x, 100 + r.left);
+  EXPECT_EQ(p.y, 50 + r.top);
   EXPECT_FALSE(MapDialogRect(host, &r));  // not a dialog
 }
 
@@ -273,7 +282,9 @@ TEST_F(Win32Dialog, TheRollupPaintsAndTheEditorAreaIsGrey) {
   test_hooks::PumpMessages();
   HWND editor = GetDlgItem(dlg, IDC_GRADIENT);
   EXPECT_EQ(test_hooks::PixelAt(editor, 0, 0), GetSysColor(COLOR_BTNSHADOW));
-  EXPECT_EQ(test_hooks::PixelAt(editor, 302, 51), GetSysColor(COLOR_BTNSHADOW));
+  RECT r;
+  GetClientRect(editor, &r);
+  EXPECT_EQ(test_hooks::PixelAt(editor, r.right - 1, r.bottom - 1), GetSysColor(COLOR_BTNSHADOW));
   EXPECT_EQ(test_hooks::PixelAt(dlg, 2, 2), GetSysColor(COLOR_BTNFACE));
 }
 

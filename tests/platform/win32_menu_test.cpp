@@ -23,7 +23,8 @@ LRESULT CALLBACK OwnerProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 struct Win32Menu : ::testing::Test {
   void SetUp() override {
     WNDCLASSA wc = {};
-    if (!GetClassInfoA(nullptr, "MenuOwner", &wc)) {
+    if (!GetClassInfoA(GetModuleHandleA(nullptr), "MenuOwner", &wc)) {
+      wc.hInstance = GetModuleHandleA(nullptr);
       wc.lpfnWndProc = OwnerProc;
       wc.lpszClassName = "MenuOwner";
       ASSERT_NE(RegisterClassA(&wc), 0);

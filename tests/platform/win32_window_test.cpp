@@ -23,9 +23,10 @@ LRESULT CALLBACK RecordingProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 
 void RegisterOnce(const char* name, WNDPROC proc) {
   WNDCLASSA existing;
-  if (GetClassInfoA(nullptr, name, &existing)) return;
+  if (GetClassInfoA(GetModuleHandleA(nullptr), name, &existing)) return;
   WNDCLASSA wc = {};
-  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+      wc.lpfnWndProc = proc;
   wc.lpszClassName = name;
   ASSERT_NE(RegisterClassA(&wc), 0);
 }
@@ -58,7 +59,7 @@ TEST_F(Win32Window, ClassesRegisterOnceAndUnknownClassesFail) {
   EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                             nullptr, nullptr),
             nullptr);
-  EXPECT_EQ(GetLastError(), DWORD(ERROR_CANNOT_FIND_WND_CLASS));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_DOES_NOT_EXIST));
   for (const char* system : {"Static", "BUTTON", "edit", "#32770"})
     EXPECT_TRUE(GetClassInfoA(nullptr, system, &wc)) << system;
 }
