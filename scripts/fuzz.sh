@@ -1,17 +1,39 @@
 #!/usr/bin/env bash
-# Fuzzes scene-file loading with libFuzzer (Debian's clang), for FUZZ_SECONDS (default 600).
-# Findings land in build/fuzz/findings; the corpus grows in build/fuzz/corpus.
+# Fuzzes scene-file and gradient-file loading with libFuzzer (Debian's clang), both at once,
+# each for FUZZ_SECONDS (default 600); FUZZ_TARGETS picks them ("scene gradient").
+# Findings land in build/fuzz/findings; the corpora grow in build/fuzz/corpus (scenes) and
+# build/fuzz/gradient_corpus; each run's log is build/fuzz/<target>.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh fuzz
 dir=build/fuzz
+targets=${FUZZ_TARGETS:-scene gradient}
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMARA_FUZZ=ON >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target scene_fuzz scene_seeds
-mkdir -p "$dir/corpus" "$dir/findings"
+cmake --build "$dir" -j "$(nproc)" --target scene_fuzz scene_seeds gradient_file_fuzz gradient_seeds
+mkdir -p "$dir/corpus" "$dir/gradient_corpus" "$dir/findings"
 "$dir/fuzz/scene_seeds" "$dir/corpus"
+"$dir/fuzz/gradient_seeds" "$dir/gradient_corpus"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-"$dir/fuzz/scene_fuzz" "$dir/corpus" -artifact_prefix="$dir/findings/" \
-  -max_total_time="${FUZZ_SECONDS:-600}" -max_len=65536 -timeout=10 -rss_limit_mb=4096 \
-  -print_final_stats=1 "$@"
+common=(-artifact_prefix="$dir/findings/" -max_total_time="${FUZZ_SECONDS:-600}" -timeout=10
+        -rss_limit_mb=4096 -print_final_stats=1)
+pids=()
+for t in $targets; do
+  case "$t" in
+    scene) "$dir/fuzz/scene_fuzz" "$dir/corpus" -max_len=65536 "${common[@]}" "$@" >"$dir/scene.log" 2>&1 & ;;
+    gradient) "$dir/fuzz/gradient_file_fuzz" "$dir/gradient_corpus" -max_len=8192 "${common[@]}" "$@" \
+                >"$dir/gradient.log" 2>&1 & ;;
+    *) echo "fuzz.sh: unknown target '$t'" >&2; exit 2 ;;
+  esac
+  pids+=("$!:$t")
+done
+status=0
+for p in "${pids[@]}"; do
+  if wait "${p%%:*}"; then result=ok; else result=FAILED; status=1; fi
+  t=${p#*:}
+  echo "== $t: $result ($(grep -E '^Done ' "$dir/$t.log" || echo 'no summary'))"
+  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)' "$dir/$t.log" || true
+done
+[ $status -eq 0 ] || echo "fuzz.sh: a fuzzer stopped on a finding; see $dir/*.log and $dir/findings" >&2
+exit $status
