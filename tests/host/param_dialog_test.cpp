@@ -12,6 +12,7 @@
 #include "random_hooks.h"
 #include "resources/resource.h"
 #include "sdk/material_editor.h"
+#include "sdk/spinner_control.h"
 #include "test_hooks.h"
 
 namespace {
@@ -247,6 +248,29 @@ TEST_F(ParamDialogTest, SetThingMovesTheEditorAndTheEnablesToAnotherMap) {
   ASSERT_EQ(static_cast<IAutoMParamDlg*>(dlg)->NumDlgs(), 1);
   EXPECT_EQ(static_cast<IAutoMParamDlg*>(dlg)->GetDlg(0), uvGenDlg);
   EXPECT_EQ(uvGenDlg->GetThing(), b->uvGen);
+}
+
+TEST_F(ParamDialogTest, SpinnersStopAtTheDeclaredBounds) {
+  Open(a);
+  const struct {
+    int spinner;
+    ParamID id;
+    float low, high;
+  } cases[] = {
+      {IDC_SEED1_SPIN, pb_seed1, 0, 9000},      {IDC_SEED2_SPIN, pb_seed2, 0, 9000},
+      {IDC_USHIFT_SPIN, pb_ushift, -1000, 1000}, {IDC_VSHIFT_SPIN, pb_vshift, -1000, 1000},
+      {IDC_USCALE_SPIN, pb_uscale, 0, 1000},    {IDC_VSCALE_SPIN, pb_vscale, 0, 1000},
+      {IDC_COVERAGE_SPIN, pb_coverage, 0, 1000}, {IDC_CURVYNESS_SPIN, pb_curvyness, 0, 1000},
+  };
+  for (const auto& c : cases) {
+    ISpinnerControl* s = GetISpinner(GetDlgItem(rollup, c.spinner));
+    ASSERT_NE(s, nullptr) << c.spinner;
+    s->SetValue(c.high + 5000.0f, TRUE);
+    EXPECT_EQ(Float(a, c.id), c.high) << c.spinner;
+    s->SetValue(c.low - 5000.0f, TRUE);
+    EXPECT_EQ(Float(a, c.id), c.low) << c.spinner;
+    ReleaseISpinner(s);
+  }
 }
 
 TEST_F(ParamDialogTest, SetThingWithoutARollupOnlyRecordsTheMap) {

@@ -207,6 +207,29 @@ TEST_F(ParamMapTest, SpinnerChangesReachTheBlockWithinTheRange) {
   ReleaseISpinner(s);
 }
 
+TEST_F(ParamMapTest, SpinnerArrowsStepByTheScaleAndShowTheValueInTheEdit) {
+  Open(o);
+  char text[32] = "";
+  GetWindowText(Item(kSeedEdit), text, int(sizeof text));
+  EXPECT_STREQ(text, "20.0");
+  HWND spin = Item(kSeedSpin);
+  RECT r;
+  GetClientRect(spin, &r);
+  test_hooks::Click(spin, r.right / 2, 1);  // the upper arrow
+  EXPECT_EQ(o.pblock->GetFloat(p_seed), 20.0f + 0.01f);
+  GetWindowText(Item(kSeedEdit), text, int(sizeof text));
+  EXPECT_STREQ(text, "20.01");
+  test_hooks::Click(spin, r.right / 2, r.bottom - 2);  // the lower arrow
+  test_hooks::Click(spin, r.right / 2, r.bottom - 2);
+  EXPECT_EQ(o.pblock->GetFloat(p_seed), 20.0f + 0.01f - 0.01f - 0.01f);
+  o.pblock->SetValue(p_seed, 0, 0.005f);
+  test_hooks::Click(spin, r.right / 2, r.bottom - 2);
+  EXPECT_EQ(o.pblock->GetFloat(p_seed), 0.0f);
+  // A greyed spinner takes no clicks.
+  test_hooks::Click(Item(kCurvSpin), r.right / 2, 1);
+  EXPECT_EQ(o.pblock->GetFloat(p_curv), 5.0f);
+}
+
 TEST_F(ParamMapTest, EnableGreysEveryBoundControlOfTheParameter) {
   Open(o);
   map->Enable(p_count, FALSE);
