@@ -4,6 +4,7 @@
 #include "sdk/chunk_io.h"
 #include "sdk/class_desc.h"
 #include "sdk/mtl_base.h"
+#include "sdk/uvgen_dlg.h"
 
 namespace {
 
@@ -12,23 +13,6 @@ constexpr ULONG kUVGenBody = 32;
 constexpr float kDerivStep = 0.01f;
 
 class StdUVGenImpl;
-
-// The generator's rollup page. It has no window of its own yet; it records the generator
-// it edits.
-class StdUVGenDlg : public ParamDlg {
- public:
-  explicit StdUVGenDlg(ReferenceTarget* thing) : thing_(thing) {}
-  Class_ID ClassID() override { return Class_ID(STDUV_CLASS_ID, 0); }
-  void SetThing(ReferenceTarget* m) override { thing_ = m; }
-  ReferenceTarget* GetThing() override { return thing_; }
-  void SetTime(TimeValue) override {}
-  void ReloadDialog() override {}
-  void DeleteThis() override { delete this; }
-  void ActivateDlg(BOOL) override {}
-
- private:
-  ReferenceTarget* thing_;
-};
 
 class StdUVGenImpl : public StdUVGen {
  public:
@@ -46,7 +30,9 @@ class StdUVGenImpl : public StdUVGen {
     Changed(true);
   }
   Interval Validity(TimeValue) override { return FOREVER; }
-  ParamDlg* CreateParamDlg(HWND, IMtlParams*) override { return new StdUVGenDlg(this); }
+  ParamDlg* CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) override {
+    return CreateStdUVGenDlg(this, hwMtlEdit, imp);
+  }
   BOOL SetDlgThing(ParamDlg* dlg) override {
     if (!dlg) return FALSE;
     dlg->SetThing(this);

@@ -286,6 +286,41 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
   return nullptr;
 }
 
+BOOL WINAPI GetModuleHandleExA(DWORD flags, LPCSTR name, HMODULE* out) {
+  if (!out) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *out = nullptr;
+  if (!(flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS)) {
+    *out = GetModuleHandleA(name);
+    return *out ? TRUE : FALSE;
+  }
+  std::lock_guard<std::recursive_mutex> g(Lock());
+  MainModule();
+  Dl_info info;
+  link_map* map = nullptr;
+  if (!name || !dladdr1(name, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  for (auto& m : Modules())
+    if (m->map == map) {
+      *out = reinterpret_cast<HMODULE>(m.get());
+      return TRUE;
+    }
+  // A library the program linked: known from now on, and never unloaded through us.
+  auto created = std::make_unique<Module>();
+  created->dl = dlopen(map->l_name, RTLD_NOW | RTLD_NOLOAD);
+  created->map = map;
+  created->path = map->l_name && *map->l_name ? map->l_name : (info.dli_fname ? info.dli_fname : "");
+  created->refs = 1;
+  created->main = true;  // FreeLibrary leaves it alone, as for the program itself
+  *out = reinterpret_cast<HMODULE>(created.get());
+  Modules().push_back(std::move(created));
+  return TRUE;
+}
+
 DWORD WINAPI GetModuleFileNameA(HMODULE h, LPSTR buf, DWORD size) {
   std::lock_guard<std::recursive_mutex> g(Lock());
   Module* m = FindModule(h);

@@ -37,9 +37,10 @@ int DarkPixels(const RollupPicture& p, int x0, int y0, int x1, int y1) {
   return n;
 }
 
-// Client rectangle of a rollup control in the picture, from the dialog units of its template.
+// Client rectangle of a control of the map's own page in the picture, from the dialog units
+// of its template.
 RECT InPicture(const MaterialEditorStandIn& editor, int x, int y, int cx, int cy) {
-  int top = editor.Pages()[0].top + MaterialEditorStandIn::kTitleHeight;
+  int top = editor.Pages().back().top + MaterialEditorStandIn::kTitleHeight;
   return {MulDiv(x, 6, 4), top + MulDiv(y, 13, 8), MulDiv(x + cx, 6, 4), top + MulDiv(y + cy, 13, 8)};
 }
 
@@ -61,9 +62,12 @@ TEST_F(RollupPictureTest, ShowsTheGradientEditorAndTheControlsStates) {
   RollupPicture pic;
   std::string error;
   ASSERT_TRUE(DrawMaterialEditor(editor, pic, &error)) << error;
-  ASSERT_EQ(editor.Pages().size(), 1u);
+  // The UV generator's page first, then the map's own.
+  ASSERT_EQ(editor.Pages().size(), 2u);
+  EXPECT_EQ(editor.Pages()[0].title, "Coordinates");
+  EXPECT_EQ(editor.Pages()[1].title, "Parameters");
   EXPECT_EQ(pic.width, MaterialEditorStandIn::kWidth);
-  EXPECT_EQ(pic.height, MaterialEditorStandIn::kTitleHeight + MulDiv(326, 13, 8));
+  EXPECT_EQ(pic.height, 2 * MaterialEditorStandIn::kTitleHeight + MulDiv(58, 13, 8) + MulDiv(326, 13, 8));
 
   // The gradient editor painted itself: the default ramp inside its frame.
   RECT g = InPicture(editor, 7, 7, 202, 32);
