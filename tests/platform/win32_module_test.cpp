@@ -3,8 +3,16 @@
 #include <windows.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <elf.h>
+#endif
 
 #include "resources/resource.h"
 
@@ -61,6 +69,35 @@ TEST(Win32Module, GetProcAddressFindsOnlyTheModulesOwnExports) {
   EXPECT_NE(std::string(path).find("win32_test_module.dlt"), std::string::npos);
   EXPECT_TRUE(FreeLibrary(h));
 }
+
+#ifndef _WIN32
+// The names a shared object exports: defined global symbols of its dynamic symbol table.
+std::set<std::string> ExportedNames(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> f((std::istreambuf_iterator<char>(in)), {});
+  std::set<std::string> names;
+  if (f.size() < sizeof(Elf64_Ehdr)) return names;
+  auto* eh = reinterpret_cast<const Elf64_Ehdr*>(f.data());
+  auto* sh = reinterpret_cast<const Elf64_Shdr*>(f.data() + eh->e_shoff);
+  for (int i = 0; i < eh->e_shnum; ++i) {
+    if (sh[i].sh_type != SHT_DYNSYM) continue;
+    const char* strs = f.data() + sh[sh[i].sh_link].sh_offset;
+    auto* sym = reinterpret_cast<const Elf64_Sym*>(f.data() + sh[i].sh_offset);
+    for (size_t k = 0; k < sh[i].sh_size / sizeof(Elf64_Sym); ++k) {
+      int bind = ELF64_ST_BIND(sym[k].st_info);
+      if (sym[k].st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK))
+        names.insert(strs + sym[k].st_name);
+    }
+  }
+  return names;
+}
+
+TEST(Win32Module, TheEmbeddedScriptAddsNoExport) {
+  EXPECT_EQ(ExportedNames(WIN32_TEST_MODULE),
+            (std::set<std::string>{"DllMain", "TestModuleInstance", "TestModuleLog",
+                                   "TestModuleSetSink", "TestModuleString"}));
+}
+#endif
 
 TEST(Win32Module, MissingModuleFails) {
   EXPECT_EQ(LoadLibraryA("/nonexistent/nothing.dlt"), nullptr);
