@@ -238,8 +238,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     // With --benchmark_repetitions the median stands for the benchmark.
     for (const Run& r : runs) {
       auto items = r.counters.find("items_per_second");
-      if (items != r.counters.end() && r.run_type != Run::RT_Aggregate && !r.error_occurred)
-        rate_[r.threads] = items->second.value;
+      if (items != r.counters.end() && !r.error_occurred) {
+        if (r.run_type != Run::RT_Aggregate)
+          rate_[r.threads] = items->second.value;
+        else if (r.aggregate_name == "median")
+          rateMedian_[r.threads] = items->second.value;
+      }
       auto it = r.counters.find("ns_per_eval");
       if (it == r.counters.end() || r.error_occurred) continue;
       double ns = it->second.value * 1e9;
@@ -253,6 +257,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (const auto& [name, v] : median_) ns_[name] = v;
+    for (const auto& [threads, v] : rateMedian_) rate_[threads] = v;
     auto ns = [&](const std::string& name) {
       auto it = ns_.find(name);
       return it == ns_.end() ? -1.0 : it->second;
@@ -297,7 +302,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> ns_, median_;
-  std::map<int64_t, double> rate_;  // samples per second by thread count
+  std::map<int64_t, double> rate_, rateMedian_;  // samples per second by thread count
 };
 
 }  // namespace
