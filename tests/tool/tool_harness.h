@@ -1,0 +1,44 @@
+// Runs the built velmara command in a scratch folder and reads back what it wrote.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+struct Png {
+  int width = 0, height = 0, channels = 0;
+  std::vector<uint8_t> pixels;
+  const uint8_t* At(int x, int y) const { return &pixels[(size_t(y) * size_t(width) + size_t(x)) * size_t(channels)]; }
+};
+
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs velmara with args in the scratch folder.
+  RunResult Run(const std::vector<std::string>& args);
+  // Runs it and expects success.
+  RunResult RunOk(const std::vector<std::string>& args);
+  // Runs it, expects the status and a one-line message on stderr containing every needle.
+  RunResult RunFails(const std::vector<std::string>& args, int status, const std::vector<std::string>& needles);
+
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  bool Exists(const std::string& name) const;
+  std::vector<uint8_t> ReadBytes(const std::string& name) const;
+  void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const;
+  // The files in the scratch folder, sorted.
+  std::vector<std::string> Listing() const;
+  Png ReadPng(const std::string& name) const;
+
+  std::string dir;
+};
+
+std::vector<uint8_t> Le32Bytes(const std::vector<int32_t>& values);

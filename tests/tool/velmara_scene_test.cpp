@@ -1,0 +1,195 @@
+// velmara scene, gradient, edit and info through the built module, and their bad inputs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "tool_harness.h"
+
+namespace {
+
+using VelmaraScene = ToolTest;
+
+const char kDefaultShow[] =
+    "Seed 1 = 20\n"
+    "U Scale = 10\n"
+    "V Scale = 10\n"
+    "U Shift = 0\n"
+    "V Shift = 0\n"
+    "Seed 2 = 20\n"
+    "Coverage = 5\n"
+    "Layer Count = 1\n"
+    "Layer 1 Type = 1\n"
+    "Layer 2 Type = 2\n"
+    "Curvyness = 5\n"
+    "Transparency Type = 1\n"
+    "Reverse Gradient = false\n"
+    "Interpolate Transparency = true\n"
+    "No Transparency = true\n"
+    "key 1 = 0 33 0 44\n"
+    "key 2 = 300 161 205 255\n";
+
+const std::vector<uint8_t> kDefaultGradientFile = {
+    0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00,
+    0x00, 0x00, 0x2C, 0x01, 0x00, 0x00, 0xA1, 0x00, 0x00, 0x00, 0xCD, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00};
+
+}  // namespace
+
+TEST_F(VelmaraScene, NewSetShowRoundTrip) {
+  RunOk({"scene", "new", "s.vms"});
+  EXPECT_EQ(RunOk({"scene", "show", "s.vms"}).out, kDefaultShow);
+  RunOk({"scene", "set", "s.vms", "uscale=2.5", "Seed 2=90", "--set", "reverse=true", "--set", "LAYER1TYPE=2"});
+  std::string shown = RunOk({"scene", "show", "s.vms"}).out;
+  std::string expected = kDefaultShow;
+  auto replace = [&](const std::string& a, const std::string& b) { expected.replace(expected.find(a), a.size(), b); };
+  replace("U Scale = 10", "U Scale = 2.5");
+  replace("Seed 2 = 20", "Seed 2 = 90");
+  replace("Reverse Gradient = false", "Reverse Gradient = true");
+  replace("Layer 1 Type = 1", "Layer 1 Type = 2");
+  EXPECT_EQ(shown, expected);
+  std::string json = RunOk({"scene", "show", "s.vms", "--json"}).out;
+  EXPECT_NE(json.find("\"U Scale\": 2.5,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"Reverse Gradient\": true,"), std::string::npos) << json;
+  EXPECT_NE(json.find("{\"number\": 2, \"position\": 300, \"red\": 161, \"green\": 205, \"blue\": 255}"),
+            std::string::npos)
+      << json;
+  // The scene renders as its settings say, and a new map with the same settings renders alike.
+  RunOk({"render", "s.vms", "--size", "24", "-o", "a.png"});
+  RunOk({"render", "--size", "24", "--set", "uscale=2.5", "--set", "seed2=90", "--set", "reverse=1", "--set",
+         "layer1type=2", "-o", "b.png"});
+  EXPECT_EQ(ReadBytes("a.png"), ReadBytes("b.png"));
+}
+
+TEST_F(VelmaraScene, GradientExportOfTheDefaultMapIsTheThirtySixBytes) {
+  RunOk({"scene", "new", "s.vms"});
+  RunOk({"gradient", "export", "s.vms", "g.og"});
+  EXPECT_EQ(ReadBytes("g.og"), kDefaultGradientFile);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"g.og", "s.vms"}));
+}
+
+TEST_F(VelmaraScene, GradientImportReplacesTheKeys) {
+  RunOk({"scene", "new", "s.vms"});
+  WriteBytes("five.og", Le32Bytes({5, 0, 1, 2, 3, 50, 4, 5, 6, 350, 255, 0, 255, 10, 300, 7, 8, 300, 9, 9, 9}));
+  RunOk({"gradient", "import", "s.vms", "five.og"});
+  std::string shown = RunOk({"scene", "show", "s.vms"}).out;
+  EXPECT_NE(shown.find("key 1 = 0 1 2 3\nkey 2 = 50 4 5 6\nkey 3 = 350 255 0 255\nkey 4 = 10 300 7 8\n"
+                       "key 5 = 300 9 9 9\n"),
+            std::string::npos)
+      << shown;
+  RunOk({"gradient", "export", "s.vms", "back.og"});
+  EXPECT_EQ(ReadBytes("back.og"), ReadBytes("five.og"));
+}
+
+TEST_F(VelmaraScene, EditClickInsertsAKey) {
+  RunOk({"scene", "new", "s.vms"});
+  RunOk({"edit", "s.vms", "--do", "click:150,40"});
+  std::string shown = RunOk({"scene", "show", "s.vms"}).out;
+  EXPECT_NE(shown.find("key 1 = 0 33 0 44\nkey 2 = 150 97 102 149\nkey 3 = 300 161 205 255\n"), std::string::npos)
+      << shown;
+}
+
+TEST_F(VelmaraScene, InfoNamesTheModuleAndItsClass) {
+  std::string out = RunOk({"info"}).out;
+  for (const char* needle : {"Velmara Texmap (Orvane)", "0x0BB80700", "LibNumberClasses: 1", "class name: Velmara",
+                             "VelmaraTexmap", "(0x2D28238C, 0x50075311)", "super class id: 0xC10"})
+    EXPECT_NE(out.find(needle), std::string::npos) << needle << " in\n" << out;
+}
+
+TEST_F(VelmaraScene, MissingOrForeignModule) {
+  RunFails({"--plugins", Path("nowhere"), "info"}, 1, {"nowhere/orv_velmara.dlt", "not found"});
+  ASSERT_EQ(mkdir(Path("text").c_str(), 0755), 0);
+  WriteBytes("text/orv_velmara.dlt", {'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'd', 'u', 'l', 'e'});
+  RunFails({"--plugins", Path("text"), "render", "-o", "x.png"}, 1, {"text/orv_velmara.dlt"});
+  ASSERT_EQ(mkdir(Path("foreign").c_str(), 0755), 0);
+  {
+    std::ifstream in(FOREIGN_MODULE, std::ios::binary);
+    std::ofstream out(Path("foreign/orv_velmara.dlt"), std::ios::binary);
+    out << in.rdbuf();
+  }
+  RunFails({"--plugins", Path("foreign"), "render", "-o", "x.png"}, 1, {"foreign/orv_velmara.dlt", "not a plug-in"});
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"foreign", "text"}));
+}
+
+TEST_F(VelmaraScene, UnknownParameterAndValueOutOfRange) {
+  struct Case {
+    std::string set;
+    std::vector<std::string> needles;
+  } cases[] = {
+      {"colour=3", {"colour"}},
+      {"uscale", {"uscale", "NAME=VALUE"}},
+      {"uscale=1001", {"U Scale", "0 to 1000", "1001"}},
+      {"U Shift=-1000.5", {"U Shift", "-1000 to 1000", "-1000.5"}},
+      {"seed1=9000.01", {"Seed 1", "0 to 9000", "9000.01"}},
+      {"vscale=-0.001", {"V Scale", "0 to 1000", "-0.001"}},
+      {"coverage=nan", {"Coverage", "nan"}},
+      {"curvyness=ten", {"Curvyness", "ten"}},
+      {"layercount=2", {"Layer Count", "0 or 1", "2"}},
+      {"layer2type=3", {"Layer 2 Type", "0, 1 or 2", "3"}},
+      {"layer1type=1.5", {"Layer 1 Type", "1.5"}},
+      {"notrans=maybe", {"No Transparency", "maybe"}},
+  };
+  RunOk({"scene", "new", "s.vms"});
+  std::vector<uint8_t> scene = ReadBytes("s.vms");
+  for (const Case& c : cases) {
+    RunFails({"render", "--set", c.set, "-o", "x.png"}, 2, c.needles);
+    RunFails({"scene", "set", "s.vms", c.set}, 2, c.needles);
+  }
+  EXPECT_EQ(Listing(), std::vector<std::string>{"s.vms"});
+  EXPECT_EQ(ReadBytes("s.vms"), scene);
+  // The bounds themselves are in range.
+  RunOk({"scene", "set", "s.vms", "uscale=1000", "ushift=-1000", "seed1=0", "layercount=0", "layer2type=0"});
+}
+
+TEST_F(VelmaraScene, TruncatedOrHostileScenes) {
+  RunOk({"scene", "new", "s.vms"});
+  std::vector<uint8_t> good = ReadBytes("s.vms");
+  ASSERT_GT(good.size(), 20u);
+  for (size_t n = 0; n < good.size(); n++) {
+    WriteBytes("t.vms", std::vector<uint8_t>(good.begin(), good.begin() + long(n)));
+    RunResult r = Run({"scene", "show", "t.vms"});
+    EXPECT_EQ(r.status, 1) << "truncated to " << n << " bytes: " << r.err;
+    EXPECT_NE(r.err.find("t.vms"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  std::vector<uint8_t> hostile = good;
+  for (size_t i = 8; i < hostile.size(); i += 3) hostile[i] = 0xFF;
+  WriteBytes("h.vms", hostile);
+  RunFails({"render", "h.vms", "-o", "x.png"}, 1, {"h.vms"});
+  RunFails({"scene", "show", "missing.vms"}, 1, {"missing.vms"});
+  RunFails({"edit", "missing.vms", "--do", "click:1,40"}, 1, {"missing.vms"});
+  EXPECT_FALSE(Exists("x.png"));
+}
+
+TEST_F(VelmaraScene, ShortAndHostileGradientFiles) {
+  RunOk({"scene", "new", "s.vms"});
+  std::vector<uint8_t> scene = ReadBytes("s.vms");
+  std::vector<uint8_t> file = Le32Bytes({2, 0, 1, 2, 3, 300, 4, 5, 6});
+  for (size_t n = 0; n < file.size(); n++) {
+    WriteBytes("short.og", std::vector<uint8_t>(file.begin(), file.begin() + long(n)));
+    RunFails({"gradient", "import", "s.vms", "short.og"}, 1, {"short.og"});
+  }
+  for (int32_t count : {0, -1, 500, 1000000, INT32_MIN, INT32_MAX, 3}) {
+    std::vector<uint8_t> bad = file;
+    std::copy_n(Le32Bytes({count}).begin(), 4, bad.begin());
+    WriteBytes("bad.og", bad);
+    RunFails({"gradient", "import", "s.vms", "bad.og"}, 1, {"bad.og"});
+    RunFails({"render", "--gradient", "bad.og", "-o", "x.png"}, 1, {"bad.og"});
+  }
+  RunFails({"gradient", "import", "s.vms", "none.og"}, 1, {"none.og"});
+  EXPECT_EQ(ReadBytes("s.vms"), scene);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"bad.og", "s.vms", "short.og"}));
+}
+
+TEST_F(VelmaraScene, UnwritableOutputs) {
+  RunOk({"scene", "new", "s.vms"});
+  WriteBytes("file", {1});
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+  for (const char* out : {"nofolder/x.png", "file/x.png", "folder"}) {
+    RunFails({"render", "-o", out, "--size", "4"}, 1, {out});
+    RunFails({"preview", "-o", out, "--size", "4"}, 1, {out});
+    RunFails({"ui", "-o", out}, 1, {out});
+    RunFails({"scene", "new", out}, 1, {out});
+    RunFails({"gradient", "export", "s.vms", out}, 1, {out});
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"file", "folder", "s.vms"}));
+}

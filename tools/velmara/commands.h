@@ -1,0 +1,61 @@
+// The velmara commands, each given its parsed options. They throw ToolError on failure.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct GlobalOptions {
+  std::string plugins;  // folder of the module; empty: beside the executable
+  bool quiet = false;
+};
+
+struct RenderOptions {
+  std::string scene;  // empty: a new map with the defaults
+  std::string out = "velmara.png";
+  int width = 512;
+  int height = 512;
+  int threads = 0;  // 0: every core
+  std::string channel = "color";
+  std::vector<std::string> sets;  // NAME=VALUE
+  std::string gradient;
+  int time = 0;
+  float bumpScale = 1.0f;
+};
+
+struct PreviewOptions {
+  std::string scene;
+  std::string out;
+  int size = 256;
+};
+
+struct SceneOptions {
+  std::string action;  // new, show or set
+  std::string file;
+  std::vector<std::string> sets;
+  std::string gradient;
+  bool json = false;
+};
+
+struct GradientOptions {
+  std::string action;  // export or import
+  std::string scene;
+  std::string file;
+};
+
+struct EditOptions {
+  std::string scene;
+  std::vector<std::string> actions;
+};
+
+struct UiOptions {
+  std::string scene;
+  std::string out;
+};
+
+int RunRender(const GlobalOptions& g, const RenderOptions& o);
+int RunPreview(const GlobalOptions& g, const PreviewOptions& o);
+int RunScene(const GlobalOptions& g, const SceneOptions& o);
+int RunGradient(const GlobalOptions& g, const GradientOptions& o);
+int RunEdit(const GlobalOptions& g, const EditOptions& o);
+int RunUi(const GlobalOptions& g, const UiOptions& o);
+int RunInfo(const GlobalOptions& g);

@@ -1,0 +1,72 @@
+#include "tools/velmara/module_host.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <memory>
+#include <sys/stat.h>
+
+#include "tools/velmara/tool_error.h"
+
+namespace {
+
+constexpr uint32_t kClassA = 0x2D28238C, kClassB = 0x50075311;
+
+std::string ExecutableFolder() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  buf[n] = 0;
+  std::string p(buf);
+  size_t slash = p.rfind('/');
+  return slash == std::string::npos ? "." : p.substr(0, slash);
+}
+
+template <class F>
+F Export(HMODULE h, const char* name) {
+  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(h, name)));
+}
+
+}  // namespace
+
+VelmaraModule& LoadVelmaraModule(const GlobalOptions& g) {
+  static std::unique_ptr<VelmaraModule> loaded;
+  if (loaded) return *loaded;
+  auto m = std::make_unique<VelmaraModule>();
+  std::string folder = g.plugins.empty() ? ExecutableFolder() : g.plugins;
+  m->path = folder + "/orv_velmara.dlt";
+  struct stat st;
+  if (stat(m->path.c_str(), &st) != 0) Fail(m->path + ": module not found (use --plugins DIR)");
+  if (!S_ISREG(st.st_mode)) Fail(m->path + ": not a module file");
+  m->handle = LoadLibraryA(m->path.c_str());
+  if (!m->handle) Fail(m->path + ": cannot be loaded as a module");
+  m->LibDescription = Export<const char* (*)()>(m->handle, "LibDescription");
+  m->LibNumberClasses = Export<int (*)()>(m->handle, "LibNumberClasses");
+  m->LibClassDesc = Export<ClassDesc* (*)(int)>(m->handle, "LibClassDesc");
+  m->LibVersion = Export<ULONG (*)()>(m->handle, "LibVersion");
+  m->CanAutoDefer = Export<ULONG (*)()>(m->handle, "CanAutoDefer");
+  if (!m->LibDescription || !m->LibNumberClasses || !m->LibClassDesc || !m->LibVersion)
+    Fail(m->path + ": not a plug-in module (its Lib* exports are missing)");
+  int count = m->LibNumberClasses();
+  for (int i = 0; i < count && !m->classDesc; i++) {
+    ClassDesc* cd = m->LibClassDesc(i);
+    if (cd && cd->SuperClassID() == TEXMAP_CLASS_ID && cd->ClassID() == Class_ID(kClassA, kClassB))
+      m->classDesc = dynamic_cast<ClassDesc2*>(cd);
+  }
+  if (!m->classDesc) Fail(m->path + ": a plug-in module, but without the Velmara texture map class");
+  RegisterClassDesc(m->classDesc);
+  loaded = std::move(m);
+  return *loaded;
+}
+
+MapHolder CreateMap(VelmaraModule& m) {
+  auto* map = static_cast<Texmap*>(m.classDesc->Create(FALSE));
+  if (!map) Fail(m.path + ": the class descriptor made no map");
+  return MapHolder(map);
+}
+
+IParamBlock2* MapParams(Texmap* map) {
+  IParamBlock2* pb = map->GetParamBlock(0);
+  if (!pb) Fail("the map has no parameter block");
+  return pb;
+}

@@ -1,0 +1,37 @@
+// velmara preview: the viewport texture that the map hands the host, as a PNG.
+#include <cstdio>
+#include <vector>
+
+#include "png_writer.h"
+#include "sdk/bitmap.h"
+#include "tools/velmara/commands.h"
+#include "tools/velmara/module_host.h"
+#include "tools/velmara/scene_store.h"
+#include "tools/velmara/tile_render.h"
+#include "tools/velmara/tool_error.h"
+
+int RunPreview(const GlobalOptions& g, const PreviewOptions& o) {
+  CheckWritable(o.out);
+  VelmaraModule& m = LoadVelmaraModule(g);
+  MapHolder map = o.scene.empty() ? CreateMap(m) : LoadSceneMap(m, o.scene);
+  if (!map->SupportTexDisplay()) Fail(m.path + ": the map offers no viewport texture");
+  PixelTexHandleMaker maker(o.size);
+  map->ActivateTexDisplay(TRUE);
+  map->GetActiveTexHandle(0, maker);
+  PixelTexHandle* handle = maker.Last();
+  if (!handle || handle->Width() != o.size || handle->Height() != o.size)
+    Fail("the map made no viewport texture of " + std::to_string(o.size) + " pixels");
+  std::vector<uint8_t> rgba(size_t(o.size) * size_t(o.size) * 4);
+  uint8_t* p = rgba.data();
+  for (int y = 0; y < o.size; y++)
+    for (int x = 0; x < o.size; x++, p += 4) {
+      const BMM_Color_64& c = handle->Pixel(x, y);
+      p[0] = ChannelTo8(float(c.r) / 65535.0f), p[1] = ChannelTo8(float(c.g) / 65535.0f);
+      p[2] = ChannelTo8(float(c.b) / 65535.0f), p[3] = ChannelTo8(float(c.a) / 65535.0f);
+    }
+  map->ActivateTexDisplay(FALSE);
+  std::string error;
+  if (!WritePng(o.out, o.size, o.size, 4, rgba.data(), error)) Fail(error);
+  if (!g.quiet) std::printf("wrote %s (%d by %d viewport texture)\n", o.out.c_str(), o.size, o.size);
+  return 0;
+}

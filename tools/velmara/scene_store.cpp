@@ -1,0 +1,84 @@
+#include "tools/velmara/scene_store.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "sdk/chunk_io.h"
+#include "sdk/scene_file.h"
+#include "tools/velmara/tool_error.h"
+
+namespace {
+
+constexpr unsigned short kKeyCountChunk = 0x5001;
+constexpr unsigned short kKeyChunkBase = 0x5012;
+constexpr int kMaxKeys = 499;
+
+std::string Folder(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int32_t Le32(const uint8_t* p) { return int32_t(GetU32(p)); }
+
+}  // namespace
+
+void CheckWritable(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Fail(path + ": is a folder");
+  std::string folder = Folder(path);
+  if (stat(folder.c_str(), &st) != 0) Fail(path + ": folder " + folder + " does not exist");
+  if (!S_ISDIR(st.st_mode)) Fail(path + ": " + folder + " is not a folder");
+  if (access(folder.c_str(), W_OK) != 0) Fail(path + ": cannot write in " + folder + ": " + std::strerror(errno));
+}
+
+MapHolder LoadSceneMap(VelmaraModule& m, const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) Fail(path + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) Fail(path + ": not a scene file");
+  if (access(path.c_str(), R_OK) != 0) Fail(path + ": " + std::strerror(errno));
+  std::vector<ReferenceTarget*> roots;
+  if (LoadScene(path.c_str(), roots) != IO_OK) Fail(path + ": not a readable scene (truncated or damaged)");
+  Texmap* map = nullptr;
+  for (ReferenceTarget* r : roots) {
+    if (!map && r->SuperClassID() == TEXMAP_CLASS_ID && r->ClassID() == m.classDesc->ClassID())
+      map = static_cast<Texmap*>(r);
+    else
+      r->DeleteThis();
+  }
+  if (!map) Fail(path + ": the scene holds no Velmara map");
+  return MapHolder(map);
+}
+
+void SaveSceneMap(Texmap* map, const std::string& path) {
+  CheckWritable(path);
+  if (SaveScene(path.c_str(), {map}) != IO_OK) Fail(path + ": the scene could not be written");
+}
+
+std::vector<SavedKey> MapKeys(Texmap* map) {
+  ChunkWriter w;
+  if (map->Save(&w) != IO_OK) Fail("the map could not save its gradient");
+  ChunkReader r(w.Bytes().data(), w.Bytes().size());
+  int count = 0;
+  std::vector<SavedKey> keys;
+  // Keys 1 and 2 may come before the count in a stream, but the map writes the count first.
+  while (r.OpenChunk() == IO_OK) {
+    unsigned short id = r.CurChunkID();
+    uint8_t body[16];
+    ULONG n = 0;
+    if (id == kKeyCountChunk && r.CurChunkLength() >= 4 && r.Read(body, 4, &n) == IO_OK) {
+      count = Le32(body);
+    } else if (id > kKeyChunkBase && id <= kKeyChunkBase + kMaxKeys && r.CurChunkLength() >= 16 &&
+               r.Read(body, 16, &n) == IO_OK) {
+      keys.push_back({id - kKeyChunkBase, Le32(body), Le32(body + 4), Le32(body + 8), Le32(body + 12)});
+    }
+    r.CloseChunk();
+  }
+  std::vector<SavedKey> inCount;
+  for (const SavedKey& k : keys)
+    if (k.number <= count) inCount.push_back(k);
+  return inCount;
+}
