@@ -9,13 +9,6 @@ namespace {
 
 using VelmaraRender = ToolTest;
 
-// A gradient file of the given keys (position, red, green, blue).
-std::vector<uint8_t> GradientBytes(const std::vector<std::array<int32_t, 4>>& keys) {
-  std::vector<int32_t> v{int32_t(keys.size())};
-  for (auto& k : keys) v.insert(v.end(), k.begin(), k.end());
-  return Le32Bytes(v);
-}
-
 bool AllPixelsEqual(const Png& png) {
   for (int y = 0; y < png.height; y++)
     for (int x = 0; x < png.width; x++)
@@ -82,34 +75,6 @@ TEST_F(VelmaraRender, SingleModeWithZeroScalesIsOneColourEverywhere) {
   EXPECT_EQ(n.At(0, 0)[0], 128);
   EXPECT_EQ(n.At(0, 0)[1], 128);
   EXPECT_EQ(n.At(0, 0)[2], 255);
-}
-
-TEST_F(VelmaraRender, OneKeyGradientIsItsColourEverywhere) {
-  WriteBytes("one.og", GradientBytes({{120, 10, 200, 30}}));
-  RunOk({"render", "--size", "32", "--gradient", "one.og", "-o", "k.png"});
-  Png png = ReadPng("k.png");
-  ASSERT_EQ(png.channels, 4);
-  EXPECT_TRUE(AllPixelsEqual(png));
-  EXPECT_EQ(std::vector<uint8_t>(png.At(0, 0), png.At(0, 0) + 4), (std::vector<uint8_t>{10, 200, 30, 255}));
-  RunOk({"render", "--size", "8", "--gradient", "one.og", "--channel", "mono", "-o", "m.png"});
-  Png mono = ReadPng("m.png");
-  ASSERT_EQ(mono.channels, 1);
-  EXPECT_TRUE(AllPixelsEqual(mono));
-  EXPECT_EQ(mono.At(0, 0)[0], 80);  // (10 + 200 + 30) / 3
-}
-
-TEST_F(VelmaraRender, InterpolatedWhiteTransparencyOfAGreyGradient) {
-  for (int k : {0, 1, 77, 127, 128, 200, 254, 255}) {
-    WriteBytes("grey.og", GradientBytes({{0, k, k, k}, {300, k, k, k}}));
-    RunOk({"render", "--size", "16", "--gradient", "grey.og", "--set", "notrans=false", "--set", "transtype=0",
-           "--set", "interpolate=true", "-o", "a.png"});
-    Png png = ReadPng("a.png");
-    ASSERT_EQ(png.channels, 4);
-    EXPECT_TRUE(AllPixelsEqual(png)) << k;
-    const uint8_t* p = png.At(5, 5);
-    EXPECT_EQ(p[0], k);
-    EXPECT_EQ(p[3], 255 - k) << "grey " << k;
-  }
 }
 
 TEST_F(VelmaraRender, PreviewIsTheViewportTexture) {

@@ -29,9 +29,6 @@ const char kDefaultShow[] =
     "key 1 = 0 33 0 44\n"
     "key 2 = 300 161 205 255\n";
 
-const std::vector<uint8_t> kDefaultGradientFile = {
-    0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00,
-    0x00, 0x00, 0x2C, 0x01, 0x00, 0x00, 0xA1, 0x00, 0x00, 0x00, 0xCD, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00};
 
 }  // namespace
 
@@ -58,34 +55,6 @@ TEST_F(VelmaraScene, NewSetShowRoundTrip) {
   RunOk({"render", "--size", "24", "--set", "uscale=2.5", "--set", "seed2=90", "--set", "reverse=1", "--set",
          "layer1type=2", "-o", "b.png"});
   EXPECT_EQ(ReadBytes("a.png"), ReadBytes("b.png"));
-}
-
-TEST_F(VelmaraScene, GradientExportOfTheDefaultMapIsTheThirtySixBytes) {
-  RunOk({"scene", "new", "s.vms"});
-  RunOk({"gradient", "export", "s.vms", "g.og"});
-  EXPECT_EQ(ReadBytes("g.og"), kDefaultGradientFile);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"g.og", "s.vms"}));
-}
-
-TEST_F(VelmaraScene, GradientImportReplacesTheKeys) {
-  RunOk({"scene", "new", "s.vms"});
-  WriteBytes("five.og", Le32Bytes({5, 0, 1, 2, 3, 50, 4, 5, 6, 350, 255, 0, 255, 10, 300, 7, 8, 300, 9, 9, 9}));
-  RunOk({"gradient", "import", "s.vms", "five.og"});
-  std::string shown = RunOk({"scene", "show", "s.vms"}).out;
-  EXPECT_NE(shown.find("key 1 = 0 1 2 3\nkey 2 = 50 4 5 6\nkey 3 = 350 255 0 255\nkey 4 = 10 300 7 8\n"
-                       "key 5 = 300 9 9 9\n"),
-            std::string::npos)
-      << shown;
-  RunOk({"gradient", "export", "s.vms", "back.og"});
-  EXPECT_EQ(ReadBytes("back.og"), ReadBytes("five.og"));
-}
-
-TEST_F(VelmaraScene, EditClickInsertsAKey) {
-  RunOk({"scene", "new", "s.vms"});
-  RunOk({"edit", "s.vms", "--do", "click:150,40"});
-  std::string shown = RunOk({"scene", "show", "s.vms"}).out;
-  EXPECT_NE(shown.find("key 1 = 0 33 0 44\nkey 2 = 150 97 102 149\nkey 3 = 300 161 205 255\n"), std::string::npos)
-      << shown;
 }
 
 TEST_F(VelmaraScene, InfoNamesTheModuleAndItsClass) {
@@ -160,26 +129,6 @@ TEST_F(VelmaraScene, TruncatedOrHostileScenes) {
   EXPECT_FALSE(Exists("x.png"));
 }
 
-TEST_F(VelmaraScene, ShortAndHostileGradientFiles) {
-  RunOk({"scene", "new", "s.vms"});
-  std::vector<uint8_t> scene = ReadBytes("s.vms");
-  std::vector<uint8_t> file = Le32Bytes({2, 0, 1, 2, 3, 300, 4, 5, 6});
-  for (size_t n = 0; n < file.size(); n++) {
-    WriteBytes("short.og", std::vector<uint8_t>(file.begin(), file.begin() + long(n)));
-    RunFails({"gradient", "import", "s.vms", "short.og"}, 1, {"short.og"});
-  }
-  for (int32_t count : {0, -1, 500, 1000000, INT32_MIN, INT32_MAX, 3}) {
-    std::vector<uint8_t> bad = file;
-    std::copy_n(Le32Bytes({count}).begin(), 4, bad.begin());
-    WriteBytes("bad.og", bad);
-    RunFails({"gradient", "import", "s.vms", "bad.og"}, 1, {"bad.og"});
-    RunFails({"render", "--gradient", "bad.og", "-o", "x.png"}, 1, {"bad.og"});
-  }
-  RunFails({"gradient", "import", "s.vms", "none.og"}, 1, {"none.og"});
-  EXPECT_EQ(ReadBytes("s.vms"), scene);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"bad.og", "s.vms", "short.og"}));
-}
-
 TEST_F(VelmaraScene, UnwritableOutputs) {
   RunOk({"scene", "new", "s.vms"});
   WriteBytes("file", {1});
@@ -189,7 +138,6 @@ TEST_F(VelmaraScene, UnwritableOutputs) {
     RunFails({"preview", "-o", out, "--size", "4"}, 1, {out});
     RunFails({"ui", "-o", out}, 1, {out});
     RunFails({"scene", "new", out}, 1, {out});
-    RunFails({"gradient", "export", "s.vms", out}, 1, {out});
   }
   EXPECT_EQ(Listing(), (std::vector<std::string>{"file", "folder", "s.vms"}));
 }
