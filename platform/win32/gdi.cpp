@@ -290,6 +290,7 @@ BOOL WINAPI Rectangle(HDC h, int l, int t, int r, int b) {
     if (brush && brush->style != BS_NULL) FillSurfaceRect(dc, l, t, r - 1, b - 1, brush->color);
     return TRUE;
   }
+  // Wider pens draw inside the rectangle (as PS_INSIDEFRAME does); only width 1 is used.
   int w = std::min(pen->width, std::min(r - l, b - t));
   if (brush && brush->style != BS_NULL) FillSurfaceRect(dc, l + w, t + w, r - w, b - w, brush->color);
   FillSurfaceRect(dc, l, t, r, t + w, pen->color);
