@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -81,4 +85,42 @@ TEST(ChannelTo8, ClampsScalesAndRoundsToNearest) {
                {127.49f / 255.0f, 127}, {1.0f / 255.0f, 1}, {0.4f / 255.0f, 0}, {254.6f / 255.0f, 255}};
   for (const Case& c : cases) EXPECT_EQ(ChannelTo8(c.in), c.out) << c.in;
   for (int k = 0; k <= 255; k++) EXPECT_EQ(ChannelTo8(float(k) / 255.0f), k);
+}
+
+namespace {
+
+// What the render wrote on stderr.
+std::string RenderedProgress(bool progress, double after) {
+  std::fflush(stderr);
+  char path[] = "/tmp/velmara_progress_XXXXXX";
+  int fd = mkstemp(path);
+  int saved = dup(2);
+  dup2(fd, 2);
+  std::atomic<int64_t> count{0};
+  std::vector<uint8_t> image(size_t(700) * 90 * 2);
+  RenderJob job;
+  job.width = 700, job.height = 90, job.channels = 2, job.threads = 3;
+  job.progress = progress, job.progressAfter = after;
+  RenderImage(job, [&](int) { return std::make_unique<PlaceShader>(count); }, image.data());
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string text;
+  char buf[4096];
+  lseek(fd, 0, SEEK_SET);
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+  close(fd);
+  unlink(path);
+  return text;
+}
+
+}  // namespace
+
+TEST(TileRenderThreads, ProgressLineOnlyWhenAskedAndOnlyAfterItsDelay) {
+  std::string shown = RenderedProgress(true, 0.0);
+  EXPECT_NE(shown.find("\rvelmara: rendering"), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - std::string("rendering 100%\n").size()), "rendering 100%\n");
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1);
+  EXPECT_EQ(RenderedProgress(true, 60.0), "");
+  EXPECT_EQ(RenderedProgress(false, 0.0), "");
 }

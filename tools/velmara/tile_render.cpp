@@ -23,13 +23,14 @@ struct TileQueue {
 
 class Progress {
  public:
-  explicit Progress(bool on) : on_(on), start_(std::chrono::steady_clock::now()) {}
+  Progress(bool on, double after)
+      : on_(on), after_(std::chrono::duration<double>(after)), start_(std::chrono::steady_clock::now()) {}
   ~Progress() {
     if (shown_) std::fprintf(stderr, "\rvelmara: rendering 100%%\n");
   }
   void Report(int done, int total) {
     if (!on_) return;
-    if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return;
+    if (!shown_ && std::chrono::steady_clock::now() - start_ < after_) return;
     int percent = int(int64_t(done) * 100 / total);
     if (shown_ && percent == last_) return;
     shown_ = true;
@@ -40,6 +41,7 @@ class Progress {
 
  private:
   bool on_;
+  std::chrono::duration<double> after_;
   bool shown_ = false;
   int last_ = -1;
   std::chrono::steady_clock::time_point start_;
@@ -72,7 +74,7 @@ int RenderImage(const RenderJob& job, const ShaderFactory& makeShader, uint8_t* 
   shaders.reserve(size_t(threads));
   for (int i = 0; i < threads; i++) shaders.push_back(makeShader(i));
 
-  Progress progress(job.progress);
+  Progress progress(job.progress, job.progressAfter);
   std::vector<std::thread> workers;
   workers.reserve(size_t(threads - 1));
   for (int i = 1; i < threads; i++) {

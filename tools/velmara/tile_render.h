@@ -21,7 +21,8 @@ struct RenderJob {
   int height = 0;
   int channels = 4;  // bytes per pixel
   int threads = 1;   // at least 1
-  bool progress = false;  // a progress line on stderr once the render has taken a second
+  bool progress = false;       // a progress line on stderr once the render has taken a while
+  double progressAfter = 1.0;  // seconds before the first progress line
 };
 
 constexpr int kTileWidth = 128;
