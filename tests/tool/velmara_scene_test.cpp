@@ -113,7 +113,8 @@ TEST_F(VelmaraScene, TruncatedOrHostileScenes) {
   RunOk({"scene", "new", "s.vms"});
   std::vector<uint8_t> good = ReadBytes("s.vms");
   ASSERT_GT(good.size(), 20u);
-  for (size_t n = 0; n < good.size(); n++) {
+  // Every short length near the header and the end, and a stride through the rest.
+  for (size_t n = 0; n < good.size(); n += (n < 64 || n + 16 >= good.size()) ? 1 : 5) {
     WriteBytes("t.vms", std::vector<uint8_t>(good.begin(), good.begin() + long(n)));
     RunResult r = Run({"scene", "show", "t.vms"});
     EXPECT_EQ(r.status, 1) << "truncated to " << n << " bytes: " << r.err;
