@@ -38,10 +38,11 @@ LRESULT CALLBACK ParentProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWind
 
 void Register(const char* name, WNDPROC proc) {
   WNDCLASSA wc = {};
-  if (GetClassInfoA(nullptr, name, &wc)) return;
+  if (GetClassInfoA(GetModuleHandleA(nullptr), name, &wc)) return;
   wc = {};
   wc.lpfnWndProc = proc;
   wc.lpszClassName = name;
+  wc.hInstance = GetModuleHandleA(nullptr);
   RegisterClassA(&wc);
 }
 
