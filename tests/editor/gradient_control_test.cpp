@@ -316,13 +316,14 @@ TEST_F(GradientControl, ResetKeepsTheSelectionAndStaleKeysAreLeftAlone) {
   EXPECT_EQ(map.state.selectedKey, 5);
   EXPECT_EQ(map.notified, notified + 1);
   GradientTable before = map.gradient;
+  int pickers = test_hooks::LastColorPicker().shown;
   test_hooks::MouseMove(control, 120, 40, MK_LBUTTON);
   for (int cmd : {ID_KEY_DELETE, ID_KEY_EDIT, ID_KEY_COPY, ID_KEY_PASTE}) Command(cmd);
   EXPECT_EQ(map.gradient.keys[5].position, 200) << "slots past the count stay untouched";
   EXPECT_EQ(map.gradient.keyCount, 2);
   EXPECT_EQ(map.gradient.keys[1].position, before.keys[1].position);
   EXPECT_EQ(map.state.clipboardKey.position, kEmptyClipboard);
-  EXPECT_EQ(test_hooks::LastColorPicker().shown, 0);
+  EXPECT_EQ(test_hooks::LastColorPicker().shown, pickers);
 }
 
 TEST_F(GradientControl, ColourPickerRecoloursTheContextKey) {
