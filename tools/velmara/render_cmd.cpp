@@ -69,6 +69,12 @@ class SampleShader : public RowShader {
   PointShadeContext sc_;
 };
 
+// One thread's shader. Every thread shades the same map, as a renderer does; a map that
+// offers a row interface would get a shader here that hands it whole rows of (u, v).
+std::unique_ptr<RowShader> MakeShader(Texmap* map, Channel channel, const RenderOptions& o) {
+  return std::make_unique<SampleShader>(map, channel, o.width, o.height, o.time, o.bumpScale);
+}
+
 int CoreCount() {
   unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : int(n);
@@ -109,10 +115,7 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
   job.channels = channels;
   job.threads = o.threads > 0 ? o.threads : CoreCount();
   job.progress = !g.quiet && isatty(STDERR_FILENO);
-  Texmap* shaded = map.get();
-  RenderImage(job, [&](int) -> std::unique_ptr<RowShader> {
-    return std::make_unique<SampleShader>(shaded, channel, o.width, o.height, o.time, o.bumpScale);
-  }, image.data());
+  RenderImage(job, [&](int) { return MakeShader(map.get(), channel, o); }, image.data());
 
   std::string error;
   if (!WritePng(o.out, o.width, o.height, channels, image.data(), error)) Fail(error);
