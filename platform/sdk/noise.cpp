@@ -1,4 +1,5 @@
 #include "sdk/noise.h"
+#include "sdk/noise_batch_kernels.h"
 
 #include <cmath>
 #include <cstdint>
@@ -104,9 +105,7 @@ inline Cell Split(float c) {
 inline bool Live(float c) { return c != 0.0f && std::fabs(c) < kIntegralLimit; }
 inline bool Live(const Point3& p) { return Live(p.x) || Live(p.y) || Live(p.z); }
 
-}  // namespace
-
-float noise3(Point3 p) {
+float PortableNoise3(Point3 p) {
   Cell X = Split(p.x), Y = Split(p.y), Z = Split(p.z);
   float u = Fade(X.f0), v = Fade(Y.f0), w = Fade(Z.f0);
   float x00 = Lerp(u, Grad3(Hash3(X.i0, Y.i0, Z.i0), X.f0, Y.f0, Z.f0),
@@ -120,7 +119,7 @@ float noise3(Point3 p) {
   return Finish(Lerp(w, Lerp(v, x00, x10), Lerp(v, x01, x11)));
 }
 
-float noise4(Point3 p, float wc) {
+float PortableNoise4(Point3 p, float wc) {
   Cell X = Split(p.x), Y = Split(p.y), Z = Split(p.z), W = Split(wc);
   float u = Fade(X.f0), v = Fade(Y.f0), s = Fade(Z.f0), t = Fade(W.f0);
   float zw[4];
@@ -135,6 +134,20 @@ float noise4(Point3 p, float wc) {
   }
   return Finish(Lerp(t, Lerp(s, zw[0], zw[1]), Lerp(s, zw[2], zw[3])));
 }
+
+}  // namespace
+
+// AVX2 processors evaluate the corners side by side, with the same results.
+float noise3(Point3 p) {
+  if (const NoiseBatchKernels* k = ActiveNoiseKernels()) return k->noise3One(p.x, p.y, p.z);
+  return PortableNoise3(p);
+}
+
+float noise4(Point3 p, float wc) {
+  if (const NoiseBatchKernels* k = ActiveNoiseKernels()) return k->noise4One(p.x, p.y, p.z, wc);
+  return PortableNoise4(p, wc);
+}
+
 
 float turbulence(Point3& p, float freq) {
   float sum = 0.0f;

@@ -39,6 +39,8 @@ inline Point3 Lane(const Point3x8& p, int i) { return Point3(p.x[i], p.y[i], p.z
 
 }  // namespace
 
+const NoiseBatchKernels* ActiveNoiseKernels() { return UseAvx2() ? &kNoiseBatchAvx2 : nullptr; }
+
 bool NoiseBatchAvx2Available() { return CpuHasAvx2(); }
 
 NoiseBatchPath SetNoiseBatchPath(NoiseBatchPath path) {

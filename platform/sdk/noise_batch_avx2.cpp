@@ -221,8 +221,79 @@ bool FBm1x8(const float* x, const float* y, const float* z, int32_t whole, float
   return gotFirst;
 }
 
+// One point, its eight corners in the eight lanes (lane k: x from bit 0, y from bit 1, z
+// from bit 2), then the interpolations in the one-point code's order.
+float Noise3One(float x, float y, float z) {
+  Cell c = Split(_mm256_setr_ps(x, y, z, 0, 0, 0, 0, 0));
+  // [x0, y0, z0, -, x1, y1, z1, -] with their hash multipliers applied.
+  VI m = _mm256_mullo_epi32(_mm256_permute2x128_si256(c.i0, c.i1, 0x20),
+                            _mm256_setr_epi32(int32_t(0x8da6b343U), int32_t(0xd8163841U),
+                                              int32_t(0xcb1ab31fU), 0, int32_t(0x8da6b343U),
+                                              int32_t(0xd8163841U), int32_t(0xcb1ab31fU), 0));
+  V f = _mm256_permute2f128_ps(c.f0, c.f1, 0x20);
+  const VI ix = _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4);
+  const VI iy = _mm256_setr_epi32(1, 1, 5, 5, 1, 1, 5, 5);
+  const VI iz = _mm256_setr_epi32(2, 2, 2, 2, 6, 6, 6, 6);
+  VI h = Hash(Xor(Xor(_mm256_permutevar8x32_epi32(m, ix), _mm256_permutevar8x32_epi32(m, iy)),
+                  _mm256_permutevar8x32_epi32(m, iz)));
+  V g = Grad3(h, _mm256_permutevar8x32_ps(f, ix), _mm256_permutevar8x32_ps(f, iy),
+              _mm256_permutevar8x32_ps(f, iz));
+  V fade = Fade(c.f0);
+  V u = _mm256_permutevar8x32_ps(fade, _mm256_set1_epi32(0));
+  V v = _mm256_permutevar8x32_ps(fade, _mm256_set1_epi32(1));
+  // Along x: lanes 0, 1 | 4, 5 hold x00, x10 | x01, x11.
+  V a = _mm256_shuffle_ps(g, g, 0x88), b = _mm256_shuffle_ps(g, g, 0xDD);
+  V xs = Lerp(u, a, b);
+  // Along y: lane 0 | lane 4 hold the z0 and z1 values.
+  V ys = Lerp(v, _mm256_shuffle_ps(xs, xs, 0x00), _mm256_shuffle_ps(xs, xs, 0x55));
+  __m128 lo = _mm256_castps256_ps128(ys), hi = _mm256_extractf128_ps(ys, 1);
+  __m128 w = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(fade, _mm256_set1_epi32(2)));
+  __m128 n = _mm_add_ss(lo, _mm_mul_ss(w, _mm_sub_ss(hi, lo)));
+  return _mm_cvtss_f32(_mm256_castps256_ps128(Finish(_mm256_castps128_ps256(n))));
+}
+
+// One point in four dimensions: sixteen corners in two vectors, the first with the lower w
+// corner, each laid out as in Noise3One.
+float Noise4One(float x, float y, float z, float wc) {
+  Cell c = Split(_mm256_setr_ps(x, y, z, wc, 0, 0, 0, 0));
+  // [x0, y0, z0, w0, x1, y1, z1, w1] with their hash multipliers applied.
+  VI m = _mm256_mullo_epi32(_mm256_permute2x128_si256(c.i0, c.i1, 0x20),
+                            _mm256_setr_epi32(int32_t(0x8da6b343U), int32_t(0xd8163841U),
+                                              int32_t(0xcb1ab31fU), int32_t(0x9e3779b1U),
+                                              int32_t(0x8da6b343U), int32_t(0xd8163841U),
+                                              int32_t(0xcb1ab31fU), int32_t(0x9e3779b1U)));
+  V f = _mm256_permute2f128_ps(c.f0, c.f1, 0x20);
+  const VI ix = _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4);
+  const VI iy = _mm256_setr_epi32(1, 1, 5, 5, 1, 1, 5, 5);
+  const VI iz = _mm256_setr_epi32(2, 2, 2, 2, 6, 6, 6, 6);
+  VI xyz = Xor(Xor(_mm256_permutevar8x32_epi32(m, ix), _mm256_permutevar8x32_epi32(m, iy)),
+               _mm256_permutevar8x32_epi32(m, iz));
+  V fx = _mm256_permutevar8x32_ps(f, ix), fy = _mm256_permutevar8x32_ps(f, iy);
+  V fz = _mm256_permutevar8x32_ps(f, iz);
+  V fade = Fade(c.f0);
+  V u = _mm256_permutevar8x32_ps(fade, _mm256_set1_epi32(0));
+  V v = _mm256_permutevar8x32_ps(fade, _mm256_set1_epi32(1));
+  // Lane 0 | lane 4 of the result: the corners' value for z0 | z1 at one w corner.
+  auto half = [&](int wLane) {
+    VI iw = _mm256_set1_epi32(wLane);
+    V g = Grad4(Hash(Xor(xyz, _mm256_permutevar8x32_epi32(m, iw))), fx, fy, fz,
+                _mm256_permutevar8x32_ps(f, iw));
+    V xs = Lerp(u, _mm256_shuffle_ps(g, g, 0x88), _mm256_shuffle_ps(g, g, 0xDD));
+    return Lerp(v, _mm256_shuffle_ps(xs, xs, 0x00), _mm256_shuffle_ps(xs, xs, 0x55));
+  };
+  V w0 = half(3), w1 = half(7);
+  __m128 sv = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(fade, _mm256_set1_epi32(2)));
+  __m128 tv = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(fade, _mm256_set1_epi32(3)));
+  auto lerp1 = [](__m128 t, __m128 a, __m128 b) { return _mm_add_ss(a, _mm_mul_ss(t, _mm_sub_ss(b, a))); };
+  __m128 a = lerp1(sv, _mm256_castps256_ps128(w0), _mm256_extractf128_ps(w0, 1));
+  __m128 b = lerp1(sv, _mm256_castps256_ps128(w1), _mm256_extractf128_ps(w1, 1));
+  __m128 n = lerp1(tv, a, b);
+  return _mm_cvtss_f32(_mm256_castps256_ps128(Finish(_mm256_castps128_ps256(n))));
+}
+
 }  // namespace
 
-extern const NoiseBatchKernels kNoiseBatchAvx2 = {Noise3x8, Noise4x8, Turbulence8, FBm1x8};
+extern const NoiseBatchKernels kNoiseBatchAvx2 = {Noise3x8, Noise4x8, Turbulence8, FBm1x8,
+                                                  Noise3One, Noise4One};
 
 #endif

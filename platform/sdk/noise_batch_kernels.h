@@ -14,6 +14,14 @@ struct NoiseBatchKernels {
   // Returns whether it stored noise3 at the point itself into `first` (when not null).
   bool (*fBm1)(const float* x, const float* y, const float* z, int32_t whole, float frac,
                float ratio, float lacunarity, bool canSettle, float* out, float* first);
+  // noise3 of one point, its eight corners side by side.
+  float (*noise3One)(float x, float y, float z);
+  // noise4 of one point, its sixteen corners in two vectors.
+  float (*noise4One)(float x, float y, float z, float w);
 };
 
 extern const NoiseBatchKernels kNoiseBatchAvx2;
+
+// The kernels this processor runs (as chosen for the batched functions), or null for the
+// portable code.
+const NoiseBatchKernels* ActiveNoiseKernels();

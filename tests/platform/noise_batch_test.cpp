@@ -365,12 +365,6 @@ TEST_P(NoiseBatchTest, LanesLeaveTheOctaveLoopsIndependently) {
   EXPECT_EQ(fBm1x8(p, 1.0f, 2.0f, 40.5f, again, atP), GetParam() == NoiseBatchPath::Avx2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, NoiseBatchTest,
-                         ::testing::Values(NoiseBatchPath::Avx2, NoiseBatchPath::Portable),
-                         [](const auto& info) {
-                           return info.param == NoiseBatchPath::Avx2 ? "Avx2" : "Portable";
-                         });
-
 TEST(NoiseBatchDispatch, AutomaticTakesAvx2WhereTheProcessorHasIt) {
   NoiseBatchPath want = NoiseBatchAvx2Available() ? NoiseBatchPath::Avx2 : NoiseBatchPath::Portable;
   EXPECT_EQ(SetNoiseBatchPath(NoiseBatchPath::Automatic), want);
@@ -378,8 +372,9 @@ TEST(NoiseBatchDispatch, AutomaticTakesAvx2WhereTheProcessorHasIt) {
   SetNoiseBatchPath(NoiseBatchPath::Automatic);
 }
 
-// The library's one-point functions against the frozen copy, on the same inputs.
-TEST(ScalarNoise, KeepsTheBitsOfTheFrozenCopy) {
+// The library's one-point functions against the frozen copy, on the same inputs: on the
+// AVX2 path they evaluate a point's corners side by side, on the portable one one by one.
+TEST_P(NoiseBatchTest, OnePointFunctionsKeepTheBitsOfTheFrozenCopy) {
   Source src(7);
   const float H[] = {1.0f, 0.0f, -1.0f, 0.5f, kNaN};
   const float lac[] = {2.0f, 0.5f, 1.0f, 3.0f, kInf};
@@ -402,5 +397,11 @@ TEST(ScalarNoise, KeepsTheBitsOfTheFrozenCopy) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, NoiseBatchTest,
+                         ::testing::Values(NoiseBatchPath::Avx2, NoiseBatchPath::Portable),
+                         [](const auto& info) {
+                           return info.param == NoiseBatchPath::Avx2 ? "Avx2" : "Portable";
+                         });
 
 }  // namespace
