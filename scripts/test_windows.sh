@@ -51,6 +51,11 @@ if [ ! -f "$WINEPREFIX/.velmara-ready" ]; then
   "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
   touch "$WINEPREFIX/.velmara-ready"
 fi
+# Wine's own fonts, which the loader run directly does not find: without them "MS Sans Serif"
+# becomes another font, and dialog units another size than on Windows.
+for font in /usr/share/wine/fonts/*; do
+  [ -e "$WINEPREFIX/drive_c/windows/Fonts/${font##*/}" ] || cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+done
 "$wine" cmd /c exit >/dev/null 2>&1
 "$wine" explorer /desktop=Default,1024x768 >/dev/null 2>&1 &
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -E "_NOT_BUILT\$"
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 120 -E "_NOT_BUILT\$"
