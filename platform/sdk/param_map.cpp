@@ -60,6 +60,10 @@ class ParamMap : public IParamMap2 {
   bool Open(HINSTANCE hInst, const TCHAR* dlgTemplate, const TCHAR* title, DWORD flags);
   INT_PTR Message(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam);
   void Attach(HWND hDlg);
+  void Detach() {
+    if (hWnd_) SetWindowLongPtr(hWnd_, GWLP_USERDATA, 0);
+    hWnd_ = nullptr;
+  }
 
  private:
   TimeValue Now() { return ip_ ? ip_->GetTime() : 0; }
@@ -260,7 +264,11 @@ INT_PTR CALLBACK ParamMapDlgProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lPar
     return TRUE;
   }
   ParamMap* map = reinterpret_cast<ParamMap*>(GetWindowLongPtr(hDlg, GWLP_USERDATA));
-  return map ? map->Message(hDlg, msg, wParam, lParam) : FALSE;
+  if (!map) return FALSE;
+  INT_PTR r = map->Message(hDlg, msg, wParam, lParam);
+  // A rollup destroyed by someone else leaves the map without a window, not with a stale one.
+  if (msg == WM_DESTROY) map->Detach();
+  return r;
 }
 
 void AutoMParamDlg::SetThing(ReferenceTarget* m) {

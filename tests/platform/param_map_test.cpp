@@ -291,6 +291,16 @@ TEST_F(ParamMapTest, SetThingShowsTheOtherObjectAndAsksItAboutSecondaryDialogs) 
   EXPECT_EQ(deleted, 1);  // the master owns its secondary dialogs
 }
 
+TEST_F(ParamMapTest, ARollupWindowDestroyedElsewhereLeavesTheMapWithout) {
+  Open(o);
+  testBlockDesc.SetUserDlgProc(&proc);
+  editor.DeleteRollupPage(rollup);
+  EXPECT_EQ(map->GetHWnd(), nullptr);
+  map->Enable(p_seed, FALSE);  // nothing to grey, nothing touched
+  o.pblock->SetValue(p_count, 0, 0);
+  EXPECT_EQ(proc.inits, 1);
+}
+
 TEST_F(ParamMapTest, ABlockThatGoesAwayLeavesTheRollupEmpty) {
   Open(o);
   testDesc.MakeAutoParamBlocks(&o);  // the shown block is replaced and deleted
