@@ -25,9 +25,7 @@ class Progress {
  public:
   Progress(bool on, double after)
       : on_(on), after_(std::chrono::duration<double>(after)), start_(std::chrono::steady_clock::now()) {}
-  ~Progress() {
-    if (shown_) std::fprintf(stderr, "\rvelmara: rendering 100%%\n");
-  }
+  bool On() const { return on_; }
   void Report(int done, int total) {
     if (!on_) return;
     if (!shown_ && std::chrono::steady_clock::now() - start_ < after_) return;
@@ -37,6 +35,11 @@ class Progress {
     last_ = percent;
     std::fprintf(stderr, "\rvelmara: rendering %3d%%", percent);
     std::fflush(stderr);
+  }
+  // Ends the line once everything is done.
+  void Finish(int total) {
+    Report(total, total);
+    if (shown_) std::fprintf(stderr, "\n");
   }
 
  private:
@@ -87,6 +90,12 @@ int RenderImage(const RenderJob& job, const ShaderFactory& makeShader, uint8_t* 
   }
   // The calling thread works too, and is the one that reports progress.
   Work(queue, *shaders[0], job.channels, image, &progress);
+  // The other threads may still be at their last tiles.
+  while (progress.On() && queue.done.load(std::memory_order_relaxed) < queue.tileCount) {
+    progress.Report(queue.done.load(std::memory_order_relaxed), queue.tileCount);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   for (auto& t : workers) t.join();
+  progress.Finish(queue.tileCount);
   return int(workers.size()) + 1;
 }
