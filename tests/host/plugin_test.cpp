@@ -29,6 +29,13 @@ TEST(Plugin, EntryPointStoresTheInstanceOnEveryCall) {
   EXPECT_EQ(moduleInstance, self);
 }
 
+TEST(Plugin, EntryPointMakesTheRollupsControlsUsable) {
+  AttachModule();
+  WNDCLASSA wc;
+  EXPECT_TRUE(GetClassInfoA(moduleInstance, "CustEdit", &wc));
+  EXPECT_TRUE(GetClassInfoA(moduleInstance, "SpinnerControl", &wc));
+}
+
 TEST(Plugin, StringTable) {
   AttachModule();
   const struct {
