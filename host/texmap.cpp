@@ -107,14 +107,20 @@ Interval VelmaraTexmap::Validity(TimeValue t) {
 // The parameter rollup is built by the dialog code; until then the map has none.
 // CreateParamDlg and SetDlgThing: param_dialog.cpp.
 
+// Shading threads all touch monoPreview: storing only when it changes keeps its cache line
+// shared instead of bouncing between cores.
+void VelmaraTexmap::SetMonoPreview(int32_t value) {
+  if (monoPreview.load(std::memory_order_relaxed) != value) monoPreview.store(value, std::memory_order_relaxed);
+}
+
 AColor VelmaraTexmap::EvalColor(ShadeContext& sc) {
-  monoPreview.store(0, std::memory_order_relaxed);
+  SetMonoPreview(0);
   StoreGBufID(sc);
   return uvGen->EvalUVMap(sc, &sampler, TRUE);
 }
 
 float VelmaraTexmap::EvalMono(ShadeContext& sc) {
-  monoPreview.store(1, std::memory_order_relaxed);
+  SetMonoPreview(1);
   StoreGBufID(sc);
   return uvGen->EvalUVMapMono(sc, &sampler, TRUE);
 }

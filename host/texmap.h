@@ -101,6 +101,7 @@ class VelmaraTexmap : public Texmap, public GradientOwner {
   IParamBlock2* pblock = nullptr;
 
  private:
+  void SetMonoPreview(int32_t value);
   void StoreGBufID(ShadeContext& sc) {
     if (gbufID != 0) sc.SetGBufferID(int(gbufID));
   }

@@ -9,17 +9,36 @@
 
 namespace {
 
-// stb hands us its buffer and expects one allocated with its own allocator.
+// stb hands us its filtered image and expects a buffer from its own allocator. The output
+// grows as deflate fills it, so no worst-case-sized buffer beside the image is needed.
 unsigned char* ZlibCompress(unsigned char* data, int length, int* outLength, int quality) {
-  uLongf bound = compressBound(uLong(length));
-  auto* out = static_cast<unsigned char*>(std::malloc(bound));
-  if (!out) return nullptr;
+  z_stream z = {};
   int level = quality < 1 ? 1 : (quality > 9 ? 9 : quality);
-  if (compress2(out, &bound, data, uLong(length), level) != Z_OK) {
+  if (deflateInit(&z, level) != Z_OK) return nullptr;
+  size_t capacity = size_t(length) / 8 + 4096, used = 0;
+  auto* out = static_cast<unsigned char*>(std::malloc(capacity));
+  z.next_in = data;
+  z.avail_in = uInt(length);
+  int status = Z_OK;
+  while (out && status == Z_OK) {
+    if (used == capacity) {
+      capacity *= 2;
+      auto* bigger = static_cast<unsigned char*>(std::realloc(out, capacity));
+      if (!bigger) std::free(out);
+      out = bigger;
+      if (!out) break;
+    }
+    z.next_out = out + used;
+    z.avail_out = uInt(capacity - used);
+    status = deflate(&z, Z_FINISH);
+    used = capacity - z.avail_out;
+  }
+  deflateEnd(&z);
+  if (!out || status != Z_STREAM_END) {
     std::free(out);
     return nullptr;
   }
-  *outLength = int(bound);
+  *outLength = int(used);
   return out;
 }
 
@@ -51,7 +70,10 @@ bool WritePng(const std::string& path, int width, int height, int channels,
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  stbi_write_png_compression_level = 6;
+  // Chosen by measurement: at 1024 by 1024, level 1 with the Up filter writes in a fifth of
+  // the time of level 6 with per-row filter choice, for a file about a third larger.
+  stbi_write_png_compression_level = 1;
+  stbi_write_force_png_filter = 2;
   int ok = stbi_write_png_to_func(ToFile, f, width, height, channels, pixels, width * channels);
   bool wrote = ok && !std::ferror(f);
   if (std::fclose(f) != 0) wrote = false;
