@@ -2,6 +2,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/pattern_batch.h"
 #include "host/texmap.h"
 
 // Keys from files may hold any value, so the scaled channel is clamped before it becomes an
@@ -58,12 +59,23 @@ Bitmap* VelmaraTexmap::BuildBitmap(int size) {
   }
   float d = size > 0 ? 1.0f / float(size) : 0.0f;
   float v = 1.0f - 0.5f * d;
+  // A row goes through the pattern a chunk at a time; u runs on by the same additions of d
+  // from chunk to chunk, so every pixel sees the u it would one at a time.
+  constexpr int kChunk = 64;
+  float us[kChunk], vs[kChunk];
+  AColor cs[kChunk];
   for (int y = 0; y < size; y++) {
     float u = 0.0f;
-    for (int x = 0; x < size; x++) {
-      AColor c = EvalPattern(u, v);
-      row[size_t(x)] = {ToChannel16(c.r), ToChannel16(c.g), ToChannel16(c.b), 0xFFFF};
-      u = u + d;
+    for (int x0 = 0; x0 < size; x0 += kChunk) {
+      int m = size - x0 < kChunk ? size - x0 : kChunk;
+      for (int k = 0; k < m; k++) {
+        us[k] = u;
+        vs[k] = v;
+        u = u + d;
+      }
+      EvalPatternRow(settings, gradient, us, vs, m, cs);
+      for (int k = 0; k < m; k++)
+        row[size_t(x0 + k)] = {ToChannel16(cs[k].r), ToChannel16(cs[k].g), ToChannel16(cs[k].b), 0xFFFF};
     }
     bm->PutPixels(0, y, size, row.get());
     v = v - d;

@@ -1,5 +1,7 @@
 #include "host/texmap.h"
 
+#include "engine/pattern_batch.h"
+
 #include "host/param_block.h"
 #include "host/plugin.h"
 #include "resources/resource.h"
@@ -25,6 +27,11 @@ IParamBlock2* VelmaraTexmap::GetParamBlock(int) { return pblock; }
 
 IParamBlock2* VelmaraTexmap::GetParamBlockByID(BlockID id) {
   return int16_t(pblock->ID()) == int16_t(id) ? pblock : nullptr;
+}
+
+void* VelmaraTexmap::GetInterface(ULONG id) {
+  if (id == I_VELMARA_ROW_EVAL) return static_cast<VelmaraRowEval*>(this);
+  return Texmap::GetInterface(id);
 }
 
 int VelmaraTexmap::NumRefs() { return 2; }
@@ -147,4 +154,29 @@ HINSTANCE VelmaraTexmap::ResourceInstance() const { return moduleInstance; }
 
 void VelmaraTexmap::NotifyChanged() {
   NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE, NOTIFY_ALL, TRUE, nullptr);
+}
+
+// Rows go through the pattern a chunk at a time, so the scratch stays on the stack.
+namespace {
+constexpr int kRowChunk = 64;
+}
+
+void VelmaraTexmap::EvalColorRow(const float* u, const float* v, int n, AColor* out) {
+  SetMonoPreview(0);
+  EvalPatternRow(settings, gradient, u, v, n, out);
+  for (int i = 0; i < n; i++) out[i] = ApplyTransparency(settings, out[i]);
+}
+
+void VelmaraTexmap::SampleMonoRow(const float* u, const float* v, int n, float* out) {
+  AColor c[kRowChunk];
+  for (int i = 0; i < n; i += kRowChunk) {
+    int m = n - i < kRowChunk ? n - i : kRowChunk;
+    EvalPatternRow(settings, gradient, u + i, v + i, m, c);
+    for (int k = 0; k < m; k++) out[i + k] = (c[k].r + c[k].g + c[k].b) * kOneThird;
+  }
+}
+
+void VelmaraTexmap::EvalMonoRow(const float* u, const float* v, int n, float* out) {
+  SetMonoPreview(1);
+  SampleMonoRow(u, v, n, out);
 }

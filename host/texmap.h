@@ -10,13 +10,14 @@
 #include "engine/gradient.h"
 #include "engine/pattern.h"
 #include "host/host_api.h"
+#include "host/row_eval.h"
 
 // Chunks of a map's own data in the scene file.
 #define HEADER_CHUNK 0x4000
 #define KEY_COUNT_CHUNK 0x5001
 #define KEY_CHUNK_BASE 0x5012
 
-class VelmaraTexmap : public Texmap, public GradientOwner {
+class VelmaraTexmap : public Texmap, public GradientOwner, public VelmaraRowEval {
  public:
   VelmaraTexmap();
   // Drops the viewport texture; the references go with the reference machinery.
@@ -33,6 +34,8 @@ class VelmaraTexmap : public Texmap, public GradientOwner {
   int NumParamBlocks() override;
   IParamBlock2* GetParamBlock(int i) override;
   IParamBlock2* GetParamBlockByID(BlockID id) override;
+  // Answers I_VELMARA_ROW_EVAL with the map's row interface.
+  void* GetInterface(ULONG id) override;
 
   // ReferenceMaker, ReferenceTarget
   IOResult Save(ISave* isave) override;
@@ -70,6 +73,10 @@ class VelmaraTexmap : public Texmap, public GradientOwner {
 
   // The map's own.
   void NotifyChanged() override;
+  // Rows of points (row_eval.h).
+  void EvalColorRow(const float* u, const float* v, int n, AColor* out) override;
+  void EvalMonoRow(const float* u, const float* v, int n, float* out) override;
+  void SampleMonoRow(const float* u, const float* v, int n, float* out) override;
   // The gradient editor's messages, on this map's gradient and edit state.
   LRESULT HandleGradientMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return HandleGradientControlMessage(*this, hWnd, message, wParam, lParam);

@@ -52,6 +52,8 @@ class Animatable {
   virtual int NumParamBlocks() { return 0; }
   virtual IParamBlock2* GetParamBlock(int) { return nullptr; }
   virtual IParamBlock2* GetParamBlockByID(BlockID) { return nullptr; }
+  // An extension interface by identifier; null for one the object does not offer.
+  virtual void* GetInterface(ULONG) { return nullptr; }
 };
 
 class ReferenceMaker : public Animatable {
