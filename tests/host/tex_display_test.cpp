@@ -142,6 +142,42 @@ TEST_F(TexDisplay, PixelsAreOpaqueWhateverThePatternAlpha) {
   }
 }
 
+// The bitmap's rows go through the pattern many points at a time; every pixel is still the
+// one-point pattern at the u and v that the running additions give.
+TEST_F(TexDisplay, RowsAtOnceGiveThePixelsOfOnePointAtATime) {
+  struct Setting {
+    ParamID id;
+    int value;
+  } settings[] = {{pb_layercount, 1}, {pb_layercount, 0}, {pb_layer1type, 0}, {pb_layer1type, 2},
+                  {pb_reverse, 1}};
+  for (const Setting& s : settings)
+    for (int size : {1, 7, 64, 67, 130}) {
+      map->pblock->SetValue(s.id, 0, s.value);
+      Interval valid = FOREVER;
+      map->Update(0, valid);
+      Bitmap* bm = map->BuildBitmap(size);
+      ASSERT_NE(bm, nullptr);
+      std::vector<BMM_Color_64> row(static_cast<size_t>(size));
+      int mismatches = 0;
+      float d = 1.0f / float(size);
+      float v = 1.0f - 0.5f * d;
+      for (int y = 0; y < size; y++) {
+        bm->GetPixels(0, y, size, row.data());
+        float u = 0.0f;
+        for (int x = 0; x < size; x++) {
+          AColor c = map->EvalPattern(u, v);
+          const BMM_Color_64& p = row[size_t(x)];
+          mismatches += p.r != VelmaraTexmap::ToChannel16(c.r) || p.g != VelmaraTexmap::ToChannel16(c.g) ||
+                        p.b != VelmaraTexmap::ToChannel16(c.b) || p.a != 65535;
+          u = u + d;
+        }
+        v = v - d;
+      }
+      EXPECT_EQ(mismatches, 0) << "parameter " << s.id << " = " << s.value << ", size " << size;
+      bm->DeleteThis();
+    }
+}
+
 TEST_F(TexDisplay, SizeZeroWritesNoRowsAndBadSizesGetNoBitmap) {
   Bitmap* bm = map->BuildBitmap(0);
   ASSERT_NE(bm, nullptr);
