@@ -1,0 +1,144 @@
+// velmara render's costs in one run: render samples per second of the default map on one
+// thread and on every core, a point at a time and in rows, with the scaling ratios; then the
+// whole command (start-up and PNG writing included), its wall time and peak memory.
+//
+//   render_bench [--size N] [--repeat R] [--no-command]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/plugin.h"
+#include "host/texmap.h"
+#include "tools/velmara/map_shader.h"
+#include "tools/velmara/tile_render.h"
+
+namespace {
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Best of repeat renders of a side by side image: the least disturbed run on a busy machine.
+double SamplesPerSecond(Texmap* map, bool rows, int threads, int side, int repeat, std::vector<uint8_t>& image) {
+  MapShaderSetup s;
+  s.map = map, s.channel = MapChannel::color, s.width = side, s.height = side, s.rows = rows;
+  RenderJob job;
+  job.width = side, job.height = side, job.channels = 4, job.threads = threads;
+  double best = 1e30;
+  for (int r = 0; r < repeat; r++) {
+    double t0 = Now();
+    RenderImage(job, [&](int) { return MakeMapShader(s); }, image.data());
+    best = std::min(best, Now() - t0);
+  }
+  return double(side) * double(side) / best;
+}
+
+struct CommandRun {
+  double seconds = 0;
+  long peakKB = 0;
+  bool ok = false;
+};
+
+// One run of the built command, timed from fork to exit; peak resident memory from the
+// child's own usage record.
+CommandRun RunCommand(const std::vector<std::string>& args) {
+  CommandRun run;
+  double t0 = Now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (pid < 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  run.seconds = Now() - t0;
+  run.peakKB = usage.ru_maxrss;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+void CommandFigures(int side, int repeat) {
+  std::string out = "/tmp/velmara_render_bench_" + std::to_string(getpid()) + ".png";
+  std::vector<CommandRun> runs;
+  for (int r = 0; r < repeat; r++) {
+    CommandRun run = RunCommand({VELMARA_TOOL, "render", "-q", "--size", std::to_string(side), "-o", out});
+    if (!run.ok) {
+      std::printf("  velmara render --size %d failed\n", side);
+      unlink(out.c_str());
+      return;
+    }
+    runs.push_back(run);
+  }
+  unlink(out.c_str());
+  std::sort(runs.begin(), runs.end(), [](const CommandRun& a, const CommandRun& b) { return a.seconds < b.seconds; });
+  const CommandRun& median = runs[runs.size() / 2];
+  double imageMB = double(side) * double(side) * 4.0 / 1048576.0;
+  double peakMB = double(median.peakKB) / 1024.0;
+  std::printf("  --size %-5d wall %6.3f s (best %6.3f s), peak %7.1f MB = %.2f x image (%.1f MB) + %.1f MB\n",
+              side, median.seconds, runs.front().seconds, peakMB, peakMB / imageMB, imageMB, peakMB - imageMB);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int side = 1024, repeat = 5;
+  bool command = true;
+  for (int i = 1; i < argc; i++) {
+    if (!std::strcmp(argv[i], "--size") && i + 1 < argc) side = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--no-command")) command = false;
+    else if (!std::strncmp(argv[i], "--benchmark", 11)) continue;  // the noise bench's flags
+    else {
+      std::fprintf(stderr, "usage: %s [--size N] [--repeat R] [--no-command]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (side < 1 || repeat < 1) return 2;
+
+  // What the host does at start-up, for the statically linked module code.
+  DllMain(GetModuleHandle(nullptr), DLL_PROCESS_ATTACH, nullptr);
+  RegisterClassDesc(&velmaraClassDesc);
+  Texmap* map = static_cast<Texmap*>(velmaraClassDesc.Create(FALSE));
+  Interval valid = FOREVER;
+  map->Update(0, valid);
+
+  int cores = int(std::thread::hardware_concurrency());
+  if (cores < 1) cores = 1;
+  std::vector<uint8_t> image(size_t(side) * size_t(side) * 4);
+  std::vector<uint8_t> check(image.size());
+
+  std::printf("velmara render, default map, colour, %d x %d, best of %d\n", side, side, repeat);
+  std::printf("  %-24s %14s %14s %9s\n", "path", "1 thread", "threads", "scaling");
+  double rate[2][2];
+  for (int rows = 0; rows < 2; rows++) {
+    rate[rows][0] = SamplesPerSecond(map, rows, 1, side, repeat, rows ? image : check);
+    rate[rows][1] = SamplesPerSecond(map, rows, cores, side, repeat, rows ? image : check);
+    std::printf("  %-24s %9.2f M/s %9.2f M/s %9.2f   (%d threads; %.1f ns per sample on 1)\n",
+                rows ? "rows (batched)" : "one point (EvalColor)", rate[rows][0] / 1e6, rate[rows][1] / 1e6,
+                rate[rows][1] / rate[rows][0], cores, 1e9 / rate[rows][0]);
+  }
+  std::printf("  %-24s %9.2f     %9.2f\n", "rows / one point", rate[1][0] / rate[0][0], rate[1][1] / rate[0][1]);
+  std::printf("  images of both paths %s\n", image == check ? "identical" : "DIFFER");
+  map->DeleteThis();
+
+  if (command) {
+    std::printf("\nthe whole command, %s render --size N, all cores, median of %d\n", VELMARA_TOOL, repeat);
+    CommandFigures(1024, repeat);
+    CommandFigures(4096, std::max(1, std::min(repeat, 3)));
+  }
+  return image == check ? 0 : 1;
+}
