@@ -6,7 +6,11 @@ cd "$(dirname "$0")/.."
 dir=build/windows
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-export WINEPREFIX=$PWD/$dir/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Focus and activation belong to the whole desktop, so tests that click would disturb each
+# other on a shared one: the tests run in shards, each one at a time on its own X display
+# with its own Wine (prefix and server), the shards side by side.
+shards=${VELMARA_WINDOWS_SHARDS:-6}
 
 if [ "${1:-}" != --on-display ]; then
   if ! scripts/deps.sh windows; then
@@ -36,8 +40,39 @@ if [ "${1:-}" != --on-display ]; then
     echo "test_windows.sh: WARNING: some targets do not build for Windows (errors above);" \
          "only the tests that built run" >&2
   fi
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-display
+  rm -f "$dir"/shard-*.log "$dir/expected-tests"
+  # The tests are listed once, before the shards: each listing rewrites files of the build
+  # folder, which shards listing at once would read half-written.
+  xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-display 1 list >"$dir/test-list" 2>&1 || true
+  grep -c "Test *#" "$dir/test-list" >"$dir/expected-tests" || true
+  pids=()
+  for ((i = 1; i <= shards; i++)); do
+    xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-display "$i" >"$dir/shard-$i.log" 2>&1 &
+    pids+=($!)
+  done
+  failed=0
+  for ((i = 1; i <= shards; i++)); do
+    if ! wait "${pids[$((i - 1))]}"; then
+      failed=1
+      cat "$dir/shard-$i.log"
+    fi
+  done
+  # Every test must have run in some shard: a listing that failed would lose tests silently.
+  expected=$(cat "$dir/expected-tests" 2>/dev/null || echo unknown)
+  passed=$(grep -h "^ *[0-9]*/[0-9]* Test .* Passed " "$dir"/shard-*.log | wc -l)
+  if [ $failed = 0 ] && [ "$passed" != "$expected" ]; then
+    failed=1
+    echo "test_windows.sh: $passed of $expected tests ran" >&2
+  fi
+  if [ $failed = 1 ]; then
+    echo "== windows tests: FAILED (above); $passed passed in $shards shards" >&2
+  else
+    echo "== windows tests: $passed passed in $shards shards"
+  fi
+  exit $failed
 fi
+shard=${2:?}
+export WINEPREFIX=$PWD/$dir/wine-prefix-$shard
 
 # One wineserver for the whole run; every Wine process started here sends its output to
 # /dev/null, or it would hold ctest's pipes open.
@@ -58,4 +93,8 @@ for font in /usr/share/wine/fonts/*; do
 done
 "$wine" cmd /c exit >/dev/null 2>&1
 "$wine" explorer /desktop=Default,1024x768 >/dev/null 2>&1 &
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 120 -E "_NOT_BUILT\$"
+if [ "${3:-}" = list ]; then
+  ctest --test-dir "$dir" -N -E "_NOT_BUILT\$"
+  exit
+fi
+ctest --test-dir "$dir" --output-on-failure --timeout 120 -E "_NOT_BUILT\$" -I "$shard,,$shards"
