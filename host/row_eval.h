@@ -19,9 +19,6 @@ class VelmaraRowEval {
   virtual void EvalColorRow(const float* u, const float* v, int n, AColor* out) = 0;
   // out[i] = the mono value at (u[i], v[i]). Leaves the mono preview as EvalMono does.
   virtual void EvalMonoRow(const float* u, const float* v, int n, float* out) = 0;
-  // The mono values alone, with the mono preview untouched: the samples that a bump
-  // derivative takes.
-  virtual void SampleMonoRow(const float* u, const float* v, int n, float* out) = 0;
 
  protected:
   ~VelmaraRowEval() = default;

@@ -76,7 +76,6 @@ class VelmaraTexmap : public Texmap, public GradientOwner, public VelmaraRowEval
   // Rows of points (row_eval.h).
   void EvalColorRow(const float* u, const float* v, int n, AColor* out) override;
   void EvalMonoRow(const float* u, const float* v, int n, float* out) override;
-  void SampleMonoRow(const float* u, const float* v, int n, float* out) override;
   // The gradient editor's messages, on this map's gradient and edit state.
   LRESULT HandleGradientMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return HandleGradientControlMessage(*this, hWnd, message, wParam, lParam);
@@ -109,6 +108,7 @@ class VelmaraTexmap : public Texmap, public GradientOwner, public VelmaraRowEval
 
  private:
   void SetMonoPreview(int32_t value);
+  void SampleMonoRow(const float* u, const float* v, int n, float* out);
   void StoreGBufID(ShadeContext& sc) {
     if (gbufID != 0) sc.SetGBufferID(int(gbufID));
   }

@@ -136,7 +136,7 @@ class PointReplayer : public MapSampler {
 class RowEvalShader : public RowShader {
  public:
   RowEvalShader(const MapShaderSetup& s, VelmaraRowEval* rows, UVGen* gen, bool direct)
-      : s_(s), rows_(rows), gen_(gen), direct_(direct && s.channel != MapChannel::bump),
+      : s_(s), rows_(rows), gen_(gen), direct_(direct),
         points_(s), fallback_(s) {}
 
   void ShadeRow(int y, int x0, int count, uint8_t* out) override {
@@ -171,32 +171,17 @@ class RowEvalShader : public RowShader {
     for (int i = 0; i < m; i++) {
       points_.At(x0 + i, v);
       if (ch == MapChannel::color) gen_->EvalUVMap(sc, &recorder_, TRUE);
-      else if (ch == MapChannel::mono) gen_->EvalUVMapMono(sc, &recorder_, TRUE);
-      else gen_->EvalDeriv(sc, &recorder_, TRUE);
+      else gen_->EvalUVMapMono(sc, &recorder_, TRUE);
     }
     if (!recorder_.ok) return false;
     int n = recorder_.count;
     if (ch == MapChannel::color) rows_->EvalColorRow(recorder_.u, recorder_.v, n, colors_);
-    else if (ch == MapChannel::mono) rows_->EvalMonoRow(recorder_.u, recorder_.v, n, monos_);
-    else rows_->SampleMonoRow(recorder_.u, recorder_.v, n, monos_);
+    else rows_->EvalMonoRow(recorder_.u, recorder_.v, n, monos_);
     replayer_.Start(colors_, monos_, n);
     for (int i = 0; i < m; i++) {
       points_.At(x0 + i, v);
-      switch (ch) {
-        case MapChannel::color: PutColor(gen_->EvalUVMap(sc, &replayer_, TRUE), out + 4 * i); break;
-        case MapChannel::mono: out[i] = ChannelTo8(gen_->EvalUVMapMono(sc, &replayer_, TRUE)); break;
-        case MapChannel::bump: {
-          // EvalNormalPerturb's steps, with the derivative's samples from the row.
-          Point3 dPdu, dPdv;
-          gen_->GetBumpDP(sc, dPdu, dPdv);
-          Point2 d = gen_->EvalDeriv(sc, &replayer_, TRUE);
-          float px = dPdu.x * d.x + dPdv.x * d.y;
-          float py = dPdu.y * d.x + dPdv.y * d.y;
-          float pz = dPdu.z * d.x + dPdv.z * d.y;
-          PutBump(Point3(px, py, pz), s_.bumpScale, out + 3 * i);
-          break;
-        }
-      }
+      if (ch == MapChannel::color) PutColor(gen_->EvalUVMap(sc, &replayer_, TRUE), out + 4 * i);
+      else out[i] = ChannelTo8(gen_->EvalUVMapMono(sc, &replayer_, TRUE));
     }
     return replayer_.Done();
   }
@@ -228,6 +213,7 @@ bool IdentityMapping(UVGen* gen, TimeValue t) {
 std::unique_ptr<RowShader> MakeMapShader(const MapShaderSetup& s) {
   VelmaraRowEval* rows = s.rows ? static_cast<VelmaraRowEval*>(s.map->GetInterface(I_VELMARA_ROW_EVAL)) : nullptr;
   UVGen* gen = rows ? s.map->GetTheUVGen() : nullptr;
-  if (!gen) return std::make_unique<SampleShader>(s);
+  // Bump takes the map's own EvalNormalPerturb, a point at a time: the tool combines nothing.
+  if (!gen || s.channel == MapChannel::bump) return std::make_unique<SampleShader>(s);
   return std::make_unique<RowEvalShader>(s, rows, gen, IdentityMapping(gen, s.time));
 }
