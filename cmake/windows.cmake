@@ -3,8 +3,8 @@
 enable_language(RC)
 
 # Programs and DLLs side by side, so that each finds velmara_platform.dll and the module.
-set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
 # The header-only stb and CLI11 come from the native packages. Only their folders are
 # offered, and after MinGW's own headers, so no Linux header can stand in for a Windows one.

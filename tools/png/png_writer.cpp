@@ -6,8 +6,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
+
+// Moves from over to: rename does not replace an existing file on Windows.
+int ReplaceWith(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+  errno = EACCES;
+  return -1;
+#else
+  return std::rename(from.c_str(), to.c_str());
+#endif
+}
 
 // stb hands us its filtered image and expects a buffer from its own allocator. The output
 // grows as deflate fills it, so no worst-case-sized buffer beside the image is needed.
@@ -77,7 +93,7 @@ bool WritePng(const std::string& path, int width, int height, int channels,
   int ok = stbi_write_png_to_func(ToFile, f, width, height, channels, pixels, width * channels);
   bool wrote = ok && !std::ferror(f);
   if (std::fclose(f) != 0) wrote = false;
-  if (!wrote || std::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!wrote || ReplaceWith(temp, path) != 0) {
     error = path + ": " + (wrote ? std::strerror(errno) : "could not write the image");
     std::remove(temp.c_str());
     return false;

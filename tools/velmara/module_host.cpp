@@ -14,11 +14,16 @@ constexpr uint32_t kClassA = 0x2D28238C, kClassB = 0x50075311;
 
 std::string ExecutableFolder() {
   char buf[PATH_MAX];
+#ifdef _WIN32
+  DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
+  if (n == 0 || n >= sizeof buf) return ".";
+#else
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return ".";
+#endif
   buf[n] = 0;
   std::string p(buf);
-  size_t slash = p.rfind('/');
+  size_t slash = p.find_last_of("/\\");
   return slash == std::string::npos ? "." : p.substr(0, slash);
 }
 
