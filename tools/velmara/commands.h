@@ -50,6 +50,8 @@ struct EditOptions {
 struct UiOptions {
   std::string scene;
   std::string out;
+  bool interactive = false;
+  std::string screenshot;
 };
 
 int RunRender(const GlobalOptions& g, const RenderOptions& o);

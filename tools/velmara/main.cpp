@@ -101,7 +101,12 @@ int main(int argc, char** argv) {
   UiOptions ui;
   auto* uiCmd = app.add_subcommand("ui", "draw the map's rollup into a PNG");
   AddSceneArgument(uiCmd, ui.scene, false);
-  uiCmd->add_option("-o,--output", ui.out, "PNG file to write")->required();
+  uiCmd->add_option("-o,--output", ui.out, "PNG file to write (required unless --interactive)");
+  uiCmd->add_flag("--interactive", ui.interactive,
+                  "the rollup in a window beside a live preview (Windows, or Wine with a display); "
+                  "its button saves the map into SCENE");
+  uiCmd->add_option("--screenshot", ui.screenshot,
+                    "with --interactive: write the windows as a PNG once drawn, then close");
 
   auto* infoCmd = app.add_subcommand("info", "what the module says about itself");
 

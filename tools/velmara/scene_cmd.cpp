@@ -4,6 +4,7 @@
 
 #include "png_writer.h"
 #include "tools/velmara/commands.h"
+#include "tools/velmara/interactive.h"
 #include "tools/velmara/module_host.h"
 #include "tools/velmara/params.h"
 #include "tools/velmara/rollup.h"
@@ -100,6 +101,14 @@ int RunEdit(const GlobalOptions& g, const EditOptions& o) {
 }
 
 int RunUi(const GlobalOptions& g, const UiOptions& o) {
+  if (o.interactive) {
+    if (!o.out.empty()) UsageFail("ui: --output draws a picture, --interactive opens a window: one or the other");
+    VelmaraModule& m = LoadVelmaraModule(g);
+    MapHolder map = o.scene.empty() ? CreateMap(m) : LoadSceneMap(m, o.scene);
+    return RunInteractive(map.get(), o.scene, o.screenshot);
+  }
+  if (o.out.empty()) UsageFail("ui: --output is required");
+  if (!o.screenshot.empty()) UsageFail("ui: --screenshot goes with --interactive");
   CheckWritable(o.out);
   VelmaraModule& m = LoadVelmaraModule(g);
   MapHolder map = o.scene.empty() ? CreateMap(m) : LoadSceneMap(m, o.scene);
