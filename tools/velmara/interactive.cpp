@@ -2,6 +2,7 @@
 // the render path draws again whenever the map tells its dependents that it changed.
 #include "tools/velmara/interactive.h"
 
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -30,9 +31,9 @@ class PreviewWatcher : public ReferenceMaker {
   RefTargetHandle GetReference(int) override { return map; }
   void SetReference(int, RefTargetHandle t) override { map = static_cast<Texmap*>(t); }
   RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessage message) override {
-    if (message == REFMSG_CHANGE && window) {
+    if (message == REFMSG_CHANGE) {
       changes++;
-      InvalidateRect(window, nullptr, FALSE);
+      if (window) InvalidateRect(window, nullptr, FALSE);
     }
     return REF_SUCCEED;
   }
@@ -49,6 +50,7 @@ struct Session {
   HWND editorWindow = nullptr;
   std::vector<uint8_t> rgba;
   int rendered = -1;  // the change count the picture shows
+  int renders = 0;
 };
 Session* session;
 
@@ -68,6 +70,7 @@ void Render(Session& s) {
   setup.height = kPreviewSize;
   RenderImage(job, [&](int) { return MakeMapShader(setup); }, s.rgba.data());
   s.rendered = s.watcher.changes;
+  s.renders++;
 }
 
 void PaintPreview(HWND h) {
@@ -224,7 +227,7 @@ int RunInteractive(Texmap* map, const std::string& savePath, const std::string& 
   SendMessageA(save, WM_SETFONT, WPARAM(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
   s.watcher.window = preview;
   s.watcher.changes = 1;  // draw at once
-  if (!screenshot.empty()) SetTimer(preview, kShotTimer, 1500, nullptr);
+  if (!screenshot.empty()) SetTimer(preview, kShotTimer, 3000, nullptr);
 
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
@@ -237,6 +240,7 @@ int RunInteractive(Texmap* map, const std::string& savePath, const std::string& 
     DispatchMessageA(&msg);
   }
   s.watcher.window = nullptr;
+  if (!screenshot.empty()) std::printf("preview rendered %d times\n", s.renders);
   if (IsWindow(frame)) DestroyWindow(frame);
   dlg->DeleteThis();
   s.watcher.ReplaceReference(0, nullptr, FALSE);
