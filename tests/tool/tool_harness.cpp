@@ -1,14 +1,19 @@
 #include "tool_harness.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -21,7 +26,9 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace {
 
@@ -30,6 +37,30 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+#ifdef _WIN32
+void RemoveTree(const std::string& path) {
+  std::error_code e;
+  std::filesystem::remove_all(path, e);
+}
+
+// One argument as the program's command line parser reads it back.
+std::string Quoted(const std::string& a) {
+  if (!a.empty() && a.find_first_of(" \t\"") == std::string::npos) return a;
+  std::string q = "\"";
+  size_t slashes = 0;
+  for (char c : a) {
+    if (c == '\\') {
+      slashes++;
+      continue;
+    }
+    q.append(c == '"' ? 2 * slashes + 1 : slashes, '\\');
+    slashes = 0;
+    q += c;
+  }
+  q.append(2 * slashes, '\\');
+  return q + "\"";
+}
+#else
 void RemoveTree(const std::string& path) {
   if (DIR* d = opendir(path.c_str())) {
     while (dirent* e = readdir(d)) {
@@ -44,13 +75,24 @@ void RemoveTree(const std::string& path) {
   chmod(path.c_str(), 0700);
   rmdir(path.c_str());
 }
+#endif
 
 }  // namespace
 
 void ToolTest::SetUp() {
+#ifdef _WIN32
+  char base[MAX_PATH];
+  ASSERT_GT(GetTempPathA(MAX_PATH, base), 0u);
+  for (unsigned n = GetTickCount() ^ GetCurrentProcessId(); dir.empty(); ++n) {
+    std::string candidate = std::string(base) + "velmara_tool_" + std::to_string(n);
+    if (CreateDirectoryA(candidate.c_str(), nullptr)) dir = candidate;
+    else ASSERT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  }
+#else
   char pattern[] = "/tmp/velmara_tool_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   dir = pattern;
+#endif
 }
 
 void ToolTest::TearDown() { RemoveTree(dir); }
@@ -62,12 +104,36 @@ RunResult ToolTest::Run(const std::vector<std::string>& args) {
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::string outPath = dir + "/.stdout", errPath = dir + "/.stderr";
+  RunResult r;
+#ifdef _WIN32
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  std::string line;
+  for (auto& a : all) line += (line.empty() ? "" : " ") + Quoted(a);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = out;
+  si.hStdError = err;
+  PROCESS_INFORMATION pi = {};
+  if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    r.status = int(code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  CloseHandle(out);
+  CloseHandle(err);
+#else
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  RunResult r;
   pid_t pid;
   if (posix_spawn(&pid, all[0].c_str(), &fa, nullptr, argv.data(), environ) == 0) {
     int ws = 0;
@@ -75,10 +141,16 @@ RunResult ToolTest::Run(const std::vector<std::string>& args) {
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
   }
   posix_spawn_file_actions_destroy(&fa);
+#endif
   r.out = ReadAll(outPath);
   r.err = ReadAll(errPath);
-  unlink(outPath.c_str());
-  unlink(errPath.c_str());
+#ifdef _WIN32
+  // Text written to the console streams ends its lines with CR LF there.
+  for (std::string* text : {&r.out, &r.err})
+    text->erase(std::remove(text->begin(), text->end(), '\r'), text->end());
+#endif
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
   return r;
 }
 
@@ -100,7 +172,10 @@ RunResult ToolTest::RunFails(const std::vector<std::string>& args, int status, c
   return r;
 }
 
-bool ToolTest::Exists(const std::string& name) const { return access(Path(name).c_str(), F_OK) == 0; }
+bool ToolTest::Exists(const std::string& name) const {
+  std::error_code e;
+  return std::filesystem::exists(Path(name), e);
+}
 
 std::vector<uint8_t> ToolTest::ReadBytes(const std::string& name) const {
   std::string s = ReadAll(Path(name));
@@ -114,13 +189,8 @@ void ToolTest::WriteBytes(const std::string& name, const std::vector<uint8_t>& b
 
 std::vector<std::string> ToolTest::Listing() const {
   std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
+  std::error_code e;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, e)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }

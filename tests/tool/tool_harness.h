@@ -30,7 +30,12 @@ class ToolTest : public ::testing::Test {
   // Runs it, expects the status and a one-line message on stderr containing every needle.
   RunResult RunFails(const std::vector<std::string>& args, int status, const std::vector<std::string>& needles);
 
+#ifdef _WIN32
+  // As a Windows user types a path (the file dialog takes '/' for something else).
+  std::string Path(const std::string& name) const { return dir + "\\" + name; }
+#else
   std::string Path(const std::string& name) const { return dir + "/" + name; }
+#endif
   bool Exists(const std::string& name) const;
   std::vector<uint8_t> ReadBytes(const std::string& name) const;
   void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const;

@@ -1,6 +1,8 @@
 // The commands that work through the map's rollup: gradient files, edit, and --gradient.
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include <array>
 
 #include "tool_harness.h"
@@ -109,7 +111,7 @@ TEST_F(VelmaraScene, ShortAndHostileGradientFiles) {
 TEST_F(VelmaraScene, GradientExportToAnUnwritablePath) {
   RunOk({"scene", "new", "s.vms"});
   WriteBytes("file", {1});
-  ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(Path("folder")));
   for (const char* out : {"nofolder/x.og", "file/x.og", "folder"}) RunFails({"gradient", "export", "s.vms", out}, 1, {out});
   EXPECT_EQ(Listing(), (std::vector<std::string>{"file", "folder", "s.vms"}));
 }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "tool_harness.h"
@@ -66,10 +67,10 @@ TEST_F(VelmaraScene, InfoNamesTheModuleAndItsClass) {
 
 TEST_F(VelmaraScene, MissingOrForeignModule) {
   RunFails({"--plugins", Path("nowhere"), "info"}, 1, {"nowhere/orv_velmara.dlt", "not found"});
-  ASSERT_EQ(mkdir(Path("text").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(Path("text")));
   WriteBytes("text/orv_velmara.dlt", {'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'd', 'u', 'l', 'e'});
   RunFails({"--plugins", Path("text"), "render", "-o", "x.png"}, 1, {"text/orv_velmara.dlt"});
-  ASSERT_EQ(mkdir(Path("foreign").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(Path("foreign")));
   {
     std::ifstream in(FOREIGN_MODULE, std::ios::binary);
     std::ofstream out(Path("foreign/orv_velmara.dlt"), std::ios::binary);
@@ -133,7 +134,7 @@ TEST_F(VelmaraScene, TruncatedOrHostileScenes) {
 TEST_F(VelmaraScene, UnwritableOutputs) {
   RunOk({"scene", "new", "s.vms"});
   WriteBytes("file", {1});
-  ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(Path("folder")));
   for (const char* out : {"nofolder/x.png", "file/x.png", "folder"}) {
     RunFails({"render", "-o", out, "--size", "4"}, 1, {out});
     RunFails({"preview", "-o", out, "--size", "4"}, 1, {out});
