@@ -7,19 +7,10 @@
 #include <unordered_map>
 
 #include "sdk/class_desc.h"
+#include "replace_file.h"
 
 namespace {
 
-// Moves from over to: rename does not replace an existing file on Windows.
-int ReplaceWith(const std::string& from, const std::string& to) {
-#ifdef _WIN32
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-  errno = EACCES;
-  return -1;
-#else
-  return std::rename(from.c_str(), to.c_str());
-#endif
-}
 
 constexpr unsigned short kSceneHeaderChunk = 0x0001;
 constexpr unsigned short kObjectChunk = 0x0010;
@@ -125,7 +116,7 @@ IOResult SaveScene(const char* path, const std::vector<ReferenceTarget*>& roots)
   if (!f) return IO_ERROR;
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = std::fclose(f) == 0 && ok;
-  if (!ok || ReplaceWith(tmp, path) != 0) {
+  if (!ok || ReplaceFileWith(tmp, path) != 0) {
     std::remove(tmp.c_str());
     return IO_ERROR;
   }

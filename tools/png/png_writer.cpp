@@ -10,22 +10,10 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "replace_file.h"
 
 namespace {
 
-// Moves from over to: rename does not replace an existing file on Windows.
-int ReplaceWith(const std::string& from, const std::string& to) {
-#ifdef _WIN32
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-  errno = EACCES;
-  return -1;
-#else
-  return std::rename(from.c_str(), to.c_str());
-#endif
-}
 
 // One piece of a deflate stream, raw (no zlib header), into a buffer from malloc. A piece
 // that is not the last ends on a byte boundary (sync flush), so pieces compressed apart
@@ -143,7 +131,7 @@ bool WritePng(const std::string& path, int width, int height, int channels,
   int ok = stbi_write_png_to_func(ToFile, f, width, height, channels, pixels, width * channels);
   bool wrote = ok && !std::ferror(f);
   if (std::fclose(f) != 0) wrote = false;
-  if (!wrote || ReplaceWith(temp, path) != 0) {
+  if (!wrote || ReplaceFileWith(temp, path) != 0) {
     error = path + ": " + (wrote ? std::strerror(errno) : "could not write the image");
     std::remove(temp.c_str());
     return false;

@@ -14,19 +14,10 @@
 #include "test_hooks.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
+#include "replace_file.h"
 
 namespace {
 
-// Moves from over to: rename does not replace an existing file on Windows.
-int ReplaceWith(const std::string& from, const std::string& to) {
-#ifdef _WIN32
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-  errno = EACCES;
-  return -1;
-#else
-  return std::rename(from.c_str(), to.c_str());
-#endif
-}
 
 constexpr int kRollupTemplate = 1043;
 constexpr int kGradientControl = 1000;
@@ -144,7 +135,7 @@ void ExportGradientFile(VelmaraModule&, Texmap* map, const std::string& path) {
     std::remove(temp.c_str());
     Fail(path + ": the gradient editor did not save the gradient");
   }
-  if (ReplaceWith(temp, path) != 0) {
+  if (ReplaceFileWith(temp, path) != 0) {
     int e = errno;
     std::remove(temp.c_str());
     Fail(path + ": " + std::strerror(e));
