@@ -5,6 +5,7 @@
 #include <commdlg.h>
 
 #include <deque>
+#include <set>
 #include <optional>
 
 #include "test_hooks.h"
@@ -23,6 +24,12 @@ HHOOK callHook = nullptr, cbtHook = nullptr;
 decltype(&TrackPopupMenu) realTrackPopupMenu = nullptr;
 decltype(&GetOpenFileNameA) realGetOpenFileName = nullptr;
 decltype(&GetSaveFileNameA) realGetSaveFileName = nullptr;
+// Pens and brushes made through the program's and the module's imports and not yet deleted
+// (Wine's GetGuiResources counts nothing).
+decltype(&CreatePen) realCreatePen = nullptr;
+decltype(&CreateSolidBrush) realCreateSolidBrush = nullptr;
+decltype(&DeleteObject) realDeleteObject = nullptr;
+std::set<HGDIOBJ> liveObjects;
 struct CallerView {
   bool valid = false;
   FileDialogRecord file;
@@ -240,11 +247,30 @@ void PatchImport(HMODULE module, const char* dll, const char* name, F replacemen
   }
 }
 
+HPEN WINAPI RecordingCreatePen(int style, int width, COLORREF colour) {
+  HPEN pen = realCreatePen(style, width, colour);
+  if (pen) liveObjects.insert(pen);
+  return pen;
+}
+HBRUSH WINAPI RecordingCreateSolidBrush(COLORREF colour) {
+  HBRUSH brush = realCreateSolidBrush(colour);
+  if (brush) liveObjects.insert(brush);
+  return brush;
+}
+BOOL WINAPI RecordingDeleteObject(HGDIOBJ object) {
+  BOOL ok = realDeleteObject(object);
+  if (ok) liveObjects.erase(object);
+  return ok;
+}
+
 void PatchImports() {
   for (HMODULE m : {GetModuleHandleA(nullptr), GetModuleHandleA("orv_velmara.dlt")}) {
     PatchImport(m, "user32.dll", "TrackPopupMenu", &RecordingTrackPopupMenu, &realTrackPopupMenu);
     PatchImport(m, "comdlg32.dll", "GetOpenFileNameA", &RecordingGetOpenFileName, &realGetOpenFileName);
     PatchImport(m, "comdlg32.dll", "GetSaveFileNameA", &RecordingGetSaveFileName, &realGetSaveFileName);
+    PatchImport(m, "gdi32.dll", "CreatePen", &RecordingCreatePen, &realCreatePen);
+    PatchImport(m, "gdi32.dll", "CreateSolidBrush", &RecordingCreateSolidBrush, &realCreateSolidBrush);
+    PatchImport(m, "gdi32.dll", "DeleteObject", &RecordingDeleteObject, &realDeleteObject);
   }
 }
 
@@ -364,6 +390,9 @@ void ClickControl(HWND h) {
   Click(h, r.right / 2, r.bottom / 2);
 }
 
-int LiveGdiObjects() { return int(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS)); }
+int LiveGdiObjects() {
+  EnsureHooks();
+  return int(liveObjects.size());
+}
 
 }  // namespace test_hooks

@@ -178,9 +178,7 @@ TEST_F(Win32Paint, ObjectsSelectedWhenDeletedGoWithTheirDC) {
   HDC dc = GetDC(control);
   HPEN p = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
   HGDIOBJ old = SelectObject(dc, p);
-#ifndef _WIN32  // Wine does not count its objects for GetGuiResources
   EXPECT_EQ(test_hooks::LiveGdiObjects(), gdiBefore + 1);
-#endif
   EXPECT_TRUE(DeleteObject(p));
   EXPECT_EQ(SelectObject(dc, old), p);  // still usable until deselected
   EXPECT_EQ(test_hooks::LiveGdiObjects(), gdiBefore);
