@@ -118,7 +118,17 @@ RunResult ToolTest::Run(const std::vector<std::string>& args) {
   si.hStdOutput = out;
   si.hStdError = err;
   PROCESS_INFORMATION pi = {};
-  if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi)) {
+  // Wine now and then fails to start a process when many start at once: try again.
+  bool started = false;
+  DWORD why = 0;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, dir.c_str(), &si, &pi);
+    if (!started) {
+      why = GetLastError();
+      Sleep(200);
+    }
+  }
+  if (started) {
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
@@ -128,6 +138,7 @@ RunResult ToolTest::Run(const std::vector<std::string>& args) {
   }
   CloseHandle(out);
   CloseHandle(err);
+  if (!started) ADD_FAILURE() << "velmara could not be started: error " << why;
 #else
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
