@@ -22,9 +22,9 @@ if [ "${1:-}" != --on-display ]; then
     command -v "$tool" >/dev/null || { echo "test_windows.sh: $tool is missing: FAILED" >&2; exit 1; }
   done
   echo "== windows build (MinGW-w64, run under Wine)"
-  # While the port is young, a part that does not build for Windows yet is reported, and the
-  # tests of what did build still run; VELMARA_WINDOWS_STRICT=1 makes it fatal.
-  strict=${VELMARA_WINDOWS_STRICT:-0}
+  # A part that does not build for Windows fails the step; VELMARA_WINDOWS_STRICT=0 reports
+  # it instead and runs the tests of what did build (for work on the port itself).
+  strict=${VELMARA_WINDOWS_STRICT:-1}
   if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
          -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; then
     echo "test_windows.sh: the Windows build does not configure (errors above)" >&2
