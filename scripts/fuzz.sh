@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Fuzzes scene-file and gradient-file loading with libFuzzer (Debian's clang), both at once,
-# each for FUZZ_SECONDS (default 600); FUZZ_TARGETS picks them ("scene gradient").
-# Findings land in build/fuzz/findings; the corpora grow in build/fuzz/corpus (scenes) and
-# build/fuzz/gradient_corpus; each run's log is build/fuzz/<target>.log.
+# Fuzzes scene-file, gradient-file and GIMP-gradient loading with libFuzzer (Debian's clang), all
+# at once, each for FUZZ_SECONDS (default 600); FUZZ_TARGETS picks them ("scene gradient ggr").
+# Findings land in build/fuzz/findings; the corpora grow in build/fuzz/corpus (scenes),
+# build/fuzz/gradient_corpus and build/fuzz/ggr_corpus (seeded with gradients/); each run's log
+# is build/fuzz/<target>.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh fuzz
 dir=build/fuzz
-targets=${FUZZ_TARGETS:-scene gradient}
+targets=${FUZZ_TARGETS:-scene gradient ggr}
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMARA_FUZZ=ON >/dev/null
-cmake --build "$dir" -j "$(nproc)" --target scene_fuzz scene_seeds gradient_file_fuzz gradient_seeds
-mkdir -p "$dir/corpus" "$dir/gradient_corpus" "$dir/findings"
+cmake --build "$dir" -j "$(nproc)" --target scene_fuzz scene_seeds gradient_file_fuzz gradient_seeds \
+  ggr_fuzz
+mkdir -p "$dir/corpus" "$dir/gradient_corpus" "$dir/ggr_corpus" "$dir/findings"
+cp gradients/*.ggr "$dir/ggr_corpus/"
 "$dir/fuzz/scene_seeds" "$dir/corpus"
 "$dir/fuzz/gradient_seeds" "$dir/gradient_corpus"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -24,6 +27,7 @@ for t in $targets; do
     scene) "$dir/fuzz/scene_fuzz" "$dir/corpus" -max_len=65536 "${common[@]}" "$@" >"$dir/scene.log" 2>&1 & ;;
     gradient) "$dir/fuzz/gradient_file_fuzz" "$dir/gradient_corpus" -max_len=8192 "${common[@]}" "$@" \
                 >"$dir/gradient.log" 2>&1 & ;;
+    ggr) "$dir/fuzz/ggr_fuzz" "$dir/ggr_corpus" -max_len=16384 "${common[@]}" "$@" >"$dir/ggr.log" 2>&1 & ;;
     *) echo "fuzz.sh: unknown target '$t'" >&2; exit 2 ;;
   esac
   pids+=("$!:$t")
