@@ -8,6 +8,8 @@
 
 #include "sdk/chunk_io.h"
 #include "sdk/scene_file.h"
+#include "tools/velmara/params.h"
+#include "tools/velmara/rollup.h"
 #include "tools/velmara/tool_error.h"
 
 namespace {
@@ -81,4 +83,13 @@ std::vector<SavedKey> MapKeys(Texmap* map) {
   for (const SavedKey& k : keys)
     if (k.number <= count) inCount.push_back(k);
   return inCount;
+}
+
+MapHolder OpenMap(VelmaraModule& m, const std::string& scene, const std::vector<std::string>& sets,
+                  const std::string& gradient, TimeValue t) {
+  MapHolder map = scene.empty() ? CreateMap(m) : LoadSceneMap(m, scene);
+  IParamBlock2* pb = MapParams(map.get());
+  for (const std::string& s : sets) AssignParam(pb, t, s);
+  if (!gradient.empty()) ApplyGradientFile(m, map.get(), gradient);
+  return map;
 }
