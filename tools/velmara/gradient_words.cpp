@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "host/module_ids.h"
 #include "replace_file.h"
@@ -73,9 +72,13 @@ void PutLe32(std::string& out, int32_t v) {
 std::string ReadWhole(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) Fail(path + ": " + std::strerror(errno));
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+  // Gradients are small; a huge file is not one.
+  constexpr std::streamsize kLimit = 16 << 20;
+  std::string s(size_t(kLimit) + 1, '\0');
+  f.read(s.data(), kLimit + 1);
+  if (f.gcount() > kLimit) Fail(path + ": too large for a gradient file");
+  s.resize(size_t(f.gcount()));
+  return s;
 }
 
 }  // namespace
@@ -157,9 +160,31 @@ std::vector<ggr::Key> CurrentKeys(Texmap* map) {
   return keys;
 }
 
-void LoadKeys(VelmaraModule& m, Texmap* map, const std::vector<ggr::Key>& keys) {
+namespace {
+
+// The editor's "Load Gradient" on a private copy, so that the dialog sees a plain short name
+// with the extension it expects, whatever the user's file is called.
+void LoadPrivateCopy(VelmaraModule& m, Texmap* map, const std::string& bytes, const std::string& what) {
   PrivateFolder folder;
-  std::string path = folder.File("keys.OG");
+  std::string path = folder.File("gradient.OG");
+  {
+    std::ofstream f(path, std::ios::binary);
+    if (!(f.write(bytes.data(), std::streamsize(bytes.size())) && f.flush()))
+      Fail(path + ": cannot write the gradient for the editor");
+  }
+  try {
+    ApplyGradientFile(m, map, path);
+  } catch (const ToolError& e) {
+    // Name the user's file, not our copy.
+    std::string message = e.what();
+    if (message.compare(0, path.size(), path) == 0) message = what + message.substr(path.size());
+    throw ToolError(e.status, message);
+  }
+}
+
+}  // namespace
+
+void LoadKeys(VelmaraModule& m, Texmap* map, const std::vector<ggr::Key>& keys) {
   std::string bytes;
   PutLe32(bytes, int32_t(keys.size()));
   for (const ggr::Key& k : keys) {
@@ -168,12 +193,7 @@ void LoadKeys(VelmaraModule& m, Texmap* map, const std::vector<ggr::Key>& keys) 
     PutLe32(bytes, k.green);
     PutLe32(bytes, k.blue);
   }
-  {
-    std::ofstream f(path, std::ios::binary);
-    if (!(f.write(bytes.data(), std::streamsize(bytes.size())) && f.flush()))
-      Fail(path + ": cannot write the keys for the editor");
-  }
-  ApplyGradientFile(m, map, path);
+  LoadPrivateCopy(m, map, bytes, "the keys");
   if (CurrentKeys(map) != keys) Fail("the map did not take the keys");
 }
 
@@ -215,11 +235,11 @@ void ApplyGradient(VelmaraModule& m, Texmap* map, const std::string& value) {
     f.read(buf, sizeof buf);
     head.assign(buf, size_t(f.gcount()));
   }
+  std::string text = ReadWhole(path);
   if (!ggr::LooksLikeGgr(head)) {
-    ApplyGradientFile(m, map, path);
+    LoadPrivateCopy(m, map, text, path);
     return;
   }
-  std::string text = ReadWhole(path);
   ggr::Gradient g;
   std::string error;
   if (!ggr::Parse(text, &g, &error)) Fail(path + ": " + error);
