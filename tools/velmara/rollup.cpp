@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/gradient_key_codec.h"
 #include "host/module_ids.h"
 #include "rollup_picture.h"
 #include "sdk/material_editor.h"
@@ -66,14 +67,15 @@ class OpenRollup {
 int CheckGradientFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) Fail(path + ": " + std::strerror(errno));
-  uint8_t head[4];
-  if (!f.read(reinterpret_cast<char*>(head), 4)) Fail(path + ": not a gradient file (shorter than its key count)");
-  int32_t count = int32_t(uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24);
+  uint8_t head[kStoredIntBytes];
+  if (!f.read(reinterpret_cast<char*>(head), kStoredIntBytes))
+    Fail(path + ": not a gradient file (shorter than its key count)");
+  int32_t count = DecodeStoredInt(head);
   if (count < 1 || count > kMaxKeys)
     Fail(path + ": not a gradient file (key count " + std::to_string(count) + ", must be 1 to 499)");
   f.seekg(0, std::ios::end);
   long long size = f.tellg();
-  long long need = 4 + 16LL * count;
+  long long need = kStoredIntBytes + (long long)kStoredKeyBytes * count;
   if (size < need)
     Fail(path + ": truncated gradient file (" + std::to_string(size) + " bytes, " + std::to_string(count) +
          " keys need " + std::to_string(need) + ")");
