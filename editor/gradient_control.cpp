@@ -9,11 +9,6 @@
 
 namespace {
 
-// Fixed layout of the control, in client pixels.
-constexpr int kLastColumn = 302;   // the bar's frame runs from column 0 to 302
-constexpr int kBarTop = 1, kBarBottom = 29;
-constexpr int kStripTop = 31, kStripBottom = 48;
-constexpr int kKeyZoneTop = 30, kKeyZoneBottom = 50;
 constexpr int kHitReach = 3;
 constexpr COLORREF kSelectedOutline = 0xFFFFFF, kKeyOutline = 0xD2D2D2, kBetweenKeys = 0xAAAAAA;
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "test_hooks.h"
+#include "platform/window_pixels.h"
 #include "win32/win32_internal.h"
 
 #define STBTT_STATIC
@@ -267,7 +267,7 @@ bool CopyOwnPaint(Canvas& c, HWND w, int x, int y) {
   UpdateWindow(w);
   std::vector<COLORREF> pixels;
   int pw = 0, ph = 0;
-  if (!test_hooks::ReadPixels(w, pixels, pw, ph)) return false;
+  if (!platform_internal::ReadWindowPixels(w, pixels, pw, ph)) return false;
   for (int j = 0; j < ph; j++)
     for (int i = 0; i < pw; i++) c.Pixel(x + i, y + j, pixels[size_t(j) * size_t(pw) + size_t(i)]);
   return true;
