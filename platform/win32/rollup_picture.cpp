@@ -257,11 +257,14 @@ bool Checked(HWND w) { return w && SendMessageA(w, BM_GETCHECK, 0, 0) == BST_CHE
 // Copies what the window painted itself: false when it shows nothing of its own.
 bool CopyOwnPaint(Canvas& c, HWND w, int x, int y) {
   if (!w) return false;
-  // What the dialog's background leaves under a control that paints only part of itself.
+  // Under a control that paints only part of itself the page shows, in the picture's own
+  // face colour (the stand-in's COLOR_BTNFACE is another grey).
   RECT rc;
   GetClientRect(w, &rc);
   HDC dc = GetDC(w);
-  FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+  HBRUSH face = CreateSolidBrush(kFace);
+  FillRect(dc, &rc, face);
+  DeleteObject(face);
   ReleaseDC(w, dc);
   InvalidateRect(w, nullptr, FALSE);
   UpdateWindow(w);
