@@ -27,6 +27,9 @@ struct PreviewOptions {
   std::string scene;
   std::string out;
   int size = 256;
+  std::vector<std::string> sets;  // NAME=VALUE
+  std::string gradient;
+  std::vector<std::string> keys;  // POSITION:COLOUR
 };
 
 struct SceneOptions {

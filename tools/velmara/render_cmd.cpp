@@ -73,8 +73,9 @@ namespace {
 const CommandRegistration kRender(10, [](CommandLine& cl) {
   auto o = std::make_shared<RenderOptions>();
   auto size = std::make_shared<int>(0);
+  auto words = std::make_shared<std::vector<std::string>>();
   CLI::App* cmd = cl.app.add_subcommand("render", "render the map of a scene (or a new map) to a PNG");
-  AddSceneArgument(cmd, o->scene, false);
+  cmd->add_option("SCENE", *words, "scene file (optional), then NAME=VALUE words");
   cmd->add_option("-o,--output", o->out, "PNG file to write")->capture_default_str();
   auto* sizeOpt = cmd->add_option("--size", *size, "width and height, 1 to 16384 (default 512)")->check(SizeRange());
   cmd->add_option("--width", o->width, "image width, 1 to 16384")->check(SizeRange())->excludes(sizeOpt);
@@ -92,7 +93,8 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
   cmd->add_option("--bump-scale", o->bumpScale, "strength of the bump normal map")
       ->check(CLI::Range(-1e6f, 1e6f))
       ->capture_default_str();
-  cl.Handle(cmd, [o, size](const GlobalOptions& g) {
+  cl.Handle(cmd, [o, size, words](const GlobalOptions& g) {
+    SplitSceneWords(*words, false, o->scene, o->sets);
     if (*size > 0) o->width = o->height = *size;
     return RunRender(g, *o);
   });

@@ -172,6 +172,24 @@ bool EditorKeyMenu(Texmap* map, int x, UINT command, const DWORD* color) {
   return rollup.MenuCommand(x, kStripRow, command);
 }
 
+std::vector<RollupControl> RollupControls(Texmap* map) {
+  OpenRollup rollup(map);
+  std::vector<RollupControl> controls;
+  for (HWND w = GetWindow(rollup.Rollup(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    RollupControl c;
+    c.id = GetDlgCtrlID(w);
+    char buf[256];
+    int n = GetClassNameA(w, buf, sizeof buf);
+    c.className.assign(buf, size_t(n > 0 ? n : 0));
+    n = GetWindowTextA(w, buf, sizeof buf);
+    c.text.assign(buf, size_t(n > 0 ? n : 0));
+    GetWindowRect(w, &c.rect);
+    c.style = LONG(GetWindowLongA(w, GWL_STYLE));
+    controls.push_back(c);
+  }
+  return controls;
+}
+
 void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>& actions) {
   OpenRollup rollup(map);
   HWND g = rollup.Gradient();

@@ -18,6 +18,15 @@ void EditorDrag(Texmap* map, int fromX, int toX);
 // A right click at x choosing command from the key menu, with the colour picker answered by
 // color (0x00BBGGRR) when one is given; false when the menu or the item was not available.
 bool EditorKeyMenu(Texmap* map, int x, UINT command, const DWORD* color = nullptr);
+// A control of the map's parameter rollup as the user sees it.
+struct RollupControl {
+  int id = 0;
+  std::string className, text;
+  RECT rect{};  // on the screen
+  LONG style = 0;
+};
+// Every control of the parameter rollup, in template order.
+std::vector<RollupControl> RollupControls(Texmap* map);
 // Runs the actions of velmara edit in order on the map's rollup.
 void RunEditActions(VelmaraModule& m, Texmap* map, const std::vector<std::string>& actions);
 // The rollup drawn into an 8-bit RGBA image.

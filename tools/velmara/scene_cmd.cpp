@@ -27,30 +27,32 @@ std::string JsonString(const std::string& s) {
   return r + "\"";
 }
 
-void Show(Texmap* map, bool json) {
-  IParamBlock2* pb = MapParams(map);
-  ParamBlockDesc2* desc = pb->GetDesc();
+void Show(VelmaraModule& m, Texmap* map, bool json) {
+  MapSettings settings(m, map);
   std::vector<SavedKey> keys = MapKeys(map);
   if (!json) {
-    for (int i = 0; i < desc->Count(); i++) {
-      const ParamDef& def = desc->GetParamDef(i);
-      std::printf("%s = %s\n", def.int_name, FormatParam(pb, def, 0).c_str());
+    for (const Setting& s : settings.All()) {
+      std::string name = settings.ValueName(s, 0);
+      std::printf("%s = %s%s\n", s.internalName.c_str(), settings.Format(s, 0).c_str(),
+                  name.empty() ? "" : (" (" + name + ")").c_str());
     }
     for (const SavedKey& k : keys)
       std::printf("key %d = %d %d %d %d\n", k.number, k.position, k.red, k.green, k.blue);
     return;
   }
-  std::printf("{\n  \"parameters\": {\n");
-  for (int i = 0; i < desc->Count(); i++) {
-    const ParamDef& def = desc->GetParamDef(i);
-    std::printf("    %s: %s%s\n", JsonString(def.int_name).c_str(), FormatParamJson(pb, def, 0).c_str(),
-                i + 1 < desc->Count() ? "," : "");
+  std::string values, names;
+  for (const Setting& s : settings.All()) {
+    values += std::string(values.empty() ? "" : ",\n") + "    " + JsonString(s.internalName) + ": " + settings.FormatJson(s, 0);
+    std::string name = settings.ValueName(s, 0);
+    if (!name.empty())
+      names += std::string(names.empty() ? "" : ",\n") + "    " + JsonString(s.internalName) + ": " + JsonString(name);
   }
-  std::printf("  },\n  \"keys\": [\n");
+  std::printf("{\n  \"parameters\": {\n%s\n  },\n  \"names\": {\n%s\n  },\n  \"keys\": [\n", values.c_str(), names.c_str());
   for (size_t i = 0; i < keys.size(); i++) {
     const SavedKey& k = keys[i];
-    std::printf("    {\"number\": %d, \"position\": %d, \"red\": %d, \"green\": %d, \"blue\": %d}%s\n", k.number,
-                k.position, k.red, k.green, k.blue, i + 1 < keys.size() ? "," : "");
+    std::printf("    {\"number\": %d, \"position\": %d, \"red\": %d, \"green\": %d, \"blue\": %d, \"color\": %s}%s\n",
+                k.number, k.position, k.red, k.green, k.blue, JsonString(HexColour(k.red, k.green, k.blue)).c_str(),
+                i + 1 < keys.size() ? "," : "");
   }
   std::printf("  ]\n}\n");
 }
@@ -61,7 +63,7 @@ int RunScene(const GlobalOptions& g, const SceneOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
   if (o.action == "show") {
     MapHolder map = LoadSceneMap(m, o.file);
-    Show(map.get(), o.json);
+    Show(m, map.get(), o.json);
     return 0;
   }
   if (o.action == "set" && o.sets.empty() && o.gradient.empty())
@@ -132,20 +134,22 @@ const CommandRegistration kScene(30, [](CommandLine& cl) {
                     Leaf{"show", "print the parameters and gradient keys of the map"},
                     Leaf{"set", "set parameters and apply a gradient file"}}) {
     auto o = std::make_shared<SceneOptions>();
-    auto positionalSets = std::make_shared<std::vector<std::string>>();
+    auto words = std::make_shared<std::vector<std::string>>();
     o->action = leaf.name;
     CLI::App* sub = cmd->add_subcommand(leaf.name, leaf.description);
-    AddSceneArgument(sub, o->file, true);
+    if (o->action == "show")
+      AddSceneArgument(sub, o->file, true);
+    else
+      sub->add_option("SCENE", *words, "scene file, then NAME=VALUE words")->required();
     if (o->action != "show") {
       sub->add_option("--set", o->sets, "NAME=VALUE")->allow_extra_args(false);
       sub->add_option("--gradient", o->gradient, "gradient to apply: a .OG or .ggr file, or a preset (velmara gradient list)");
     }
     if (o->action == "new")
       sub->add_option("--key", o->keys, "the gradient as keys POSITION:COLOUR, repeated (150:#ff8800)")->allow_extra_args(false);
-    if (o->action == "set") sub->add_option("ASSIGNMENT", *positionalSets, "NAME=VALUE ...");
     if (o->action == "show") sub->add_flag("--json", o->json, "print JSON");
-    cl.Handle(sub, [o, positionalSets](const GlobalOptions& g) {
-      o->sets.insert(o->sets.begin(), positionalSets->begin(), positionalSets->end());
+    cl.Handle(sub, [o, words](const GlobalOptions& g) {
+      if (o->action != "show") SplitSceneWords(*words, true, o->file, o->sets);
       return RunScene(g, *o);
     });
   }
