@@ -85,27 +85,10 @@ size_t Distance(const std::string& a, const std::string& b) {
   return row[b.size()];
 }
 
-bool Inside(const RECT& outer, const RECT& inner) {
-  long cx = (inner.left + inner.right) / 2, cy = (inner.top + inner.bottom) / 2;
-  return cx >= outer.left && cx < outer.right && cy >= outer.top && cy < outer.bottom;
-}
-
-long Area(const RECT& r) { return long(r.right - r.left) * long(r.bottom - r.top); }
-
 const RollupControl* ById(const std::vector<RollupControl>& cs, int id) {
   for (const RollupControl& c : cs)
     if (c.id == id) return &c;
   return nullptr;
-}
-
-bool IsGroupBox(const RollupControl& c) { return Lower(c.className) == "button" && (c.style & 0xF) == BS_GROUPBOX; }
-
-// The smallest group box around a control.
-std::string GroupOf(const std::vector<RollupControl>& cs, const RollupControl& c) {
-  const RollupControl* best = nullptr;
-  for (const RollupControl& g : cs)
-    if (IsGroupBox(g) && Inside(g.rect, c.rect) && (!best || Area(g.rect) < Area(best->rect))) best = &g;
-  return best ? best->text : std::string();
 }
 
 // The label left of an edit field on its line.
@@ -211,9 +194,9 @@ MapSettings::MapSettings(VelmaraModule& m, Texmap* map) : map_(map), pb_(MapPara
       const RollupControl* first = ById(cs, def.ctrl_IDs[0]);
       if (first && def.ctrl_type == TYPE_SPINNER) {
         s.label = LabelOf(cs, *first);
-        s.group = GroupOf(cs, *first);
+        s.group = first->group;
       } else if (first && def.ctrl_type == TYPE_RADIO) {
-        s.label = GroupOf(cs, *first);
+        s.label = first->group;
         for (int b = 0; b < def.ctrl_count; b++)
           if (const RollupControl* c = ById(cs, def.ctrl_IDs[b]))
             s.valueNames.push_back({b < def.val_count ? def.vals[b] : b, c->text});

@@ -176,8 +176,38 @@ const CommandRegistration kEdit(50, [](CommandLine& cl) {
   AddSceneArgument(cmd, o->scene, true);
   cmd->add_option("--do", o->actions,
                   "click:X,Y drag:X1,Y1:X2,Y2 rclick:X,Y:CMD color:R,G,B file:PATH cancel "
-                  "button:ID radio:ID check:ID")
+                  "button:ID radio:ID check:ID (CMD and ID as numbers or names)")
       ->required();
+  cmd->footer([]() {
+    std::string s = "Names in place of numbers:\n";
+    try {
+      GlobalOptions g;
+      VelmaraModule& m = LoadVelmaraModule(g);
+      MapHolder map = CreateMap(m);
+      std::vector<EditName> names = EditNames(m, map.get());
+      for (const char* verb : {"rclick", "button", "radio", "check"}) {
+        std::string line = std::string("  ") + verb + (std::string(verb) == "rclick" ? ":X,Y:" : ":");
+        line.resize(14, ' ');
+        bool first = true;
+        for (const EditName& n : names)
+          if (n.verb == verb) {
+            std::string item = n.name + " (" + std::to_string(n.id) + ")";
+            if (!first && line.size() - line.rfind('\n') + item.size() > 98) line += ",\n" + std::string(14, ' ');
+            else if (!first) line += ", ";
+            line += item;
+            first = false;
+          }
+        s += line + "\n";
+      }
+    } catch (const std::exception& e) {
+      s += std::string("  (the module could not be loaded to list them: ") + e.what() + ")\n";
+    }
+    return s +
+           "The key strip is rows 30 to 50 (y 40), the colour bar rows 1 to 29; a key at position p sits at x = p.\n"
+           "Parameters by name are set with velmara scene set (see velmara params).\n"
+           "Example: velmara edit s.vms --do click:150,40 --do color:255,136,0 --do rclick:150,40:edit-settings "
+           "--do button:mutate-layers";
+  });
   cl.Handle(cmd, [o](const GlobalOptions& g) { return RunEdit(g, *o); });
 });
 
