@@ -68,7 +68,8 @@ const CommandRegistration kParams(70, [](CommandLine& cl) {
   auto json = std::make_shared<bool>(false);
   CLI::App* cmd = cl.app.add_subcommand("params", "every parameter: names, rollup label, type, default, range, values");
   cmd->add_flag("--json", *json, "print JSON");
-  cmd->footer("Example: velmara render --size 256 -o a.png layer1type=curvy Regularity=3 \"Layer 2 Seed=7\"");
+  cmd->footer("The names go in --set NAME=VALUE or as NAME=VALUE words: velmara render -o a.png layer1type=curvy "
+              "Regularity=3 \"Layer 2 Seed=7\"\nExample: velmara params --json");
   cl.Handle(cmd, [json](const GlobalOptions& g) { return RunParams(g, *json); });
 });
 

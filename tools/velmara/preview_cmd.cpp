@@ -51,6 +51,7 @@ const CommandRegistration kPreview(20, [](CommandLine& cl) {
   cmd->add_option("--set", o->sets, "set a parameter first: NAME=VALUE")->allow_extra_args(false);
   cmd->add_option("--gradient", o->gradient, "apply a gradient first: a .OG or .ggr file, or a preset");
   cmd->add_option("--key", o->keys, "the gradient as keys POSITION:COLOUR, repeated")->allow_extra_args(false);
+  cmd->footer("Parameter names (short, internal or rollup label): velmara params. Gradient presets: velmara gradient list.\nExample: velmara preview s.vms --size 128 -o viewport.png coverage=2");
   cl.Handle(cmd, [o, words](const GlobalOptions& g) {
     SplitSceneWords(*words, false, o->scene, o->sets);
     return RunPreview(g, *o);

@@ -39,11 +39,16 @@ int CoreCount() {
 }  // namespace
 
 int RunRender(const GlobalOptions& g, const RenderOptions& o) {
-  MapChannel channel = o.channel == "mono" ? MapChannel::mono : o.channel == "bump" ? MapChannel::bump : MapChannel::color;
-  int channels = channel == MapChannel::color ? 4 : channel == MapChannel::mono ? 1 : 3;
   CheckWritable(o.out);
   VelmaraModule& m = LoadVelmaraModule(g);
   MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time, o.keys);
+  RenderMap(g, map.get(), o);
+  return 0;
+}
+
+void RenderMap(const GlobalOptions& g, Texmap* map, const RenderOptions& o) {
+  MapChannel channel = o.channel == "mono" ? MapChannel::mono : o.channel == "bump" ? MapChannel::bump : MapChannel::color;
+  int channels = channel == MapChannel::color ? 4 : channel == MapChannel::mono ? 1 : 3;
 
   Interval valid = FOREVER;
   map->Update(o.time, valid);
@@ -60,12 +65,11 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
   job.channels = channels;
   job.threads = o.threads > 0 ? o.threads : CoreCount();
   job.progress = !g.quiet && isatty(STDERR_FILENO);
-  RenderImage(job, [&](int) { return MakeShader(map.get(), channel, o); }, image.data());
+  RenderImage(job, [&](int) { return MakeShader(map, channel, o); }, image.data());
 
   std::string error;
   if (!WritePng(o.out, o.width, o.height, channels, image.data(), error)) Fail(error);
   if (!g.quiet) std::printf("wrote %s (%d by %d, %s)\n", o.out.c_str(), o.width, o.height, o.channel.c_str());
-  return 0;
 }
 
 namespace {
@@ -93,6 +97,7 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
   cmd->add_option("--bump-scale", o->bumpScale, "strength of the bump normal map")
       ->check(CLI::Range(-1e6f, 1e6f))
       ->capture_default_str();
+  cmd->footer("Parameter names (short, internal or rollup label): velmara params. Gradient presets: velmara gradient list.\nExample: velmara render --size 256 --gradient fire -o fire.png layer1type=curvy Regularity=3");
   cl.Handle(cmd, [o, size, words](const GlobalOptions& g) {
     SplitSceneWords(*words, false, o->scene, o->sets);
     if (*size > 0) o->width = o->height = *size;

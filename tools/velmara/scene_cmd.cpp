@@ -126,17 +126,22 @@ namespace {
 const CommandRegistration kScene(30, [](CommandLine& cl) {
   CLI::App* cmd = cl.app.add_subcommand("scene", "make, show or change a scene file with one map");
   cmd->require_subcommand(1);
+  cmd->footer("Parameter names (short, internal or rollup label): velmara params. Gradient presets: velmara gradient list.\nExample: velmara scene new s.vms --gradient sky uscale=4 transtype=white");
   struct Leaf {
     const char* name;
     const char* description;
+    const char* example;
   };
-  for (Leaf leaf : {Leaf{"new", "write a new scene with one map with the defaults"},
-                    Leaf{"show", "print the parameters and gradient keys of the map"},
-                    Leaf{"set", "set parameters and apply a gradient file"}}) {
+  for (Leaf leaf : {Leaf{"new", "write a new scene with one map with the defaults",
+                         "velmara scene new s.vms --gradient sky uscale=4 transtype=white"},
+                    Leaf{"show", "print the parameters (with the names of their values) and gradient keys",
+                         "velmara scene show s.vms --json"},
+                    Leaf{"set", "set parameters and apply a gradient", "velmara scene set s.vms \"U Slide=0.5\" layercount=single"}}) {
     auto o = std::make_shared<SceneOptions>();
     auto words = std::make_shared<std::vector<std::string>>();
     o->action = leaf.name;
     CLI::App* sub = cmd->add_subcommand(leaf.name, leaf.description);
+    sub->footer(std::string("Parameter names (short, internal or rollup label): velmara params. Gradient presets: velmara gradient list.\nExample: ") + leaf.example);
     if (o->action == "show")
       AddSceneArgument(sub, o->file, true);
     else
@@ -158,6 +163,9 @@ const CommandRegistration kScene(30, [](CommandLine& cl) {
 const CommandRegistration kGradient(40, [](CommandLine& cl) {
   CLI::App* cmd = cl.app.add_subcommand("gradient", "show, set, edit, load or save the map's gradient");
   cmd->require_subcommand(1);
+  cmd->footer("Keys are POSITION:COLOUR: POSITION 0..300 or p%, COLOUR #rrggbb, r,g,b or rgb(r,g,b).\n"
+              "Presets: velmara gradient list. Parameter names: velmara params.\n"
+              "Example: velmara gradient set s.vms 0:#000000 50%:#ff8800 300:#ffffff");
   for (const char* action : {"export", "import"}) {
     auto o = std::make_shared<GradientOptions>();
     o->action = action;
@@ -166,6 +174,9 @@ const CommandRegistration kGradient(40, [](CommandLine& cl) {
                                                     : "the editor's \"Load Gradient\": a .OG or .ggr file, or a preset");
     AddSceneArgument(sub, o->scene, true);
     sub->add_option("FILE", o->file, "gradient file (.OG or .ggr), or a preset name for import")->required();
+    sub->footer(o->action == "export" ? "Parameter names: velmara params. A name ending in .ggr is written as a GIMP gradient.\nExample: velmara gradient export s.vms mine.ggr"
+                                      : "Parameter names: velmara params. GIMP gradients are recognised by their first line; presets: velmara gradient list.\n"
+                                        "Example: velmara gradient import s.vms sunset.ggr");
     cl.Handle(sub, [o](const GlobalOptions& g) { return RunGradient(g, *o); });
   }
 });
@@ -219,6 +230,7 @@ const CommandRegistration kUi(60, [](CommandLine& cl) {
   cmd->add_flag("--interactive", o->interactive,
                 "the rollup in a window beside a live preview (Windows, or Wine with a display); "
                 "its button saves the map into SCENE");
+  cmd->footer("Parameter names: velmara params.\nExample: velmara ui s.vms -o rollup.png");
   cmd->add_option("--screenshot", o->screenshot, "with --interactive: write the windows as a PNG once drawn, then close");
   cl.Handle(cmd, [o](const GlobalOptions& g) { return RunUi(g, *o); });
 });
