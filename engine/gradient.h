@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/host_api.h"
+#include "host/host_core.h"
 
 constexpr int kMaxKeys = 499;
 constexpr int kGradientWidth = 300;
