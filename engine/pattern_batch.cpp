@@ -1,5 +1,7 @@
 #include "engine/pattern_batch.h"
 
+#include "engine/trunc_to_int.h"
+
 namespace {
 
 constexpr int kBlock = 64;
@@ -84,13 +86,6 @@ void PositionBlock(const NoiseBatch& batch, const PatternSettings& s, const floa
 
 bool TypesKnown(const PatternSettings& s) {
   return KnownLayerType(s.layer1Type) && (s.layerCount != 1 || KnownLayerType(s.layer2Type));
-}
-
-int32_t TruncToInt(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return int32_t(v);
 }
 
 // LookupGradient step for step, with the key positions converted once per row and a
