@@ -1,4 +1,4 @@
-#include "ggr.h"
+#include "tools/ggr/ggr.h"
 
 #include <algorithm>
 #include <cmath>
