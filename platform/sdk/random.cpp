@@ -1,11 +1,11 @@
-#include "sdk/random.h"
+#include "platform/sdk/random.h"
 
 #include <cstddef>
 #include <deque>
 #include <vector>
 
-#include "random_hooks.h"
-#include "random_service.h"
+#include "platform/random_hooks.h"
+#include "platform/random_service.h"
 
 namespace {
 

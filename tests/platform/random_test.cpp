@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "random_service.h"
-#include "sdk/random.h"
+#include "platform/random_service.h"
+#include "platform/sdk/random.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "sdk/param_block2.h"
+#include "platform/sdk/param_block2.h"
 #include "tools/velmara/module_host.h"
 
 struct Setting {

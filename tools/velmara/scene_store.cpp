@@ -8,8 +8,8 @@
 
 #include "engine/gradient_key_codec.h"
 #include "host/module_ids.h"
-#include "sdk/chunk_io.h"
-#include "sdk/scene_file.h"
+#include "platform/sdk/chunk_io.h"
+#include "platform/sdk/scene_file.h"
 #include "tools/velmara/gradient_words.h"
 #include "tools/velmara/params.h"
 #include "tools/velmara/rollup.h"

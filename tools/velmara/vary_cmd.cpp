@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "random_service.h"
+#include "platform/random_service.h"
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/module_host.h"
 #include "tools/velmara/params.h"
