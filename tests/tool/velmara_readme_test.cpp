@@ -6,6 +6,8 @@
 
 #include "tool_harness.h"
 
+// The README's paths and quoting are a Linux shell's.
+#ifndef _WIN32
 namespace {
 
 using VelmaraReadme = ToolTest;
@@ -36,7 +38,6 @@ std::vector<std::string> Words(const std::string& line) {
 
 }  // namespace
 
-#ifndef _WIN32
 TEST_F(VelmaraReadme, ExamplesRunAsWritten) {
   std::ifstream f(VELMARA_SOURCE_DIR "/README.md");
   ASSERT_TRUE(f);

@@ -257,17 +257,17 @@ const Setting& MapSettings::Find(const std::string& name) const {
   }
   // The nearest names, so that a slip of the keyboard needs no manual.
   size_t best = SIZE_MAX;
-  std::vector<const Setting*> near;
+  std::vector<const Setting*> closest;
   for (const Setting& s : settings_) {
     size_t d = SIZE_MAX;
     for (const std::string& n : {s.shortName, s.internalName, s.label, s.group + s.label})
       if (!n.empty()) d = std::min(d, Distance(wanted, Key(n)));
-    if (d < best) best = d, near.clear();
-    if (d == best) near.push_back(&s);
+    if (d < best) best = d, closest.clear();
+    if (d == best) closest.push_back(&s);
   }
   std::string hint;
-  if (best <= std::max<size_t>(2, wanted.size() / 3) && near.size() <= 3) {
-    for (size_t i = 0; i < near.size(); i++) hint += (i ? " or " : "") + describe(*near[i]);
+  if (best <= std::max<size_t>(2, wanted.size() / 3) && closest.size() <= 3) {
+    for (size_t i = 0; i < closest.size(); i++) hint += (i ? " or " : "") + describe(*closest[i]);
     hint = ": did you mean " + hint + "?";
   }
   UsageFail("unknown parameter \"" + Trim(name) + "\"" + hint + " (velmara params lists them)");

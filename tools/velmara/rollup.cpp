@@ -219,6 +219,7 @@ std::string Slug(const std::string& text) {
   std::string t = text.substr(0, text.find('#'));
   std::string r;
   for (char c : Lower(t)) {
+    if (c == '&') continue;  // a menu's access-key mark
     if (std::isalnum(static_cast<unsigned char>(c)))
       r += c;
     else if (!r.empty() && r.back() != '-')
