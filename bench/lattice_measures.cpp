@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/pattern.h"
-#include "sdk/noise_batch_hooks.h"
+#include "platform/sdk/noise_batch_hooks.h"
 
 namespace {
 
