@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/host_api.h"
+#include "replace_file.h"
 
 namespace {
 
@@ -17,14 +18,6 @@ int32_t GetInt(const unsigned char* in) {
   uint32_t u = 0;
   for (int i = 0; i < 4; i++) u |= uint32_t(in[i]) << (8 * i);
   return int32_t(u);
-}
-
-bool ReplaceFile(const std::string& from, const char* to) {
-#ifdef _WIN32
-  return MoveFileExA(from.c_str(), to, MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-  return std::rename(from.c_str(), to) == 0;
-#endif
 }
 
 }  // namespace
@@ -44,16 +37,14 @@ bool SaveGradientFile(const GradientTable& g, const char* path) {
     PutInt(at + 12, k.blue);
   }
   size_t size = 4 + 16 * size_t(n);
-  std::string temp = std::string(path) + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes, 1, size, f) == size;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || !ReplaceFile(temp, path)) {
-    std::remove(temp.c_str());
-    return false;
+  // Where no temporary file can be made beside it, a writable file is still written in
+  // place, as a plain "wb" save would.
+  FileReplacer out;
+  if (!out.Begin(path, nullptr, FileReplacer::Fallback::kInPlace)) return false;
+  if (std::fwrite(bytes, 1, size, out.stream()) != size) {
+    // Commit sees the stream's error.
   }
-  return true;
+  return out.Commit(nullptr);
 }
 
 bool LoadGradientFile(GradientTable& g, const char* path) {

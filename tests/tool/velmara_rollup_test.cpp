@@ -80,6 +80,51 @@ TEST_F(VelmaraScene, GradientImportReplacesTheKeys) {
   EXPECT_EQ(ReadBytes("back.og"), ReadBytes("five.og"));
 }
 
+// The file named is the file loaded: no extension is added, no sibling is taken, and a
+// name of any length the system accepts works both ways.
+TEST_F(VelmaraScene, GradientNamesAreTakenExactly) {
+  RunOk({"scene", "new", "s.vms"});
+  WriteBytes("red", GradientBytes({{0, 255, 0, 0}, {300, 200, 0, 0}}));
+  WriteBytes("red.OG", GradientBytes({{0, 0, 0, 255}, {300, 0, 0, 200}}));
+  RunOk({"gradient", "import", "s.vms", "red"});
+  std::string shown = RunOk({"scene", "show", "s.vms"}).out;
+  EXPECT_NE(shown.find("key 1 = 0 255 0 0\nkey 2 = 300 200 0 0\n"), std::string::npos) << shown;
+  WriteBytes("red2key", GradientBytes({{10, 1, 2, 3}, {290, 4, 5, 6}}));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"gradient", "import", "s.vms", "red2key"},
+        std::vector<std::string>{"scene", "set", "s.vms", "--gradient", "red2key"}}) {
+    WriteBytes("red", GradientBytes({{0, 255, 0, 0}, {300, 200, 0, 0}}));
+    RunOk({"gradient", "import", "s.vms", "red"});
+    RunOk(args);
+    shown = RunOk({"scene", "show", "s.vms"}).out;
+    EXPECT_NE(shown.find("key 1 = 10 1 2 3\nkey 2 = 290 4 5 6\n"), std::string::npos) << args[0] << "\n" << shown;
+  }
+  // Long names: folders nested until the whole path has the length asked for (beyond the
+  // 260 characters of a Windows path only on Linux).
+#ifndef _WIN32
+  for (size_t length : {size_t(490), size_t(499), size_t(500), size_t(620)}) {
+    std::string rel = "long" + std::to_string(length);
+    ASSERT_TRUE(std::filesystem::create_directory(Path(rel)));
+    while (Path(rel).size() + 1 + 100 < length) {
+      rel += "/" + std::string(100, 'd');
+      ASSERT_TRUE(std::filesystem::create_directory(Path(rel)));
+    }
+    std::string file = rel + "/" + std::string(length - Path(rel).size() - 1, 'g');
+    ASSERT_EQ(Path(file).size(), length);
+    RunOk({"gradient", "import", "s.vms", "red2key"});
+    RunOk({"gradient", "export", "s.vms", Path(file)});
+    EXPECT_EQ(ReadBytes(file), GradientBytes({{10, 1, 2, 3}, {290, 4, 5, 6}})) << length;
+    WriteBytes(file, GradientBytes({{5, 6, 7, 8}}));
+    RunOk({"gradient", "import", "s.vms", Path(file)});
+    shown = RunOk({"scene", "show", "s.vms"}).out;
+    EXPECT_NE(shown.find("key 1 = 5 6 7 8\n"), std::string::npos) << length << "\n" << shown;
+    EXPECT_EQ(shown.find("key 2 ="), std::string::npos) << length << "\n" << shown;
+    RunOk({"render", "--size", "4", "--gradient", Path(file), "-o", "long.png"});
+    EXPECT_EQ(ReadPng("long.png").At(1, 1)[0], 6) << length;
+  }
+#endif
+}
+
 TEST_F(VelmaraScene, EditClickInsertsAKey) {
   RunOk({"scene", "new", "s.vms"});
   RunOk({"edit", "s.vms", "--do", "click:150,40"});
@@ -195,6 +240,14 @@ TEST_F(VelmaraScene, BadEditActionsChangeNothing) {
       {"color:256,0,0", 2, {"color:256,0,0"}},
       {"button:9999", 2, {"9999"}},
       {"wiggle:1,2", 2, {"wiggle"}},
+      // A target that cannot take the action.
+      {"radio:1010", 1, {"radio:1010", "no radio button"}},
+      {"check:1001", 1, {"check:1001", "no check box"}},
+      {"button:1037", 1, {"button:1037", "no button"}},
+      {"click:5000,10", 1, {"click:5000,10", "outside"}},
+      {"rclick:150,-1:40006", 1, {"rclick:150,-1:40006", "outside"}},
+      {"file:" + Path("g.OG"), 1, {"file:", "no file dialog took"}},
+      {"cancel", 1, {"cancel", "no file dialog took"}},
   };
   // Each after a change that would otherwise be saved.
   for (const Case& c : cases) RunFails({"edit", "s.vms", "--do", "click:100,40", c.action}, c.status, c.needles);
