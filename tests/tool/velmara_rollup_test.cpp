@@ -64,7 +64,7 @@ TEST_F(VelmaraScene, GradientExportOfTheDefaultMapIsTheThirtySixBytes) {
   RunOk({"scene", "new", "s.vms"});
   RunOk({"gradient", "export", "s.vms", "g.og"});
   EXPECT_EQ(ReadBytes("g.og"), kDefaultGradientFile);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"g.og", "s.vms"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"g.og", "s.vms", "s.vms.lock"}));
 }
 
 TEST_F(VelmaraScene, GradientImportReplacesTheKeys) {
@@ -150,7 +150,7 @@ TEST_F(VelmaraScene, ShortAndHostileGradientFiles) {
   }
   RunFails({"gradient", "import", "s.vms", "none.og"}, 1, {"none.og"});
   EXPECT_EQ(ReadBytes("s.vms"), scene);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"bad.og", "s.vms", "short.og"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"bad.og", "s.vms", "s.vms.lock", "short.og"}));
 }
 
 TEST_F(VelmaraScene, GradientExportToAnUnwritablePath) {
@@ -158,7 +158,7 @@ TEST_F(VelmaraScene, GradientExportToAnUnwritablePath) {
   WriteBytes("file", {1});
   ASSERT_TRUE(std::filesystem::create_directory(Path("folder")));
   for (const char* out : {"nofolder/x.og", "file/x.og", "folder"}) RunFails({"gradient", "export", "s.vms", out}, 1, {out});
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"file", "folder", "s.vms"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"file", "folder", "s.vms", "s.vms.lock"}));
 }
 
 namespace {
@@ -195,7 +195,7 @@ TEST_F(VelmaraScene, EditActionsDriveTheRollup) {
       {{"cancel", "rclick:150,15:40006"}, {"key 1 = 0 33 0 44", "key 2 = 300 161 205 255"}},
   };
   for (const Case& c : cases) {
-    RunOk({"scene", "new", "s.vms"});
+    RunOk({"scene", "new", "--force", "s.vms"});
     std::vector<std::string> args{"edit", "s.vms", "--do"};
     args.insert(args.end(), c.actions.begin(), c.actions.end());
     RunOk(args);
@@ -203,7 +203,7 @@ TEST_F(VelmaraScene, EditActionsDriveTheRollup) {
     for (const std::string& line : c.expect) EXPECT_TRUE(Has(shown, line)) << c.actions[0] << ": no " << line << " in\n" << shown;
   }
   // The mutation button draws new seeds within their ranges.
-  RunOk({"scene", "new", "s.vms"});
+  RunOk({"scene", "new", "--force", "s.vms"});
   RunOk({"edit", "s.vms", "--do", "button:1016"});
   std::string json = RunOk({"scene", "show", "s.vms", "--json"}).out;
   size_t at = json.find("\"Seed 1\": ");
@@ -254,7 +254,7 @@ TEST_F(VelmaraScene, BadEditActionsChangeNothing) {
   // Delete shows greyed on a table of two keys.
   RunFails({"edit", "s.vms", "--do", "rclick:300,40:40002"}, 1, {"40002"});
   EXPECT_EQ(ReadBytes("s.vms"), scene);
-  EXPECT_EQ(Listing(), std::vector<std::string>{"s.vms"});
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"s.vms", "s.vms.lock"}));
 }
 
 TEST_F(VelmaraScene, UiIsTheRollupPicture) {

@@ -34,6 +34,7 @@ struct SceneOptions {
   std::vector<std::string> sets;
   std::string gradient;
   bool json = false;
+  bool force = false;  // scene new: replace an existing file
 };
 
 struct GradientOptions {

@@ -32,7 +32,7 @@ int RunPreview(const GlobalOptions& g, const PreviewOptions& o) {
   map->ActivateTexDisplay(FALSE);
   std::string error;
   if (!WritePng(o.out, o.size, o.size, 4, rgba.data(), error)) Fail(error);
-  if (!g.quiet) std::printf("wrote %s (%d by %d viewport texture)\n", o.out.c_str(), o.size, o.size);
+  if (!g.quiet) std::fprintf(stderr, "wrote %s (%d by %d viewport texture)\n", o.out.c_str(), o.size, o.size);
   return 0;
 }
 

@@ -64,7 +64,7 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
 
   std::string error;
   if (!WritePng(o.out, o.width, o.height, channels, image.data(), error)) Fail(error);
-  if (!g.quiet) std::printf("wrote %s (%d by %d, %s)\n", o.out.c_str(), o.width, o.height, o.channel.c_str());
+  if (!g.quiet) std::fprintf(stderr, "wrote %s (%d by %d, %s)\n", o.out.c_str(), o.width, o.height, o.channel.c_str());
   return 0;
 }
 

@@ -1,5 +1,9 @@
 // velmara scene, gradient, edit and ui: commands that work on a scene file's map.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "png_writer.h"
@@ -56,6 +60,17 @@ void Show(Texmap* map, bool json) {
 
 }  // namespace
 
+static bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// A scene to change must be there before its lock file is made beside it.
+static void RequireScene(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) Fail(path + ": " + std::strerror(errno));
+}
+
 int RunScene(const GlobalOptions& g, const SceneOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
   if (o.action == "show") {
@@ -65,35 +80,44 @@ int RunScene(const GlobalOptions& g, const SceneOptions& o) {
   }
   if (o.action == "set" && o.sets.empty() && o.gradient.empty())
     UsageFail("scene set " + o.file + ": nothing to set (give NAME=VALUE or --gradient FILE)");
+  if (o.action != "new") RequireScene(o.file);
   CheckWritable(o.file);
+  SceneLock lock(o.file);
+  if (o.action == "new" && !o.force && Exists(o.file))
+    Fail(o.file + ": already exists (give --force to replace it)");
   MapHolder map = OpenMap(m, o.action == "new" ? std::string() : o.file, o.sets, o.gradient, 0);
   SaveSceneMap(map.get(), o.file);
-  if (!g.quiet) std::printf("wrote %s\n", o.file.c_str());
+  if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.file.c_str());
   return 0;
 }
 
 int RunGradient(const GlobalOptions& g, const GradientOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
-  MapHolder map = LoadSceneMap(m, o.scene);
   if (o.action == "export") {
+    MapHolder map = LoadSceneMap(m, o.scene);
     ExportGradientFile(m, map.get(), o.file);
-    if (!g.quiet) std::printf("wrote %s\n", o.file.c_str());
+    if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.file.c_str());
     return 0;
   }
+  RequireScene(o.scene);
   CheckWritable(o.scene);
+  SceneLock lock(o.scene);
+  MapHolder map = LoadSceneMap(m, o.scene);
   ApplyGradientFile(m, map.get(), o.file);
   SaveSceneMap(map.get(), o.scene);
-  if (!g.quiet) std::printf("wrote %s\n", o.scene.c_str());
+  if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.scene.c_str());
   return 0;
 }
 
 int RunEdit(const GlobalOptions& g, const EditOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
-  MapHolder map = LoadSceneMap(m, o.scene);
+  RequireScene(o.scene);
   CheckWritable(o.scene);
+  SceneLock lock(o.scene);
+  MapHolder map = LoadSceneMap(m, o.scene);
   RunEditActions(m, map.get(), o.actions);
   SaveSceneMap(map.get(), o.scene);
-  if (!g.quiet) std::printf("wrote %s\n", o.scene.c_str());
+  if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.scene.c_str());
   return 0;
 }
 
@@ -114,7 +138,7 @@ int RunUi(const GlobalOptions& g, const UiOptions& o) {
   DrawRollup(m, map.get(), width, height, rgba);
   std::string error;
   if (!WritePng(o.out, width, height, 4, rgba.data(), error)) Fail(error);
-  if (!g.quiet) std::printf("wrote %s (%d by %d)\n", o.out.c_str(), width, height);
+  if (!g.quiet) std::fprintf(stderr, "wrote %s (%d by %d)\n", o.out.c_str(), width, height);
   return 0;
 }
 
@@ -141,6 +165,7 @@ const CommandRegistration kScene(30, [](CommandLine& cl) {
     }
     if (o->action == "set") sub->add_option("ASSIGNMENT", *positionalSets, "NAME=VALUE ...");
     if (o->action == "show") sub->add_flag("--json", o->json, "print JSON");
+    if (o->action == "new") sub->add_flag("--force", o->force, "replace an existing file");
     cl.Handle(sub, [o, positionalSets](const GlobalOptions& g) {
       o->sets.insert(o->sets.begin(), positionalSets->begin(), positionalSets->end());
       return RunScene(g, *o);
