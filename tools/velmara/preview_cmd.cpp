@@ -42,7 +42,7 @@ const CommandRegistration kPreview(20, [](CommandLine& cl) {
   auto o = std::make_shared<PreviewOptions>();
   CLI::App* cmd = cl.app.add_subcommand("preview", "the viewport texture of the map, as a PNG");
   AddSceneArgument(cmd, o->scene, false);
-  cmd->add_option("-o,--output", o->out, "PNG file to write")->required();
+  cmd->add_option("-o,--output", o->out, "PNG file to write")->required()->check(NonEmpty());
   cmd->add_option("--size", o->size, "edge of the square texture, 1 to 16384")
       ->check(SizeRange())
       ->capture_default_str();

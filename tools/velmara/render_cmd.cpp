@@ -75,7 +75,7 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
   auto size = std::make_shared<int>(0);
   CLI::App* cmd = cl.app.add_subcommand("render", "render the map of a scene (or a new map) to a PNG");
   AddSceneArgument(cmd, o->scene, false);
-  cmd->add_option("-o,--output", o->out, "PNG file to write")->capture_default_str();
+  cmd->add_option("-o,--output", o->out, "PNG file to write")->capture_default_str()->check(NonEmpty());
   auto* sizeOpt = cmd->add_option("--size", *size, "width and height, 1 to 16384 (default 512)")->check(SizeRange());
   cmd->add_option("--width", o->width, "image width, 1 to 16384")->check(SizeRange())->excludes(sizeOpt);
   cmd->add_option("--height", o->height, "image height, 1 to 16384")->check(SizeRange())->excludes(sizeOpt);
@@ -85,9 +85,10 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
       ->capture_default_str();
   cmd->add_option("--set", o->sets, "set a parameter first: NAME=VALUE (\"U Scale=2\" or uscale=2)")
       ->allow_extra_args(false);
-  cmd->add_option("--gradient", o->gradient, "apply a gradient file (.OG) first");
+  cmd->add_option("--gradient", o->gradient, "apply a gradient file (.OG) first")->check(NonEmpty());
   cmd->add_option("--time", o->time, "time in ticks")->capture_default_str();
   cmd->add_option("--bump-scale", o->bumpScale, "strength of the bump normal map")
+      ->check(Finite())
       ->check(CLI::Range(-1e6f, 1e6f))
       ->capture_default_str();
   cl.Handle(cmd, [o, size](const GlobalOptions& g) {

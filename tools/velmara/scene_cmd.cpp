@@ -161,7 +161,7 @@ const CommandRegistration kScene(30, [](CommandLine& cl) {
     AddSceneArgument(sub, o->file, true);
     if (o->action != "show") {
       sub->add_option("--set", o->sets, "NAME=VALUE")->allow_extra_args(false);
-      sub->add_option("--gradient", o->gradient, "gradient file (.OG) to apply");
+      sub->add_option("--gradient", o->gradient, "gradient file (.OG) to apply")->check(NonEmpty());
     }
     if (o->action == "set") sub->add_option("ASSIGNMENT", *positionalSets, "NAME=VALUE ...");
     if (o->action == "show") sub->add_flag("--json", o->json, "print JSON");
@@ -182,7 +182,7 @@ const CommandRegistration kGradient(40, [](CommandLine& cl) {
     CLI::App* sub = cmd->add_subcommand(action, o->action == "export" ? "the editor's \"Save Gradient\""
                                                                       : "the editor's \"Load Gradient\"");
     AddSceneArgument(sub, o->scene, true);
-    sub->add_option("FILE", o->file, "gradient file (.OG)")->required();
+    sub->add_option("FILE", o->file, "gradient file (.OG)")->required()->check(NonEmpty());
     cl.Handle(sub, [o](const GlobalOptions& g) { return RunGradient(g, *o); });
   }
 });
@@ -202,7 +202,7 @@ const CommandRegistration kUi(60, [](CommandLine& cl) {
   auto o = std::make_shared<UiOptions>();
   CLI::App* cmd = cl.app.add_subcommand("ui", "draw the map's rollup into a PNG");
   AddSceneArgument(cmd, o->scene, false);
-  cmd->add_option("-o,--output", o->out, "PNG file to write (required unless --interactive)");
+  cmd->add_option("-o,--output", o->out, "PNG file to write (required unless --interactive)")->check(NonEmpty());
   cmd->add_flag("--interactive", o->interactive,
                 "the rollup in a window beside a live preview (Windows, or Wine with a display); "
                 "its button saves the map into SCENE");
