@@ -246,4 +246,28 @@ TEST_F(VelmaraFiles, ConcurrentChangesOfOneSceneAllTakeEffect) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"s.vms", "s.vms.lock"}));
 }
 
+// Under a memory limit the render says what it needed, and leaves no file.
+TEST_F(VelmaraFiles, ARenderUnderAMemoryLimitSaysWhatItNeeded) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the limit";
+#endif
+  std::string command = "ulimit -v 600000 && exec '" + std::string(VELMARA_TOOL) +
+                        "' render --size 16384 -o big.png 2>.err";
+  pid_t pid = -1;
+  std::vector<std::string> args{"/bin/sh", "-c", command};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", &fa, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  EXPECT_EQ(Wait(pid), 1);
+  std::vector<uint8_t> err = ReadBytes(".err");
+  EXPECT_EQ(std::string(err.begin(), err.end()), "velmara: out of memory: a 16384 by 16384 image needs 1.0 GiB\n");
+  std::filesystem::remove(Path(".err"));
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
+}
+
 #endif  // _WIN32

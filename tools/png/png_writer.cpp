@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -71,8 +72,15 @@ unsigned char* ZlibCompress(unsigned char* data, int length, int* outLength, int
     DeflatePiece(data + begin, end - begin, level, i + 1 == count, pieces[i]);
   };
   std::vector<std::thread> workers;
-  for (size_t i = 1; i < count; i++) workers.emplace_back(run, i);
+  workers.reserve(count);
+  size_t started = 1;
+  // A thread that cannot start leaves its pieces to this one.
+  try {
+    for (; started < count; started++) workers.emplace_back(run, started);
+  } catch (const std::system_error&) {
+  }
   run(0);
+  for (size_t i = started; i < count; i++) run(i);
   for (auto& w : workers) w.join();
 
   bool ok = true;
@@ -127,7 +135,10 @@ bool WritePng(const std::string& path, int width, int height, int channels,
   stbi_write_force_png_filter = 2;
   int ok = stbi_write_png_to_func(ToFile, f, width, height, channels, pixels, width * channels);
   if (!ok) {
-    error = "out of memory: the image could not be compressed";
+    // stb's filtered copy of the image is as large as the image itself.
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f GiB", double(size_t(width) * channels + 1) * height / (1u << 30));
+    error = "out of memory: a " + std::to_string(width) + " by " + std::to_string(height) + " image needs " + size;
     return false;  // the replacer drops what it began
   }
   return out.Commit(&error);

@@ -52,7 +52,9 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
   try {
     image.resize(size_t(o.width) * size_t(o.height) * size_t(channels));
   } catch (const std::bad_alloc&) {
-    Fail(o.out + ": not enough memory for a " + std::to_string(o.width) + " by " + std::to_string(o.height) + " image");
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f GiB", double(o.width) * o.height * channels / (1u << 30));
+    Fail("out of memory: a " + std::to_string(o.width) + " by " + std::to_string(o.height) + " image needs " + size);
   }
   RenderJob job;
   job.width = o.width;

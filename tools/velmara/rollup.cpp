@@ -29,14 +29,21 @@ class OpenRollup {
     dlg_ = map->CreateParamDlg(editor_.Window(), &editor_);
     for (const auto& page : editor_.Pages())
       if (page.templateId == IDD_VELMARA) rollup_ = page.window;
-    if (!dlg_ || !rollup_) Fail("the map shows no parameter rollup");
+    // A constructor that throws runs no destructor: what it made goes first.
+    if (!dlg_ || !rollup_) Abandon("the map shows no parameter rollup");
     gradient_ = GetDlgItem(rollup_, IDC_GRADIENT);
-    if (!gradient_) Fail("the map's rollup has no gradient editor");
+    if (!gradient_) Abandon("the map's rollup has no gradient editor");
     test_hooks::PumpMessages();
   }
   ~OpenRollup() {
     if (dlg_) dlg_->DeleteThis();
     test_hooks::PumpMessages();
+  }
+  [[noreturn]] void Abandon(const std::string& why) {
+    if (dlg_) dlg_->DeleteThis();
+    dlg_ = nullptr;
+    test_hooks::PumpMessages();
+    Fail(why);
   }
   OpenRollup(const OpenRollup&) = delete;
   OpenRollup& operator=(const OpenRollup&) = delete;

@@ -125,8 +125,20 @@ int RunUi(const GlobalOptions& g, const UiOptions& o) {
   if (o.interactive) {
     if (!o.out.empty()) UsageFail("ui: --output draws a picture, --interactive opens a window: one or the other");
     VelmaraModule& m = LoadVelmaraModule(g);
-    MapHolder map = o.scene.empty() ? CreateMap(m) : LoadSceneMap(m, o.scene);
-    return RunInteractive(map.get(), o.scene, o.screenshot);
+    if (o.scene.empty()) {
+      MapHolder map = CreateMap(m);
+      return RunInteractive(map.get(), o.scene, o.screenshot);
+    }
+    // The bytes the map was read from, so that "Save Scene" can tell when the file changed.
+    std::vector<uint8_t> bytes;
+    MapHolder map;
+    {
+      RequireScene(o.scene);
+      SceneLock lock(o.scene);
+      bytes = ReadSceneBytes(o.scene);
+      map = LoadSceneMap(m, o.scene);
+    }
+    return RunInteractive(map.get(), o.scene, o.screenshot, bytes);
   }
   if (o.out.empty()) UsageFail("ui: --output is required");
   if (!o.screenshot.empty()) UsageFail("ui: --screenshot goes with --interactive");

@@ -65,6 +65,17 @@ SceneLock::~SceneLock() {
 #endif
 }
 
+std::vector<uint8_t> ReadSceneBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  std::fclose(f);
+  return bytes;
+}
+
 void CheckWritable(const std::string& path) {
   if (path.empty()) UsageFail("no output file named");
   if (path == "-") return;

@@ -41,5 +41,8 @@ class SceneLock {
 #endif
 };
 
+// The bytes of the file at path (empty when it cannot be read).
+std::vector<uint8_t> ReadSceneBytes(const std::string& path);
+
 // Fails unless a file can be created in path's folder (so long work is not wasted).
 void CheckWritable(const std::string& path);
