@@ -3,10 +3,7 @@
 
 #include <windows.h>
 
-#include "sdk/map_sampler.h"
-#include "sdk/max_types.h"
-#include "sdk/noise.h"
-#include "sdk/noise_batch.h"
+#include "host/host_core.h"
 #include "sdk/hsv_dlg.h"
 
 #include <commctrl.h>

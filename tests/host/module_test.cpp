@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/channels.h"
+#include "host/host_api.h"
 #include "sdk/class_desc.h"
 #include "sdk/mtl_base.h"
 #include "sdk/shade_context.h"

@@ -20,6 +20,9 @@ struct VelmaraModule {
   ClassDesc2* classDesc = nullptr;  // the module's texture-map class
 };
 
+// The folder of the running velmara, where the module and the preset gradients lie.
+std::string ExecutableFolder();
+
 // Loads the module once per run (beside the executable, or from --plugins), checks that it
 // is a Velmara module and registers its class with the host. Fails with a message naming the
 // module's path.

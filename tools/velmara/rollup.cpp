@@ -11,10 +11,13 @@
 #include <random>
 #include <strings.h>
 
+#include "editor/gradient_control.h"
+#include "engine/gradient_key_codec.h"
 #include "host/module_ids.h"
 #include "rollup_picture.h"
 #include "sdk/material_editor.h"
-#include "test_hooks.h"
+#include "platform/headless_user.h"
+#include "tools/velmara/private_folder.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
 #include "replace_file.h"
@@ -33,16 +36,16 @@ class OpenRollup {
     if (!dlg_ || !rollup_) Abandon("the map shows no parameter rollup");
     gradient_ = GetDlgItem(rollup_, IDC_GRADIENT);
     if (!gradient_) Abandon("the map's rollup has no gradient editor");
-    test_hooks::PumpMessages();
+    headless_user::PumpMessages();
   }
   ~OpenRollup() {
     if (dlg_) dlg_->DeleteThis();
-    test_hooks::PumpMessages();
+    headless_user::PumpMessages();
   }
   [[noreturn]] void Abandon(const std::string& why) {
     if (dlg_) dlg_->DeleteThis();
     dlg_ = nullptr;
-    test_hooks::PumpMessages();
+    headless_user::PumpMessages();
     Fail(why);
   }
   OpenRollup(const OpenRollup&) = delete;
@@ -52,15 +55,20 @@ class OpenRollup {
   HWND Gradient() const { return gradient_; }
   MaterialEditorStandIn& Editor() { return editor_; }
 
+  // The gradient menu's command, chosen from a right click on the middle of the bar.
+  bool BarMenuCommand(UINT command) {
+    return MenuCommand(kLastColumn / 2, (kBarTop + kBarBottom) / 2, command);
+  }
+
   // Right click at (x, y) of the gradient editor choosing command; false when no menu
   // opened there or the item could not be chosen.
   bool MenuCommand(int x, int y, UINT command) {
-    int before = test_hooks::LastPopup().shown;
-    test_hooks::ChoosePopupItem(command);
-    test_hooks::Click(gradient_, x, y, true);
-    const test_hooks::PopupRecord& p = test_hooks::LastPopup();
+    int before = headless_user::LastPopup().shown;
+    headless_user::ChoosePopupItem(command);
+    headless_user::Click(gradient_, x, y, true);
+    const headless_user::PopupRecord& p = headless_user::LastPopup();
     bool chosen = p.shown > before && p.chosen == command;
-    if (p.shown == before) test_hooks::ChoosePopupItem(0);  // leave nothing queued
+    if (p.shown == before) headless_user::ChoosePopupItem(0);  // leave nothing queued
     return chosen;
   }
 
@@ -69,51 +77,6 @@ class OpenRollup {
   ParamDlg* dlg_ = nullptr;
   HWND rollup_ = nullptr;
   HWND gradient_ = nullptr;
-};
-
-// A folder of our own for the file dialog's answer, removed with what it holds: the
-// dialog then gets a short name that ends in .OG, so the file the user named is the one
-// loaded, whatever its name or length.
-class PrivateFolder {
- public:
-  PrivateFolder() {
-#ifdef _WIN32
-    char base[MAX_PATH];
-    DWORD n = GetTempPathA(MAX_PATH, base);
-    if (n == 0 || n >= MAX_PATH) Fail("cannot find the folder for temporary files");
-    std::random_device rd;
-    for (int attempt = 0; attempt < 16 && path_.empty(); attempt++) {
-      char name[32];
-      std::snprintf(name, sizeof name, "velmara-%08x", rd());
-      std::string candidate = std::string(base) + name;
-      if (CreateDirectoryA(candidate.c_str(), nullptr)) path_ = candidate;
-    }
-    if (path_.empty()) Fail(std::string("cannot create a temporary folder in ") + base);
-#else
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/velmara-XXXXXX";
-    if (!mkdtemp(pattern.data())) Fail("cannot create a temporary folder: " + std::string(std::strerror(errno)));
-    path_ = pattern;
-#endif
-  }
-  ~PrivateFolder() {
-    std::remove(File().c_str());
-#ifdef _WIN32
-    RemoveDirectoryA(path_.c_str());
-#else
-    rmdir(path_.c_str());
-#endif
-  }
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-#ifdef _WIN32
-  std::string File() const { return path_ + "\\gradient.OG"; }
-#else
-  std::string File() const { return path_ + "/gradient.OG"; }
-#endif
-
- private:
-  std::string path_;
 };
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -133,25 +96,21 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return bytes;
 }
 
-int32_t Le32(const uint8_t* p) {
-  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
 // The keys of a gradient file's bytes; refuses what the map's "Load Gradient" would not
 // take, so the user hears why.
 std::vector<SavedKey> GradientFileKeys(const std::string& path, const std::vector<uint8_t>& bytes) {
-  if (bytes.size() < 4) Fail(path + ": not a gradient file (shorter than its key count)");
-  int32_t count = Le32(bytes.data());
+  if (bytes.size() < kStoredIntBytes) Fail(path + ": not a gradient file (shorter than its key count)");
+  int32_t count = DecodeStoredInt(bytes.data());
   if (count < 1 || count > kMaxKeys)
     Fail(path + ": not a gradient file (key count " + std::to_string(count) + ", must be 1 to 499)");
-  size_t need = 4 + 16 * size_t(count);
+  size_t need = kStoredIntBytes + kStoredKeyBytes * size_t(count);
   if (bytes.size() < need)
     Fail(path + ": truncated gradient file (" + std::to_string(bytes.size()) + " bytes, " + std::to_string(count) +
          " keys need " + std::to_string(need) + ")");
   std::vector<SavedKey> keys;
   for (int i = 1; i <= count; i++) {
-    const uint8_t* at = bytes.data() + 4 + 16 * size_t(i - 1);
-    keys.push_back({i, Le32(at), Le32(at + 4), Le32(at + 8), Le32(at + 12)});
+    GradientKey k = DecodeStoredKey(bytes.data() + kStoredIntBytes + kStoredKeyBytes * size_t(i - 1));
+    keys.push_back({i, k.position, k.red, k.green, k.blue});
   }
   return keys;
 }
@@ -194,18 +153,13 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 
 void ApplyGradientFile(VelmaraModule&, Texmap* map, const std::string& path) {
   if (path.empty()) UsageFail("no gradient file named");
-  std::vector<uint8_t> bytes = ReadFile(path);
-  std::vector<SavedKey> keys = GradientFileKeys(path, bytes);
-  PrivateFolder folder;
-  std::FILE* copy = std::fopen(folder.File().c_str(), "wb");
-  bool copied = copy && std::fwrite(bytes.data(), 1, bytes.size(), copy) == bytes.size();
-  if (copy && std::fclose(copy) != 0) copied = false;
-  if (!copied) Fail(path + ": cannot make a private copy: " + std::strerror(errno));
+  std::vector<SavedKey> keys = GradientFileKeys(path, ReadFile(path));
   OpenRollup rollup(map);
-  test_hooks::AnswerFileDialog(folder.File().c_str());
-  int before = test_hooks::LastFileDialog().shown;
-  if (!rollup.MenuCommand(150, 15, ID_GRADIENT_LOAD) || test_hooks::LastFileDialog().shown == before)
+  headless_user::AnswerFileDialog(path.c_str());
+  int before = headless_user::LastFileDialog().shown;
+  if (!rollup.BarMenuCommand(ID_GRADIENT_LOAD) || headless_user::LastFileDialog().shown == before)
     Fail(path + ": the gradient editor offered no \"Load Gradient\"");
+  // Success is the map holding the file's keys, not merely as many of them.
   if (!SameKeys(MapKeys(map), keys)) Fail(path + ": the map did not take the gradient");
 }
 
@@ -213,18 +167,19 @@ void ExportGradientFile(VelmaraModule&, Texmap* map, const std::string& path) {
   CheckWritable(path);
   PrivateFolder folder;
   OpenRollup rollup(map);
-  test_hooks::AnswerFileDialog(folder.File().c_str());
-  int before = test_hooks::LastFileDialog().shown;
-  bool ran = rollup.MenuCommand(150, 15, ID_GRADIENT_SAVE) && test_hooks::LastFileDialog().shown > before;
+  std::string copy = folder.File("gradient.OG");
+  headless_user::AnswerFileDialog(copy.c_str());
+  int before = headless_user::LastFileDialog().shown;
+  bool ran = rollup.BarMenuCommand(ID_GRADIENT_SAVE) && headless_user::LastFileDialog().shown > before;
   std::vector<SavedKey> keys = MapKeys(map);
   std::vector<uint8_t> bytes;
   if (ran) {
-    std::FILE* f = std::fopen(folder.File().c_str(), "rb");
+    std::FILE* f = std::fopen(copy.c_str(), "rb");
     ran = f != nullptr;
     if (f) std::fclose(f);
   }
-  if (ran) bytes = ReadFile(folder.File());
-  if (!ran || bytes.size() != 4 + 16 * keys.size() || !SameKeys(GradientFileKeys(path, bytes), keys))
+  if (ran) bytes = ReadFile(copy);
+  if (!ran || bytes.size() != kStoredIntBytes + kStoredKeyBytes * keys.size() || !SameKeys(GradientFileKeys(path, bytes), keys))
     Fail(path + ": the gradient editor did not save the gradient");
   FileReplacer out;
   std::string error;
@@ -233,6 +188,32 @@ void ExportGradientFile(VelmaraModule&, Texmap* map, const std::string& path) {
     // Commit reports the stream's error.
   }
   if (!out.Commit(&error)) Fail(error);
+}
+
+namespace {
+constexpr int kStripRow = (kStripTop + kStripBottom) / 2;
+}
+
+void EditorLeftClick(Texmap* map, int x) {
+  OpenRollup rollup(map);
+  headless_user::Click(rollup.Gradient(), x, kStripRow);
+}
+
+void EditorDrag(Texmap* map, int fromX, int toX) {
+  OpenRollup rollup(map);
+  HWND g = rollup.Gradient();
+  headless_user::MouseDown(g, fromX, kStripRow);
+  int step = toX >= fromX ? 1 : -1;
+  for (int x = fromX; x != toX; x += step) headless_user::MouseMove(g, x, kStripRow, MK_LBUTTON);
+  // Each step passes one neighbour; resting at the end lets keys sharing a place settle.
+  for (int i = 0; i < 8; i++) headless_user::MouseMove(g, toX, kStripRow, MK_LBUTTON);
+  headless_user::MouseUp(g, toX, kStripRow);
+}
+
+bool EditorKeyMenu(Texmap* map, int x, UINT command, const DWORD* color) {
+  OpenRollup rollup(map);
+  if (color) headless_user::SetColorPickerColors({*color}, true);
+  return rollup.MenuCommand(x, kStripRow, command);
 }
 
 void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>& actions) {
@@ -249,7 +230,7 @@ void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>&
   std::string pendingAnswer;
   int pendingShown = 0;
   auto checkAnswerTaken = [&] {
-    if (!pendingAnswer.empty() && test_hooks::LastFileDialog().shown == pendingShown)
+    if (!pendingAnswer.empty() && headless_user::LastFileDialog().shown == pendingShown)
       Fail("--do " + pendingAnswer + ": no file dialog took this answer");
     pendingAnswer.clear();
   };
@@ -260,28 +241,28 @@ void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>&
     if (verb == "click") {
       auto p = Numbers(action, rest, ',', 2);
       inside(action, p[0], p[1]);
-      test_hooks::Click(g, p[0], p[1]);
+      headless_user::Click(g, p[0], p[1]);
     } else if (verb == "drag") {
       auto ends = Split(rest, ':');
       if (ends.size() != 2) UsageFail("--do " + action + ": expected drag:X1,Y1:X2,Y2");
       auto a = Numbers(action, ends[0], ',', 2), b = Numbers(action, ends[1], ',', 2);
       inside(action, a[0], a[1]);
-      test_hooks::MouseDown(g, a[0], a[1]);
+      headless_user::MouseDown(g, a[0], a[1]);
       // A hand moves through the points between, not in one jump.
       const int steps = 8;
       for (int i = 1; i <= steps; i++)
-        test_hooks::MouseMove(g, a[0] + (b[0] - a[0]) * i / steps, a[1] + (b[1] - a[1]) * i / steps, MK_LBUTTON);
-      test_hooks::MouseUp(g, b[0], b[1]);
+        headless_user::MouseMove(g, a[0] + (b[0] - a[0]) * i / steps, a[1] + (b[1] - a[1]) * i / steps, MK_LBUTTON);
+      headless_user::MouseUp(g, b[0], b[1]);
     } else if (verb == "rclick") {
       auto parts = Split(rest, ':');
       if (parts.size() != 2) UsageFail("--do " + action + ": expected rclick:X,Y:CMD");
       auto p = Numbers(action, parts[0], ',', 2);
       auto cmd = Numbers(action, parts[1], ',', 1);
       inside(action, p[0], p[1]);
-      int shown = test_hooks::LastFileDialog().shown;
+      int shown = headless_user::LastFileDialog().shown;
       if (!rollup.MenuCommand(p[0], p[1], UINT(cmd[0])))
         Fail("--do " + action + ": no menu with an available command " + parts[1] + " at " + parts[0]);
-      const test_hooks::FileDialogRecord& d = test_hooks::LastFileDialog();
+      const headless_user::FileDialogRecord& d = headless_user::LastFileDialog();
       if (cmd[0] == ID_GRADIENT_SAVE && d.shown > shown && d.result) {
         // The editor says nothing when a save fails; the user is told here.
         std::vector<SavedKey> keys = MapKeys(map);
@@ -291,20 +272,20 @@ void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>&
           std::fclose(f);
           bytes = ReadFile(d.path);
         }
-        if (bytes.size() != 4 + 16 * keys.size() || !SameKeys(GradientFileKeys(d.path, bytes), keys))
+        if (bytes.size() != kStoredIntBytes + kStoredKeyBytes * keys.size() || !SameKeys(GradientFileKeys(d.path, bytes), keys))
           Fail("--do " + action + ": the gradient was not saved to " + d.path);
       }
     } else if (verb == "color") {
       auto c = Numbers(action, rest, ',', 3);
       for (int v : c)
         if (v < 0 || v > 255) UsageFail("--do " + action + ": colour channels are 0 to 255");
-      test_hooks::SetColorPickerColors({DWORD(RGB(c[0], c[1], c[2]))}, true);
+      headless_user::SetColorPickerColors({DWORD(RGB(c[0], c[1], c[2]))}, true);
     } else if (verb == "file" || (verb == "cancel" && rest.empty())) {
       if (verb == "file" && rest.empty()) UsageFail("--do " + action + ": expected file:PATH");
       checkAnswerTaken();
-      test_hooks::AnswerFileDialog(verb == "file" ? rest.c_str() : nullptr);
+      headless_user::AnswerFileDialog(verb == "file" ? rest.c_str() : nullptr);
       pendingAnswer = action;
-      pendingShown = test_hooks::LastFileDialog().shown;
+      pendingShown = headless_user::LastFileDialog().shown;
     } else if (verb == "button" || verb == "radio" || verb == "check") {
       auto id = Numbers(action, rest, ',', 1);
       HWND control = GetDlgItem(rollup.Rollup(), id[0]);
@@ -322,7 +303,7 @@ void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>&
         fits = false;
       }
       if (!fits) Fail("--do " + action + ": control " + rest + " is no " + (verb == "radio" ? "radio button" : verb == "check" ? "check box" : "button"));
-      test_hooks::ClickControl(control);
+      headless_user::ClickControl(control);
     } else {
       UsageFail("--do " + action + ": unknown action (click, drag, rclick, color, file, cancel, button, radio, check)");
     }
@@ -332,7 +313,7 @@ void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>&
 
 void DrawRollup(VelmaraModule&, Texmap* map, int& width, int& height, std::vector<uint8_t>& rgba) {
   OpenRollup rollup(map);
-  test_hooks::PumpMessages();
+  headless_user::PumpMessages();
   RollupPicture picture;
   std::string error;
   if (!DrawMaterialEditor(rollup.Editor(), picture, &error)) Fail("the rollup could not be drawn: " + error);

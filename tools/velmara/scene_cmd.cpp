@@ -8,6 +8,7 @@
 
 #include "png_writer.h"
 #include "tools/velmara/command_registry.h"
+#include "tools/velmara/gradient_words.h"
 #include "tools/velmara/interactive.h"
 #include "tools/velmara/module_host.h"
 #include "tools/velmara/params.h"
@@ -65,11 +66,6 @@ static bool Exists(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// A scene to change must be there before its lock file is made beside it.
-static void RequireScene(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) Fail(path + ": " + std::strerror(errno));
-}
 
 int RunScene(const GlobalOptions& g, const SceneOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
@@ -85,7 +81,7 @@ int RunScene(const GlobalOptions& g, const SceneOptions& o) {
   SceneLock lock(o.file);
   if (o.action == "new" && !o.force && Exists(o.file))
     Fail(o.file + ": already exists (give --force to replace it)");
-  MapHolder map = OpenMap(m, o.action == "new" ? std::string() : o.file, o.sets, o.gradient, 0);
+  MapHolder map = OpenMap(m, o.action == "new" ? std::string() : o.file, o.sets, o.gradient, 0, o.keys);
   SaveSceneMap(map.get(), o.file);
   if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.file.c_str());
   return 0;
@@ -95,7 +91,7 @@ int RunGradient(const GlobalOptions& g, const GradientOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
   if (o.action == "export") {
     MapHolder map = LoadSceneMap(m, o.scene);
-    ExportGradientFile(m, map.get(), o.file);
+    ExportGradient(m, map.get(), o.file);
     if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.file.c_str());
     return 0;
   }
@@ -103,7 +99,7 @@ int RunGradient(const GlobalOptions& g, const GradientOptions& o) {
   CheckWritable(o.scene);
   SceneLock lock(o.scene);
   MapHolder map = LoadSceneMap(m, o.scene);
-  ApplyGradientFile(m, map.get(), o.file);
+  ApplyGradient(m, map.get(), o.file);
   SaveSceneMap(map.get(), o.scene);
   if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.scene.c_str());
   return 0;
@@ -173,8 +169,11 @@ const CommandRegistration kScene(30, [](CommandLine& cl) {
     AddSceneArgument(sub, o->file, true);
     if (o->action != "show") {
       sub->add_option("--set", o->sets, "NAME=VALUE")->allow_extra_args(false);
-      sub->add_option("--gradient", o->gradient, "gradient file (.OG) to apply")->check(NonEmpty());
+      sub->add_option("--gradient", o->gradient, "gradient to apply: a .OG or .ggr file, or a preset (velmara gradient list)")
+          ->check(NonEmpty());
     }
+    if (o->action == "new")
+      sub->add_option("--key", o->keys, "the gradient as keys POSITION:COLOUR, repeated (150:#ff8800)")->allow_extra_args(false);
     if (o->action == "set") sub->add_option("ASSIGNMENT", *positionalSets, "NAME=VALUE ...");
     if (o->action == "show") sub->add_flag("--json", o->json, "print JSON");
     if (o->action == "new") sub->add_flag("--force", o->force, "replace an existing file");
@@ -186,15 +185,16 @@ const CommandRegistration kScene(30, [](CommandLine& cl) {
 });
 
 const CommandRegistration kGradient(40, [](CommandLine& cl) {
-  CLI::App* cmd = cl.app.add_subcommand("gradient", "save or load the map's gradient as a .OG file");
+  CLI::App* cmd = cl.app.add_subcommand("gradient", "show, set, edit, load or save the map's gradient");
   cmd->require_subcommand(1);
   for (const char* action : {"export", "import"}) {
     auto o = std::make_shared<GradientOptions>();
     o->action = action;
-    CLI::App* sub = cmd->add_subcommand(action, o->action == "export" ? "the editor's \"Save Gradient\""
-                                                                      : "the editor's \"Load Gradient\"");
+    CLI::App* sub = cmd->add_subcommand(action, o->action == "export"
+                                                    ? "the editor's \"Save Gradient\" (.OG), or a GIMP gradient (.ggr)"
+                                                    : "the editor's \"Load Gradient\": a .OG or .ggr file, or a preset");
     AddSceneArgument(sub, o->scene, true);
-    sub->add_option("FILE", o->file, "gradient file (.OG)")->required()->check(NonEmpty());
+    sub->add_option("FILE", o->file, "gradient file (.OG or .ggr), or a preset name for import")->required()->check(NonEmpty());
     cl.Handle(sub, [o](const GlobalOptions& g) { return RunGradient(g, *o); });
   }
 });

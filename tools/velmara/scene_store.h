@@ -11,9 +11,10 @@
 // or holds no Velmara map.
 MapHolder LoadSceneMap(VelmaraModule& m, const std::string& path);
 // The map of the scene (a new one when scene is empty) with the command line's changes applied:
-// NAME=VALUE assignments at time t, then the gradient file when one is named.
+// NAME=VALUE assignments at time t, then the gradient (a file or a preset) when one is named,
+// then the keys ("POSITION:COLOUR") when any are given.
 MapHolder OpenMap(VelmaraModule& m, const std::string& scene, const std::vector<std::string>& sets,
-                  const std::string& gradient, TimeValue t);
+                  const std::string& gradient, TimeValue t, const std::vector<std::string>& keys = {});
 // Writes the scene (under the caller's SceneLock); an earlier file at path stays intact unless the whole scene was written.
 void SaveSceneMap(Texmap* map, const std::string& path);
 
@@ -40,6 +41,9 @@ class SceneLock {
   int fd_ = -1;
 #endif
 };
+
+// Fails unless a scene is there to change (before its lock file is made beside it).
+void RequireScene(const std::string& path);
 
 // The bytes of the file at path (empty when it cannot be read).
 std::vector<uint8_t> ReadSceneBytes(const std::string& path);
