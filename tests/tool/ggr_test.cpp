@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <sstream>
 
@@ -72,7 +73,7 @@ void RefColor(const std::vector<RefSegment>& segs, double pos, double out[3]) {
   double f;
   switch (g.blend) {
     case 1: f = std::pow(p, std::log(0.5) / std::log(std::max(m, 1e-10))); break;
-    case 2: f = 0.5 - 0.5 * std::cos(M_PI * RefLinear(m, p)); break;
+    case 2: f = 0.5 - 0.5 * std::cos(std::numbers::pi * RefLinear(m, p)); break;
     case 3: f = std::sqrt(1 - std::pow(RefLinear(m, p) - 1, 2)); break;
     case 4: f = 1 - std::sqrt(1 - std::pow(RefLinear(m, p), 2)); break;
     case 5: f = p >= m ? 1 : 0; break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,7 +127,7 @@ double Factor(int blend, double middle, double pos) {
       if (middle < kEpsilon) middle = kEpsilon;
       return std::pow(pos, std::log(0.5) / std::log(middle));
     case kSine:
-      return (std::sin(-M_PI / 2.0 + M_PI * LinearFactor(middle, pos)) + 1.0) / 2.0;
+      return (std::sin(-std::numbers::pi / 2.0 + std::numbers::pi * LinearFactor(middle, pos)) + 1.0) / 2.0;
     case kSphereIncreasing: {
       double p = LinearFactor(middle, pos) - 1.0;
       return std::sqrt(1.0 - p * p);
