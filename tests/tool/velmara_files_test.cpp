@@ -52,6 +52,23 @@ TEST_F(VelmaraFiles, StandardOutputCarriesOnlyTheData) {
   EXPECT_EQ(r.out.size(), 36u);
 }
 
+// The format comes from --format, else from a known extension in any case; other names are
+// refused with the list, and nothing is written.
+TEST_F(VelmaraFiles, TheFormatComesFromTheFlagOrTheName) {
+  RunOk({"render", "--size", "4", "-o", "upper.PNG"});
+  EXPECT_TRUE(StartsWithPng(ReadBytes("upper.PNG")));
+  RunOk({"render", "--size", "4", "-o", "plain", "--format", "png"});
+  EXPECT_TRUE(StartsWithPng(ReadBytes("plain")));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"render", "--size", "4", "-o", "x.jpg"},
+        std::vector<std::string>{"render", "--size", "4", "-o", "noextension"},
+        std::vector<std::string>{"preview", "--size", "4", "-o", "x.tif"},
+        std::vector<std::string>{"ui", "-o", "x.bmp"}})
+    RunFails(args, 2, {args[args.size() - 1], "png"});
+  RunFails({"render", "--size", "4", "-o", "x.png", "--format", "gif"}, 2, {"gif", "png"});
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"plain", "upper.PNG"}));
+}
+
 TEST_F(VelmaraFiles, EmptyNamesAreRefused) {
   RunOk({"scene", "new", "s.vms"});
   for (const std::vector<std::string>& args :

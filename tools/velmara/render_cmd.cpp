@@ -10,6 +10,7 @@
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/module_host.h"
+#include "tools/velmara/output_format.h"
 #include "tools/velmara/params.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
@@ -42,6 +43,7 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
   MapChannel channel = o.channel == "mono" ? MapChannel::mono : o.channel == "bump" ? MapChannel::bump : MapChannel::color;
   int channels = channel == MapChannel::color ? 4 : channel == MapChannel::mono ? 1 : 3;
   CheckWritable(o.out);
+  ChooseImageFormat(o.out, o.format);
   VelmaraModule& m = LoadVelmaraModule(g);
   MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time, o.keys);
 
@@ -77,7 +79,8 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
   auto size = std::make_shared<int>(0);
   CLI::App* cmd = cl.app.add_subcommand("render", "render the map of a scene (or a new map) to a PNG");
   AddSceneArgument(cmd, o->scene, false);
-  cmd->add_option("-o,--output", o->out, "PNG file to write")->capture_default_str()->check(NonEmpty());
+  cmd->add_option("-o,--output", o->out, "image file to write (- for standard output)")->capture_default_str()->check(NonEmpty());
+  cmd->add_option("--format", o->format, "image format: png (default: from the output name's extension)");
   auto* sizeOpt = cmd->add_option("--size", *size, "width and height, 1 to 16384 (default 512)")->check(SizeRange());
   cmd->add_option("--width", o->width, "image width, 1 to 16384")->check(SizeRange())->excludes(sizeOpt);
   cmd->add_option("--height", o->height, "image height, 1 to 16384")->check(SizeRange())->excludes(sizeOpt);

@@ -11,6 +11,7 @@
 #include "tools/velmara/gradient_words.h"
 #include "tools/velmara/interactive.h"
 #include "tools/velmara/module_host.h"
+#include "tools/velmara/output_format.h"
 #include "tools/velmara/params.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
@@ -139,6 +140,7 @@ int RunUi(const GlobalOptions& g, const UiOptions& o) {
   if (o.out.empty()) UsageFail("ui: --output is required");
   if (!o.screenshot.empty()) UsageFail("ui: --screenshot goes with --interactive");
   CheckWritable(o.out);
+  ChooseImageFormat(o.out, o.format);
   VelmaraModule& m = LoadVelmaraModule(g);
   MapHolder map = o.scene.empty() ? CreateMap(m) : LoadSceneMap(m, o.scene);
   int width = 0, height = 0;
@@ -214,7 +216,8 @@ const CommandRegistration kUi(60, [](CommandLine& cl) {
   auto o = std::make_shared<UiOptions>();
   CLI::App* cmd = cl.app.add_subcommand("ui", "draw the map's rollup into a PNG");
   AddSceneArgument(cmd, o->scene, false);
-  cmd->add_option("-o,--output", o->out, "PNG file to write (required unless --interactive)")->check(NonEmpty());
+  cmd->add_option("-o,--output", o->out, "image file to write, - for standard output (required unless --interactive)")->check(NonEmpty());
+  cmd->add_option("--format", o->format, "image format: png (default: from the output name's extension)");
   cmd->add_flag("--interactive", o->interactive,
                 "the rollup in a window beside a live preview (Windows, or Wine with a display); "
                 "its button saves the map into SCENE");
