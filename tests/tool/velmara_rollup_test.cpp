@@ -247,10 +247,21 @@ TEST_F(VelmaraScene, BadEditActionsChangeNothing) {
       {"click:5000,10", 1, {"click:5000,10", "outside"}},
       {"rclick:150,-1:40006", 1, {"rclick:150,-1:40006", "outside"}},
       {"file:" + Path("g.OG"), 1, {"file:", "no file dialog took"}},
+      // The dialog refuses a name to load that does not exist, and one of 500 characters.
+      {"file:" + Path("none.og") + " rclick:150,15:40006", 1, {"none.og", "refused"}},
+      {"file:" + Path(std::string(500, 'n')) + " rclick:150,15:40007", 1, {"nnnn", "refused"}},
       {"cancel", 1, {"cancel", "no file dialog took"}},
   };
   // Each after a change that would otherwise be saved.
-  for (const Case& c : cases) RunFails({"edit", "s.vms", "--do", "click:100,40", c.action}, c.status, c.needles);
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"edit", "s.vms", "--do", "click:100,40"};
+    for (size_t at = 0, space; at <= c.action.size(); at = space + 1) {  // actions apart by spaces
+      space = c.action.find(' ', at);
+      if (space == std::string::npos) space = c.action.size();
+      args.push_back(c.action.substr(at, space - at));
+    }
+    RunFails(args, c.status, c.needles);
+  }
   // Delete shows greyed on a table of two keys.
   RunFails({"edit", "s.vms", "--do", "rclick:300,40:40002"}, 1, {"40002"});
   EXPECT_EQ(ReadBytes("s.vms"), scene);

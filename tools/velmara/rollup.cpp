@@ -263,6 +263,10 @@ void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>&
       if (!rollup.MenuCommand(p[0], p[1], UINT(cmd[0])))
         Fail("--do " + action + ": no menu with an available command " + parts[1] + " at " + parts[0]);
       const headless_user::FileDialogRecord& d = headless_user::LastFileDialog();
+      // A name the dialog refused (too long, or no such file to load) loads or saves nothing.
+      if (d.shown > shown && !d.result && pendingAnswer.rfind("file:", 0) == 0)
+        Fail("--do " + pendingAnswer + ": the file dialog refused this name");
+      if (d.shown > shown) pendingAnswer.clear();
       if (cmd[0] == ID_GRADIENT_SAVE && d.shown > shown && d.result) {
         // The editor says nothing when a save fails; the user is told here.
         std::vector<SavedKey> keys = MapKeys(map);
