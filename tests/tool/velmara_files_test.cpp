@@ -77,7 +77,8 @@ TEST_F(VelmaraFiles, EmptyNamesAreRefused) {
         std::vector<std::string>{"scene", "set", "s.vms", "--gradient", ""},
         std::vector<std::string>{"gradient", "import", "s.vms", ""},
         std::vector<std::string>{"gradient", "export", "s.vms", ""},
-        std::vector<std::string>{"render", "--size", "4", "--bump-scale", "nan", "-o", "x.png"}}) {
+        std::vector<std::string>{"render", "--size", "4", "--bump-scale", "nan", "-o", "x.png"},
+        std::vector<std::string>{"--plugins", "", "info"}}) {
     RunResult r = Run(args);
     EXPECT_NE(r.status, 0) << args[0] << " " << args[args.size() - 1];
     EXPECT_FALSE(r.err.empty());

@@ -221,7 +221,8 @@ const CommandRegistration kUi(60, [](CommandLine& cl) {
   cmd->add_flag("--interactive", o->interactive,
                 "the rollup in a window beside a live preview (Windows, or Wine with a display); "
                 "its button saves the map into SCENE");
-  cmd->add_option("--screenshot", o->screenshot, "with --interactive: write the windows as a PNG once drawn, then close");
+  cmd->add_option("--screenshot", o->screenshot, "with --interactive: write the windows as a PNG once drawn, then close")
+      ->check(NonEmpty());
   cl.Handle(cmd, [o](const GlobalOptions& g) { return RunUi(g, *o); });
 });
 
