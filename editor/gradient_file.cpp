@@ -6,7 +6,7 @@
 
 #include "engine/gradient_key_codec.h"
 #include "host/host_api.h"
-#include "replace_file.h"
+#include "platform/replace_file.h"
 
 bool SaveGradientFile(const GradientTable& g, const char* path) {
   if (!path || !*path) return false;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ggr.h"
+#include "tools/ggr/ggr.h"
 
 namespace {
 

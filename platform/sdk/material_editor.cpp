@@ -1,4 +1,4 @@
-#include "sdk/material_editor.h"
+#include "platform/sdk/material_editor.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/param_map.h"
+#include "platform/sdk/param_map.h"
 
 class MaterialEditorStandIn : public IMtlParams {
  public:

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sdk/ref.h"
+#include "platform/sdk/ref.h"
 
 class ClassDesc2;
 class IParamMap2;

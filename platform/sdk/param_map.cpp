@@ -1,8 +1,8 @@
-#include "sdk/param_map.h"
+#include "platform/sdk/param_map.h"
 
 #include <algorithm>
 
-#include "sdk/spinner_control.h"
+#include "platform/sdk/spinner_control.h"
 
 namespace {
 

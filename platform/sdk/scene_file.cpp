@@ -1,4 +1,4 @@
-#include "sdk/scene_file.h"
+#include "platform/sdk/scene_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "sdk/class_desc.h"
-#include "replace_file.h"
+#include "platform/replace_file.h"
+#include "platform/sdk/class_desc.h"
 
 namespace {
 

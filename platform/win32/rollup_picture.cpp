@@ -1,15 +1,15 @@
 // The rollup picture: the controls of each page drawn from its template and its windows'
 // state, in the classic look; the gradient editor (or any control whose procedure was
 // replaced) painted by its own WM_PAINT and copied from the window's pixels.
-#include "rollup_picture.h"
+#include "platform/rollup_picture.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "platform/win32/win32_internal.h"
 #include "platform/window_pixels.h"
-#include "win32/win32_internal.h"
 
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "host/param_block.h"
-#include "host_test_util.h"
-#include "random_hooks.h"
+#include "platform/random_hooks.h"
+#include "platform/sdk/material_editor.h"
+#include "platform/sdk/spinner_control.h"
+#include "platform/test_hooks.h"
 #include "resources/resource.h"
-#include "sdk/material_editor.h"
-#include "sdk/spinner_control.h"
-#include "test_hooks.h"
+#include "tests/host/host_test_util.h"
 
 namespace {
 

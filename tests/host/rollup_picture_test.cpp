@@ -1,6 +1,6 @@
 // The picture of the map's rollup: the gradient editor's own pixels in place, the controls'
 // states visible, and a PNG written for people to look at.
-#include "rollup_picture.h"
+#include "platform/rollup_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 #include "host/param_block.h"
 #include "host/param_dialog.h"
-#include "host_test_util.h"
-#include "png_writer.h"
 #include "resources/resource.h"
+#include "tests/host/host_test_util.h"
+#include "tools/png/png_writer.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // GIMP gradients: fitting checked against an evaluation of the format written here, apart
 // from the reader's, and the map's own lookup; writing, round trips and refused files.
-#include "ggr.h"
+#include "tools/ggr/ggr.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <cstdio>
+#include <numbers>
 #include <sstream>
 
 #include "engine/gradient.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "ggr.h"
-#include "tool_harness.h"
+#include "tests/tool/tool_harness.h"
+#include "tools/ggr/ggr.h"
 
 namespace {
 

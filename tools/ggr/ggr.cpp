@@ -1,4 +1,4 @@
-#include "ggr.h"
+#include "tools/ggr/ggr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 
 namespace ggr {
 

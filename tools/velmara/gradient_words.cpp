@@ -10,7 +10,7 @@
 #include <random>
 
 #include "host/module_ids.h"
-#include "replace_file.h"
+#include "platform/replace_file.h"
 #include "tools/velmara/private_folder.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"

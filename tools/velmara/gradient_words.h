@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ggr.h"
+#include "tools/ggr/ggr.h"
 #include "tools/velmara/module_host.h"
 
 // "#rrggbb", "r,g,b" or "rgb(r,g,b)"; channels 0..255. Throws a usage error naming what.

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "sdk/class_desc.h"
-#include "sdk/mtl_base.h"
+#include "platform/sdk/class_desc.h"
+#include "platform/sdk/mtl_base.h"
 #include "tools/velmara/commands.h"
 
 struct VelmaraModule {

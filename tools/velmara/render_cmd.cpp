@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "png_writer.h"
+#include "tools/png/png_writer.h"
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/module_host.h"

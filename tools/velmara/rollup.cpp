@@ -14,13 +14,13 @@
 #include "editor/gradient_control.h"
 #include "engine/gradient_key_codec.h"
 #include "host/module_ids.h"
-#include "rollup_picture.h"
-#include "sdk/material_editor.h"
 #include "platform/headless_user.h"
+#include "platform/replace_file.h"
+#include "platform/rollup_picture.h"
+#include "platform/sdk/material_editor.h"
 #include "tools/velmara/private_folder.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
-#include "replace_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "png_writer.h"
+#include "tools/png/png_writer.h"
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/gradient_words.h"
 #include "tools/velmara/interactive.h"

@@ -14,13 +14,13 @@
 
 #include "engine/gradient_key_codec.h"
 #include "host/module_ids.h"
-#include "sdk/chunk_io.h"
-#include "sdk/scene_file.h"
+#include "platform/sdk/chunk_io.h"
+#include "platform/sdk/scene_file.h"
 #include "tools/velmara/gradient_words.h"
 #include "tools/velmara/params.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/tool_error.h"
-#include "replace_file.h"
+#include "platform/replace_file.h"
 
 namespace {
 
