@@ -3,7 +3,7 @@
 // that a host may offer). host/host_api.h includes it; engine/ includes nothing more.
 #pragma once
 
-#include "sdk/map_sampler.h"
-#include "sdk/max_types.h"
-#include "sdk/noise.h"
-#include "sdk/noise_batch.h"
+#include "platform/sdk/map_sampler.h"
+#include "platform/sdk/max_types.h"
+#include "platform/sdk/noise.h"
+#include "platform/sdk/noise_batch.h"

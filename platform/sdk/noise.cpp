@@ -1,9 +1,9 @@
-#include "sdk/noise.h"
+#include "platform/sdk/noise.h"
 
 #include <cmath>
 
 #define VELMARA_NOISE_KERNELS_BODY
-#include "sdk/noise_batch_kernels.h"
+#include "platform/sdk/noise_batch_kernels.h"
 
 // The portable path: the same arithmetic in eight (and four) lanes of plain vectors.
 extern const NoiseKernels kNoiseKernelsPortable =

@@ -13,7 +13,7 @@
 // changing any result.
 #pragma once
 
-#include "sdk/max_types.h"
+#include "platform/sdk/max_types.h"
 
 // The functions live in the host's library: imported there on Windows, so that their
 // address names the module that holds them.

@@ -1,10 +1,10 @@
-#include "sdk/noise_batch.h"
+#include "platform/sdk/noise_batch.h"
 
 #include <atomic>
 
-#include "sdk/noise.h"
-#include "sdk/noise_batch_hooks.h"
-#include "sdk/noise_batch_kernels.h"
+#include "platform/sdk/noise.h"
+#include "platform/sdk/noise_batch_hooks.h"
+#include "platform/sdk/noise_batch_kernels.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <immintrin.h>
 
 #define VELMARA_NOISE_KERNELS_BODY
-#include "sdk/noise_batch_kernels.h"
+#include "platform/sdk/noise_batch_kernels.h"
 
 namespace {
 
@@ -25,6 +25,6 @@ struct Lanes4 : VectorLanes<4> {
 extern const NoiseKernels kNoiseKernelsAvx2 = MakeNoiseKernels<Lanes8, Lanes4, Lanes8>("avx2");
 
 #else
-#include "sdk/noise_batch_kernels.h"
+#include "platform/sdk/noise_batch_kernels.h"
 extern const NoiseKernels kNoiseKernelsAvx2 = {};  // never chosen
 #endif

@@ -6,7 +6,7 @@
 #include <immintrin.h>
 
 #define VELMARA_NOISE_KERNELS_BODY
-#include "sdk/noise_batch_kernels.h"
+#include "platform/sdk/noise_batch_kernels.h"
 
 namespace {
 
@@ -32,6 +32,6 @@ extern const NoiseKernels kNoiseKernelsAvx512 =
     MakeNoiseKernels<Lanes16, Lanes4, Lanes8>("avx512");
 
 #else
-#include "sdk/noise_batch_kernels.h"
+#include "platform/sdk/noise_batch_kernels.h"
 extern const NoiseKernels kNoiseKernelsAvx512 = {};  // never chosen
 #endif

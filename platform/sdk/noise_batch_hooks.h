@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "sdk/noise_batch.h"
+#include "platform/sdk/noise_batch.h"
 
 enum class NoiseBatchPath { Automatic, Portable, Avx2, Avx512 };
 

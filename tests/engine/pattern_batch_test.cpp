@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/host_noise.h"
-#include "sdk/noise_batch_hooks.h"
+#include "platform/sdk/noise_batch_hooks.h"
 
 namespace {
 

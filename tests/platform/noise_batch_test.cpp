@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
-#include "sdk/noise.h"
-#include "sdk/noise_batch.h"
-#include "sdk/noise_batch_hooks.h"
+#include "platform/sdk/noise.h"
+#include "platform/sdk/noise_batch.h"
+#include "platform/sdk/noise_batch_hooks.h"
 
 // The noise written out plainly, one operation after another, without lanes, early stops
 // or skipped reductions: every path of the library must give exactly these bits.

@@ -1,4 +1,4 @@
-#include "sdk/noise.h"
+#include "platform/sdk/noise.h"
 
 #include <gtest/gtest.h>
 

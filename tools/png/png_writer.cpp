@@ -1,9 +1,9 @@
-#include "png_writer.h"
+#include "tools/png/png_writer.h"
 
 #include <cstring>
 #include <thread>
 
-#include "replace_file.h"
+#include "platform/replace_file.h"
 
 bool WritePngFile(const std::string& path, const PngFormat& format, int threads,
                   const PngRowSource& rows, std::string& error) {
