@@ -205,12 +205,14 @@ BOOL WINAPI RecordingGetOpenFileName(LPOPENFILENAMEA ofn) {
   NoteFileDialog(ofn, false);
   BOOL ok = realGetOpenFileName(ofn);
   lastDialog.result = ok;
+  lastDialog.path = ok && ofn->lpstrFile ? ofn->lpstrFile : "";
   return ok;
 }
 BOOL WINAPI RecordingGetSaveFileName(LPOPENFILENAMEA ofn) {
   NoteFileDialog(ofn, true);
   BOOL ok = realGetSaveFileName(ofn);
   lastDialog.result = ok;
+  lastDialog.path = ok && ofn->lpstrFile ? ofn->lpstrFile : "";
   return ok;
 }
 BOOL WINAPI RecordingTrackPopupMenu(HMENU m, UINT flags, int x, int y, int r, HWND owner, const RECT* rc) {
