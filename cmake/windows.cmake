@@ -10,7 +10,7 @@ set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # offered, and after MinGW's own headers, so no Linux header can stand in for a Windows one.
 set(VELMARA_NATIVE_INCLUDE ${CMAKE_BINARY_DIR}/native_include)
 file(MAKE_DIRECTORY ${VELMARA_NATIVE_INCLUDE})
-foreach(dir stb CLI)
+foreach(dir stb CLI boost nlohmann)
   if(EXISTS /usr/include/${dir})
     file(CREATE_LINK /usr/include/${dir} ${VELMARA_NATIVE_INCLUDE}/${dir} SYMBOLIC)
   endif()

@@ -10,7 +10,6 @@
 #include <fstream>
 
 #include "rollup_picture.h"
-#include "sdk/material_editor.h"
 #include "test_hooks.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
@@ -24,49 +23,33 @@ constexpr int kGradientControl = 1000;
 constexpr UINT kLoadGradient = 40006, kSaveGradient = 40007;
 constexpr int kMaxKeys = 499;
 
-// The material editor showing the map's rollups, as long as it lives.
-class OpenRollup {
- public:
-  explicit OpenRollup(Texmap* map) {
-    dlg_ = map->CreateParamDlg(editor_.Window(), &editor_);
-    for (const auto& page : editor_.Pages())
-      if (page.templateId == kRollupTemplate) rollup_ = page.window;
-    if (!dlg_ || !rollup_) Fail("the map shows no parameter rollup");
-    gradient_ = GetDlgItem(rollup_, kGradientControl);
-    if (!gradient_) Fail("the map's rollup has no gradient editor");
-    test_hooks::PumpMessages();
-  }
-  ~OpenRollup() {
-    if (dlg_) dlg_->DeleteThis();
-    test_hooks::PumpMessages();
-  }
-  OpenRollup(const OpenRollup&) = delete;
-  OpenRollup& operator=(const OpenRollup&) = delete;
+}  // namespace
 
-  HWND Rollup() const { return rollup_; }
-  HWND Gradient() const { return gradient_; }
-  MaterialEditorStandIn& Editor() { return editor_; }
+OpenRollup::OpenRollup(Texmap* map) {
+  dlg_ = map->CreateParamDlg(editor_.Window(), &editor_);
+  for (const auto& page : editor_.Pages())
+    if (page.templateId == kRollupTemplate) rollup_ = page.window;
+  if (!dlg_ || !rollup_) Fail("the map shows no parameter rollup");
+  gradient_ = GetDlgItem(rollup_, kGradientControl);
+  if (!gradient_) Fail("the map's rollup has no gradient editor");
+  test_hooks::PumpMessages();
+}
 
-  // Right click at (x, y) of the gradient editor choosing command; false when no menu
-  // opened there or the item could not be chosen.
-  bool MenuCommand(int x, int y, UINT command) {
-    int before = test_hooks::LastPopup().shown;
-    test_hooks::ChoosePopupItem(command);
-    test_hooks::Click(gradient_, x, y, true);
-    const test_hooks::PopupRecord& p = test_hooks::LastPopup();
-    bool chosen = p.shown > before && p.chosen == command;
-    if (p.shown == before) test_hooks::ChoosePopupItem(0);  // leave nothing queued
-    return chosen;
-  }
+OpenRollup::~OpenRollup() {
+  if (dlg_) dlg_->DeleteThis();
+  test_hooks::PumpMessages();
+}
 
- private:
-  MaterialEditorStandIn editor_;
-  ParamDlg* dlg_ = nullptr;
-  HWND rollup_ = nullptr;
-  HWND gradient_ = nullptr;
-};
+bool OpenRollup::MenuCommand(int x, int y, UINT command) {
+  int before = test_hooks::LastPopup().shown;
+  test_hooks::ChoosePopupItem(command);
+  test_hooks::Click(gradient_, x, y, true);
+  const test_hooks::PopupRecord& p = test_hooks::LastPopup();
+  bool chosen = p.shown > before && p.chosen == command;
+  if (p.shown == before) test_hooks::ChoosePopupItem(0);  // leave nothing queued
+  return chosen;
+}
 
-// Refuses files that the map's "Load Gradient" would not take, so the user hears why.
 int CheckGradientFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) Fail(path + ": " + std::strerror(errno));
@@ -83,6 +66,8 @@ int CheckGradientFile(const std::string& path) {
          " keys need " + std::to_string(need) + ")");
   return count;
 }
+
+namespace {
 
 std::vector<int> Numbers(const std::string& action, const std::string& text, char sep, size_t count) {
   std::vector<int> out;

@@ -4,8 +4,34 @@
 #include <string>
 #include <vector>
 
+#include "sdk/material_editor.h"
 #include "tools/velmara/module_host.h"
 
+// The material editor showing the map's rollups, as long as it lives.
+class OpenRollup {
+ public:
+  explicit OpenRollup(Texmap* map);
+  ~OpenRollup();
+  OpenRollup(const OpenRollup&) = delete;
+  OpenRollup& operator=(const OpenRollup&) = delete;
+
+  HWND Rollup() const { return rollup_; }
+  HWND Gradient() const { return gradient_; }
+  MaterialEditorStandIn& Editor() { return editor_; }
+
+  // Right click at (x, y) of the gradient editor choosing command; false when no menu
+  // opened there or the item could not be chosen.
+  bool MenuCommand(int x, int y, UINT command);
+
+ private:
+  MaterialEditorStandIn editor_;
+  ParamDlg* dlg_ = nullptr;
+  HWND rollup_ = nullptr;
+  HWND gradient_ = nullptr;
+};
+
+// The key count of a gradient file that "Load Gradient" takes; fails naming what is wrong.
+int CheckGradientFile(const std::string& path);
 // The gradient editor's "Load Gradient" with the file dialog answered by path.
 void ApplyGradientFile(VelmaraModule& m, Texmap* map, const std::string& path);
 // The gradient editor's "Save Gradient" into path (replaced only once fully written).

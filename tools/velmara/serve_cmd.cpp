@@ -1,0 +1,64 @@
+// velmara serve: the map's rollup and a live preview in a web browser, on the loopback address.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#ifdef _WIN32
+#include <shellapi.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+extern char** environ;
+#endif
+
+#include "tools/velmara/commands.h"
+#include "tools/velmara/module_host.h"
+#include "tools/velmara/serve_http.h"
+#include "tools/velmara/serve_session.h"
+#include "tools/velmara/tool_error.h"
+
+namespace {
+
+// The browser opens a file of ours that forwards to the address, so the token stays off
+// other users' process lists.
+void OpenBrowser(const std::string& folder, const std::string& url) {
+  std::string page = folder + "/open.html";
+  {
+    std::ofstream f(page, std::ios::binary);
+    f << "<!DOCTYPE html><meta http-equiv=\"refresh\" content=\"0;url=" << url << "\"><a href=\"" << url
+      << "\">Velmara</a>\n";
+  }
+#ifdef _WIN32
+  if (reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", page.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) <= 32)
+    std::fprintf(stderr, "velmara: could not start a browser; open the address above\n");
+#else
+  pid_t pid;
+  std::string file = "file://" + page;
+  char* argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(file.c_str()), nullptr};
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0)
+    std::fprintf(stderr, "velmara: could not start a browser (xdg-open); open the address above\n");
+#endif
+}
+
+}  // namespace
+
+int RunServe(const GlobalOptions& g, const ServeOptions& o) {
+  VelmaraModule& m = LoadVelmaraModule(g);
+  ServeServer server(o.port);
+  PrivateFolder folder;
+  ServeConfig config;
+  config.scene = o.scene;
+  config.token = NewAccessToken();
+  config.tempDir = folder.Path();
+  config.port = server.Port();
+  ServeSession session(m, config);
+  std::string url = "http://127.0.0.1:" + std::to_string(config.port) + "/?token=" + config.token;
+  std::printf("velmara serve: %s on %s\n", o.scene.c_str(), url.c_str());
+  std::printf("press Ctrl-C to stop (nothing is saved unless you press \"Save Scene\")\n");
+  std::fflush(stdout);
+  if (o.open) OpenBrowser(folder.Path(), url);
+  server.Run(session);
+  if (!g.quiet) std::printf("velmara serve: stopped\n");
+  return 0;
+}
