@@ -5,8 +5,7 @@
 #include <cstdint>
 
 #include "host/host_api.h"
-
-constexpr int kMaxKeys = 499;
+#include "host/module_ids.h"  // kMaxKeys
 constexpr int kGradientWidth = 300;
 
 struct GradientKey {

@@ -3,9 +3,7 @@
 #pragma once
 
 #include "host/host_api.h"
-
-#define VELMARA_CLASS_ID Class_ID(0x2D28238C, 0x50075311)
-#define VELMARA_LIB_VERSION ((3000 << 16) + (7 << 8) + 0)
+#include "host/module_ids.h"
 
 extern HINSTANCE moduleInstance;
 

@@ -3,6 +3,7 @@
 #include "engine/pattern_batch.h"
 
 #include "host/param_block.h"
+#include "host/param_table.h"
 #include "host/plugin.h"
 #include "resources/resource.h"
 
@@ -76,22 +77,10 @@ void VelmaraTexmap::LocalMappingsRequired(int subMtlNum, BitArray& mapreq, BitAr
 void VelmaraTexmap::Update(TimeValue t, Interval& valid) {
   if (!ivalid.InInterval(t)) {
     ivalid = FOREVER;
-    PatternSettings& s = settings;
-    pblock->GetValue(pb_seed1, t, s.seed1, ivalid, 0);
-    pblock->GetValue(pb_uscale, t, s.uScale, ivalid, 0);
-    pblock->GetValue(pb_vscale, t, s.vScale, ivalid, 0);
-    pblock->GetValue(pb_ushift, t, s.uShift, ivalid, 0);
-    pblock->GetValue(pb_vshift, t, s.vShift, ivalid, 0);
-    pblock->GetValue(pb_seed2, t, s.seed2, ivalid, 0);
-    pblock->GetValue(pb_coverage, t, s.coverage, ivalid, 0);
-    pblock->GetValue(pb_layercount, t, s.layerCount, ivalid, 0);
-    pblock->GetValue(pb_layer1type, t, s.layer1Type, ivalid, 0);
-    pblock->GetValue(pb_layer2type, t, s.layer2Type, ivalid, 0);
-    pblock->GetValue(pb_curvyness, t, s.curvyness, ivalid, 0);
-    pblock->GetValue(pb_transtype, t, s.transparencyType, ivalid, 0);
-    pblock->GetValue(pb_interpolate, t, s.interpolate, ivalid, 0);
-    pblock->GetValue(pb_reverse, t, s.reverse, ivalid, 0);
-    pblock->GetValue(pb_notrans, t, s.noTransparency, ivalid, 0);
+    for (const VelmaraParamRow& p : kVelmaraParams) {
+      if (p.floatSetting) pblock->GetValue(p.id, t, settings.*p.floatSetting, ivalid, 0);
+      else pblock->GetValue(p.id, t, settings.*p.intSetting, ivalid, 0);
+    }
   }
   valid &= ivalid;
 }

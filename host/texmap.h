@@ -10,12 +10,8 @@
 #include "engine/gradient.h"
 #include "engine/pattern.h"
 #include "host/host_api.h"
+#include "host/module_ids.h"
 #include "host/row_eval.h"
-
-// Chunks of a map's own data in the scene file.
-#define HEADER_CHUNK 0x4000
-#define KEY_COUNT_CHUNK 0x5001
-#define KEY_CHUNK_BASE 0x5012
 
 class VelmaraTexmap : public Texmap, public GradientOwner, public VelmaraRowEval {
  public:

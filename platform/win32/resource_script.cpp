@@ -3,6 +3,8 @@
 #include "win32/resource_script.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,8 +35,15 @@ class Lexer {
       const char* begin = s_.c_str() + i_;
       char* end = nullptr;
       t.kind = Token::Number;
-      t.value = (long long)std::strtoull(begin, &end, 0);
+      errno = 0;
+      unsigned long long v = std::strtoull(begin, &end, 0);
       i_ += size_t(end - begin);
+      t.text = s_.substr(size_t(begin - s_.c_str()), size_t(end - begin));
+      if (errno == ERANGE || v > uint64_t(INT64_MAX)) {
+        *error = "number too large: " + t.text;
+        return false;
+      }
+      t.value = (long long)v;
       while (i_ < s_.size() && std::strchr("lLuU", s_[i_])) ++i_;
       return true;
     }
@@ -140,24 +149,35 @@ class Parser {
     return Advance();
   }
 
-  // Arithmetic: primary with unary ~ - +, then * /, then + -, then & and |.
+  // Arithmetic: primary with unary ~ - +, then * /, then + -, then & and |; 64-bit,
+  // and a result that does not fit is refused rather than wrapped.
+  bool Overflow() { return Fail("arithmetic overflow"); }
   bool Primary(long long& v) {
     if (tok_.kind == Token::Number) {
       v = tok_.value;
       return Advance();
     }
+    if (IsPunct('(') || IsPunct('~') || IsPunct('-') || IsPunct('+')) {
+      if (++depth_ > kMaxDepth) return Fail("expression nested too deeply");
+      bool ok = Nested(v);
+      --depth_;
+      return ok;
+    }
+    return Fail("expected a number");
+  }
+  bool Nested(long long& v) {
     if (IsPunct('(')) {
       if (!Advance() || !Expr(v)) return false;
       return Expect(')');
     }
-    if (IsPunct('~') || IsPunct('-') || IsPunct('+')) {
-      char op = tok_.text[0];
-      if (!Advance() || !Primary(v)) return false;
-      if (op == '~') v = ~v;
-      if (op == '-') v = -v;
-      return true;
+    char op = tok_.text[0];
+    if (!Advance() || !Primary(v)) return false;
+    if (op == '~') v = ~v;
+    if (op == '-') {
+      if (v == INT64_MIN) return Overflow();
+      v = -v;
     }
-    return Fail("expected a number");
+    return true;
   }
   bool Term(long long& v) {
     if (!Primary(v)) return false;
@@ -165,9 +185,13 @@ class Parser {
       char op = tok_.text[0];
       long long r = 0;
       if (!Advance() || !Primary(r)) return false;
-      if (op == '*') v *= r;
-      else if (r != 0) v /= r;
-      else return Fail("division by zero");
+      if (op == '*') {
+        if (__builtin_mul_overflow(v, r, &v)) return Overflow();
+      } else {
+        if (r == 0) return Fail("division by zero");
+        if (v == INT64_MIN && r == -1) return Overflow();
+        v /= r;
+      }
     }
     return true;
   }
@@ -177,7 +201,7 @@ class Parser {
       char op = tok_.text[0];
       long long r = 0;
       if (!Advance() || !Term(r)) return false;
-      v = op == '+' ? v + r : v - r;
+      if (op == '+' ? __builtin_add_overflow(v, r, &v) : __builtin_sub_overflow(v, r, &v)) return Overflow();
     }
     return true;
   }
@@ -191,10 +215,31 @@ class Parser {
     }
     return true;
   }
-  bool Int(int& out) {
-    long long v = 0;
+  // A value for a field of the template: one that does not fit is refused, never cut.
+  bool Field(long long& v, long long lo, long long hi, const char* what) {
     if (!Expr(v)) return false;
+    if (v < lo || v > hi) return Fail(std::string(what) + " out of range (" + std::to_string(v) + ")");
+    return true;
+  }
+  // Coordinates and sizes: a signed 16-bit word.
+  bool Coord(int& out) {
+    long long v = 0;
+    if (!Field(v, INT16_MIN, INT16_MAX, "coordinate")) return false;
     out = int(v);
+    return true;
+  }
+  // A 16-bit identifier, written signed (-1) or unsigned; read back as the unsigned word.
+  bool Id16(UINT& out) {
+    long long v = 0;
+    if (!Field(v, INT16_MIN, UINT16_MAX, "identifier")) return false;
+    out = UINT(v) & 0xFFFF;
+    return true;
+  }
+  // A 32-bit field, signed or unsigned.
+  bool Int32(int& out, const char* what) {
+    long long v = 0;
+    if (!Field(v, INT32_MIN, UINT32_MAX, what)) return false;
+    out = int(uint32_t(v));
     return true;
   }
   // Styles: each term is ORed into base; "NOT x" clears the bits of x instead.
@@ -208,6 +253,7 @@ class Parser {
       }
       long long t = 0;
       if (!Additive(t)) return false;
+      if (t < INT32_MIN || t > (long long)UINT32_MAX) return Fail("style out of range");
       if (clear) v &= ~(unsigned long long)t;
       else v |= (unsigned long long)t;
       if (!IsPunct('|')) break;
@@ -229,8 +275,9 @@ class Parser {
   }
   bool Name(ResourceName& n) {
     if (tok_.kind == Token::Number) {
+      if (tok_.value > 0xFFFF) return Fail("resource number out of range");
       n.numeric = true;
-      n.id = UINT(tok_.value) & 0xFFFF;
+      n.id = UINT(tok_.value);
     } else if (tok_.kind == Token::Word || tok_.kind == Token::String) {
       n.numeric = false;
       n.text = Upper(tok_.text);
@@ -297,10 +344,10 @@ class Parser {
   bool StringTable() {
     if (!Advance() || !CommonOptions() || !ExpectBegin()) return false;
     while (!IsEnd()) {
-      int id = 0;
-      if (!Int(id) || !SkipComma()) return false;
+      UINT id = 0;
+      if (!Id16(id) || !SkipComma()) return false;
       if (tok_.kind != Token::String) return Fail("expected a string");
-      out_.strings.emplace(UINT(id) & 0xFFFF, tok_.text);
+      out_.strings.emplace(id, tok_.text);
       if (!Advance()) return false;
     }
     return Advance();
@@ -334,15 +381,14 @@ class Parser {
           item.flags = MF_SEPARATOR;
           if (!Advance()) return false;
         } else {
-          int id = 0;
-          if (!Text(item.text) || !Expect(',') || !Int(id) || !MenuOptions(item.flags)) return false;
-          item.id = UINT(id) & 0xFFFF;
+          if (!Text(item.text) || !Expect(',') || !Id16(item.id) || !MenuOptions(item.flags)) return false;
         }
       } else if (IsWord("POPUP")) {
         item.flags = MF_POPUP;
-        if (!Advance() || !Text(item.text) || !MenuOptions(item.flags) ||
-            !MenuItems(item.children))
-          return false;
+        if (++depth_ > kMaxDepth) return Fail("menu nested too deeply");
+        bool ok = Advance() && Text(item.text) && MenuOptions(item.flags) && MenuItems(item.children);
+        --depth_;
+        if (!ok) return false;
       } else {
         return Fail("expected MENUITEM or POPUP");
       }
@@ -361,12 +407,12 @@ class Parser {
     DialogTemplate d;
     d.style = WS_POPUP | WS_BORDER | WS_SYSMENU;
     if (!Advance() || !CommonOptions()) return false;
-    if (!Int(d.x) || !Expect(',') || !Int(d.y) || !Expect(',') || !Int(d.cx) ||
-        !Expect(',') || !Int(d.cy))
+    if (!Coord(d.x) || !Expect(',') || !Coord(d.y) || !Expect(',') || !Coord(d.cx) ||
+        !Expect(',') || !Coord(d.cy))
       return false;
     if (ex && IsPunct(',')) {  // help identifier
       int help = 0;
-      if (!Advance() || !Int(help)) return false;
+      if (!Advance() || !Int32(help, "help identifier")) return false;
     }
     bool styled = false;
     for (;;) {
@@ -386,10 +432,12 @@ class Parser {
         if (!Advance() || !Name(menu)) return false;
       } else if (IsWord("FONT")) {
         d.hasFont = true;
-        if (!Advance() || !Int(d.fontSize) || !Expect(',') || !Text(d.fontFace)) return false;
+        UINT size = 0;
+        if (!Advance() || !Id16(size) || !Expect(',') || !Text(d.fontFace)) return false;
+        d.fontSize = int(size);
         while (IsPunct(',')) {  // weight, italic, character set
           int ignored = 0;
-          if (!Advance() || !Int(ignored)) return false;
+          if (!Advance() || !Int32(ignored, "font setting")) return false;
         }
       } else {
         break;
@@ -400,7 +448,6 @@ class Parser {
     while (!IsEnd()) {
       DialogItemTemplate item;
       if (!Control(item, ex)) return false;
-      if (!ex) item.id &= 0xFFFF;  // a word in DIALOG templates: -1 reads back as 65535
       d.items.push_back(std::move(item));
     }
     if (!Advance()) return false;
@@ -409,8 +456,17 @@ class Parser {
   }
 
   bool Rect(DialogItemTemplate& c) {
-    return Int(c.x) && Expect(',') && Int(c.y) && Expect(',') && Int(c.cx) && Expect(',') &&
-           Int(c.cy);
+    return Coord(c.x) && Expect(',') && Coord(c.y) && Expect(',') && Coord(c.cx) && Expect(',') &&
+           Coord(c.cy);
+  }
+  // A control's identifier: a word in DIALOG templates (-1 reads back as 65535), a double
+  // word in DIALOGEX ones.
+  bool ControlId(int& id, bool ex) {
+    if (ex) return Int32(id, "identifier");
+    UINT word = 0;
+    if (!Id16(word)) return false;
+    id = int(word);
+    return true;
   }
   // Optional ", style [, exstyle [, help id]]" after a control's rectangle.
   bool TrailingStyles(DialogItemTemplate& c, DWORD base, bool ex) {
@@ -421,7 +477,7 @@ class Parser {
     if (!Advance() || !Style(0, c.exStyle)) return false;
     if (ex && IsPunct(',')) {
       int help = 0;
-      if (!Advance() || !Int(help)) return false;
+      if (!Advance() || !Int32(help, "help identifier")) return false;
     }
     return true;
   }
@@ -455,7 +511,7 @@ class Parser {
         {"SCROLLBAR", "ScrollBar", 0, false},
     };
     if (IsWord("CONTROL")) {
-      if (!Advance() || !Text(c.text) || !Expect(',') || !Int(c.id) || !Expect(',')) return false;
+      if (!Advance() || !Text(c.text) || !Expect(',') || !ControlId(c.id, ex) || !Expect(',')) return false;
       if (tok_.kind == Token::Word || tok_.kind == Token::String) {
         c.className = tok_.text;
         if (tok_.kind == Token::Word) {  // BUTTON, STATIC, EDIT, ... as keywords
@@ -475,19 +531,19 @@ class Parser {
         if (!Advance() || !Style(0, c.exStyle)) return false;
         if (ex && IsPunct(',')) {
           int help = 0;
-          if (!Advance() || !Int(help)) return false;
+          if (!Advance() || !Int32(help, "help identifier")) return false;
         }
       }
       return ControlData();
     }
     if (IsWord("ICON")) {
       c.className = "Static";
-      if (!Advance() || !Text(c.text) || !Expect(',') || !Int(c.id) || !Expect(',') ||
-          !Int(c.x) || !Expect(',') || !Int(c.y))
+      if (!Advance() || !Text(c.text) || !Expect(',') || !ControlId(c.id, ex) || !Expect(',') ||
+          !Coord(c.x) || !Expect(',') || !Coord(c.y))
         return false;
       c.style = child | SS_ICON;
       if (IsPunct(',')) {
-        if (!Advance() || !Int(c.cx) || !Expect(',') || !Int(c.cy)) return false;
+        if (!Advance() || !Coord(c.cx) || !Expect(',') || !Coord(c.cy)) return false;
         if (!TrailingStyles(c, child | SS_ICON, ex)) return false;
       }
       return ControlData();
@@ -497,13 +553,16 @@ class Parser {
       c.className = k.cls;
       if (!Advance()) return false;
       if (k.hasText && (!Text(c.text) || !Expect(','))) return false;
-      if (!Int(c.id) || !Expect(',') || !Rect(c) || !TrailingStyles(c, child | k.style, ex))
+      if (!ControlId(c.id, ex) || !Expect(',') || !Rect(c) || !TrailingStyles(c, child | k.style, ex))
         return false;
       return ControlData();
     }
     return Fail("unknown control statement");
   }
 
+  // Expressions and popups nest by recursion; deeper input is refused before the stack ends.
+  static constexpr int kMaxDepth = 64;
+  int depth_ = 0;
   Lexer lex_;
   Token tok_;
   ResourceScript& out_;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "host/param_table.h"
 #include "host_test_util.h"
 #include "resources/resource.h"
 
@@ -99,6 +100,20 @@ TEST(ParamBlock, ParametersInDeclaredOrder) {
   // Position and identifier differ: the fourth declared parameter is U Shift.
   EXPECT_EQ(d.IndextoID(3), pb_ushift);
   EXPECT_EQ(d.IDtoIndex(pb_reverse), 12);
+}
+
+// A map that Update has never read and a fresh block must shade alike.
+TEST(ParamBlock, SettingsDefaultsAreTheBlocksDefaults) {
+  const PatternSettings s{};
+  for (const VelmaraParamRow& row : kVelmaraParams) {
+    const ParamDef* p = velmaraParamBlockDesc.GetParamDefByID(row.id);
+    ASSERT_NE(p, nullptr);
+    SCOPED_TRACE(p->int_name);
+    ASSERT_NE(row.floatSetting == nullptr, row.intSetting == nullptr);
+    EXPECT_EQ(row.floatSetting != nullptr, p->type == TYPE_FLOAT);
+    if (row.floatSetting) EXPECT_EQ(s.*row.floatSetting, p->def_f);
+    else EXPECT_EQ(s.*row.intSetting, p->def_i);
+  }
 }
 
 TEST(ParamBlock, LocalNamesReadFromTheStringTable) {

@@ -95,6 +95,71 @@ TEST(Win32ResourceScript, MalformedScriptsFailWithAMessage) {
   }
 }
 
+// Arithmetic stays defined for every input, and a value is refused when its field cannot
+// hold it, never cut to fit.
+TEST(Win32ResourceScript, HostileArithmeticAndOutOfRangeFieldsAreRefused) {
+  struct Case {
+    std::string text;
+    const char* why;
+  };
+  const std::string deep(200, '(');
+  const Case cases[] = {
+      {"5 DIALOG 0, 0, ~0x7fffffffffffffff/-1, 1 BEGIN END", "overflow"},
+      {"5 DIALOG 0, 0, 1/0, 1 BEGIN END", "division by zero"},
+      {"5 DIALOG 0, 0, 0x4000000000000000*4, 1 BEGIN END", "overflow"},
+      {"5 DIALOG 0, 0, 0x7fffffffffffffff+1, 1 BEGIN END", "overflow"},
+      {"5 DIALOG 0, 0, -0x7fffffffffffffff-2, 1 BEGIN END", "overflow"},
+      {"5 DIALOG 0, 0, 99999999999999999999, 1 BEGIN END", "too large"},
+      {"5 DIALOG 0, 0, " + deep + "1" + std::string(200, ')') + ", 1 BEGIN END", "nested"},
+      {"5 DIALOG 0, 0, " + std::string(100000, '-') + "1, 1 BEGIN END", "nested"},
+      {"5 DIALOG 0, 0, 32768, 1 BEGIN END", "coordinate"},
+      {"5 DIALOG 0, -32769, 1, 1 BEGIN END", "coordinate"},
+      {"5 DIALOG 0, 0, 1, 1 BEGIN LTEXT \"t\", 65536, 1, 1, 1, 1 END", "identifier"},
+      {"5 DIALOG 0, 0, 1, 1 BEGIN LTEXT \"t\", 1, 1, 40000, 1, 1 END", "coordinate"},
+      {"5 DIALOGEX 0, 0, 1, 1 BEGIN LTEXT \"t\", 0x100000000, 1, 1, 1, 1 END", "identifier"},
+      {"5 DIALOG 0, 0, 1, 1 STYLE 0x100000000 BEGIN END", "style"},
+      {"5 MENU BEGIN MENUITEM \"x\", 70000 END", "identifier"},
+      {"STRINGTABLE BEGIN 65536, \"x\" END", "identifier"},
+      {"70000 MENU BEGIN END", "resource number"},
+  };
+  for (const Case& c : cases) {
+    ResourceScript r;
+    std::string error;
+    EXPECT_FALSE(ParseResourceScript(c.text, r, &error)) << c.text.substr(0, 80);
+    EXPECT_NE(error.find(c.why), std::string::npos) << c.text.substr(0, 80) << ": " << error;
+  }
+  std::string popups;
+  for (int i = 0; i < 500; i++) popups += "POPUP \"p\" BEGIN ";
+  ResourceScript r;
+  std::string error;
+  EXPECT_FALSE(ParseResourceScript("5 MENU BEGIN " + popups, r, &error));
+  EXPECT_NE(error.find("nested"), std::string::npos) << error;
+}
+
+TEST(Win32ResourceScript, FieldsTakeTheirWholeRange) {
+  ResourceScript r;
+  std::string error;
+  ASSERT_TRUE(ParseResourceScript(
+      "5 DIALOG -32768, 32767, 2*3-1, (7) BEGIN LTEXT \"t\", -1, 1, 2, 3, 4 "
+      "CONTROL \"c\", 65535, \"Button\", 0xFFFFFFFF, 0, 0, 1, 1 END "
+      "6 DIALOGEX 0, 0, 1, 1 BEGIN LTEXT \"t\", 0xFFFFFFFF, 1, 2, 3, 4 END",
+      r, &error))
+      << error;
+  const win32::DialogTemplate* d = r.FindDialog(MAKEINTRESOURCE(5));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->x, -32768);
+  EXPECT_EQ(d->y, 32767);
+  EXPECT_EQ(d->cx, 5);
+  EXPECT_EQ(d->cy, 7);
+  ASSERT_EQ(d->items.size(), 2u);
+  EXPECT_EQ(d->items[0].id, 65535);  // a word: -1 reads back unsigned
+  EXPECT_EQ(d->items[1].id, 65535);
+  EXPECT_EQ(d->items[1].style, 0xFFFFFFFFu);
+  const win32::DialogTemplate* ex = r.FindDialog(MAKEINTRESOURCE(6));
+  ASSERT_NE(ex, nullptr);
+  EXPECT_EQ(ex->items[0].id, -1);
+}
+
 TEST(Win32ResourceScript, EarlierDefinitionsWin) {
   ResourceScript r;
   ASSERT_TRUE(ParseResourceScript("STRINGTABLE BEGIN 1 \"first\" END", r, nullptr));

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/velmara/commands.h"
+#include "tools/velmara/command_registry.h"
 #include "tools/velmara/module_host.h"
 
 int RunInfo(const GlobalOptions& g) {
@@ -27,3 +27,12 @@ int RunInfo(const GlobalOptions& g) {
   std::printf("super class id: 0x%X\n", unsigned(cd->SuperClassID()));
   return 0;
 }
+
+namespace {
+
+const CommandRegistration kInfo(90, [](CommandLine& cl) {
+  CLI::App* cmd = cl.app.add_subcommand("info", "what the module says about itself");
+  cl.Handle(cmd, [](const GlobalOptions& g) { return RunInfo(g); });
+});
+
+}  // namespace

@@ -6,11 +6,10 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "host/module_ids.h"
 #include "tools/velmara/tool_error.h"
 
 namespace {
-
-constexpr uint32_t kClassA = 0x2D28238C, kClassB = 0x50075311;
 
 std::string ExecutableFolder() {
   char buf[PATH_MAX];
@@ -55,7 +54,7 @@ VelmaraModule& LoadVelmaraModule(const GlobalOptions& g) {
   int count = m->LibNumberClasses();
   for (int i = 0; i < count && !m->classDesc; i++) {
     ClassDesc* cd = m->LibClassDesc(i);
-    if (cd && cd->SuperClassID() == TEXMAP_CLASS_ID && cd->ClassID() == Class_ID(kClassA, kClassB))
+    if (cd && cd->SuperClassID() == TEXMAP_CLASS_ID && cd->ClassID() == VELMARA_CLASS_ID)
       m->classDesc = dynamic_cast<ClassDesc2*>(cd);
   }
   if (!m->classDesc) Fail(m->path + ": a plug-in module, but without the Velmara texture map class");

@@ -5,16 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "host/param_table.h"
 #include "tools/velmara/tool_error.h"
 
 namespace {
-
-// The block's identifiers are the module's names for the parameters; only the numbers
-// travel through the descriptor, so the names live here.
-const char* const kShortNames[] = {"seed1",      "uscale",     "vscale",     "seed2",
-                                   "coverage",   "layercount", "layer1type", "layer2type",
-                                   "ushift",     "vshift",     "curvyness",  "transtype",
-                                   "interpolate", "reverse",   "notrans"};
 
 std::string Lower(const std::string& s) {
   std::string r;
@@ -67,7 +61,9 @@ std::string AllowedInts(const ParamDef& def) {
 }  // namespace
 
 std::string ParamShortName(const ParamDef& def) {
-  if (def.ID >= 0 && size_t(def.ID) < std::size(kShortNames)) return kShortNames[def.ID];
+  // Only the numbers travel through the descriptor; the short names come from the module's
+  // table, and a parameter that it lacks is named after its internal name.
+  if (const VelmaraParamRow* row = FindParamRow(def.ID)) return row->shortName;
   std::string r;
   for (char c : Lower(def.int_name))
     if (c != ' ') r += c;

@@ -4,7 +4,7 @@
 
 #include "png_writer.h"
 #include "sdk/bitmap.h"
-#include "tools/velmara/commands.h"
+#include "tools/velmara/command_registry.h"
 #include "tools/velmara/module_host.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tile_render.h"
@@ -35,3 +35,18 @@ int RunPreview(const GlobalOptions& g, const PreviewOptions& o) {
   if (!g.quiet) std::printf("wrote %s (%d by %d viewport texture)\n", o.out.c_str(), o.size, o.size);
   return 0;
 }
+
+namespace {
+
+const CommandRegistration kPreview(20, [](CommandLine& cl) {
+  auto o = std::make_shared<PreviewOptions>();
+  CLI::App* cmd = cl.app.add_subcommand("preview", "the viewport texture of the map, as a PNG");
+  AddSceneArgument(cmd, o->scene, false);
+  cmd->add_option("-o,--output", o->out, "PNG file to write")->required();
+  cmd->add_option("--size", o->size, "edge of the square texture, 1 to 16384")
+      ->check(SizeRange())
+      ->capture_default_str();
+  cl.Handle(cmd, [o](const GlobalOptions& g) { return RunPreview(g, *o); });
+});
+
+}  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "png_writer.h"
-#include "tools/velmara/commands.h"
+#include "tools/velmara/command_registry.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/module_host.h"
 #include "tools/velmara/params.h"
@@ -38,17 +38,6 @@ int CoreCount() {
 
 }  // namespace
 
-// Shared by render and scene: the map of the scene, or a new one, with the command line's
-// changes applied.
-MapHolder OpenMap(VelmaraModule& m, const std::string& scene, const std::vector<std::string>& sets,
-                  const std::string& gradient, TimeValue t) {
-  MapHolder map = scene.empty() ? CreateMap(m) : LoadSceneMap(m, scene);
-  IParamBlock2* pb = MapParams(map.get());
-  for (const std::string& s : sets) AssignParam(pb, t, s);
-  if (!gradient.empty()) ApplyGradientFile(m, map.get(), gradient);
-  return map;
-}
-
 int RunRender(const GlobalOptions& g, const RenderOptions& o) {
   MapChannel channel = o.channel == "mono" ? MapChannel::mono : o.channel == "bump" ? MapChannel::bump : MapChannel::color;
   int channels = channel == MapChannel::color ? 4 : channel == MapChannel::mono ? 1 : 3;
@@ -78,3 +67,33 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
   if (!g.quiet) std::printf("wrote %s (%d by %d, %s)\n", o.out.c_str(), o.width, o.height, o.channel.c_str());
   return 0;
 }
+
+namespace {
+
+const CommandRegistration kRender(10, [](CommandLine& cl) {
+  auto o = std::make_shared<RenderOptions>();
+  auto size = std::make_shared<int>(0);
+  CLI::App* cmd = cl.app.add_subcommand("render", "render the map of a scene (or a new map) to a PNG");
+  AddSceneArgument(cmd, o->scene, false);
+  cmd->add_option("-o,--output", o->out, "PNG file to write")->capture_default_str();
+  auto* sizeOpt = cmd->add_option("--size", *size, "width and height, 1 to 16384 (default 512)")->check(SizeRange());
+  cmd->add_option("--width", o->width, "image width, 1 to 16384")->check(SizeRange())->excludes(sizeOpt);
+  cmd->add_option("--height", o->height, "image height, 1 to 16384")->check(SizeRange())->excludes(sizeOpt);
+  cmd->add_option("--threads", o->threads, "threads to render on (default: every core)")->check(CLI::Range(1, 1024));
+  cmd->add_option("--channel", o->channel, "color (RGBA), mono (grey) or bump (normal map)")
+      ->check(CLI::IsMember({"color", "mono", "bump"}))
+      ->capture_default_str();
+  cmd->add_option("--set", o->sets, "set a parameter first: NAME=VALUE (\"U Scale=2\" or uscale=2)")
+      ->allow_extra_args(false);
+  cmd->add_option("--gradient", o->gradient, "apply a gradient file (.OG) first");
+  cmd->add_option("--time", o->time, "time in ticks")->capture_default_str();
+  cmd->add_option("--bump-scale", o->bumpScale, "strength of the bump normal map")
+      ->check(CLI::Range(-1e6f, 1e6f))
+      ->capture_default_str();
+  cl.Handle(cmd, [o, size](const GlobalOptions& g) {
+    if (*size > 0) o->width = o->height = *size;
+    return RunRender(g, *o);
+  });
+});
+
+}  // namespace

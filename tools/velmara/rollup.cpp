@@ -9,28 +9,20 @@
 #include <cstring>
 #include <fstream>
 
+#include "host/module_ids.h"
 #include "rollup_picture.h"
 #include "test_hooks.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
 #include "replace_file.h"
 
-namespace {
-
-
-constexpr int kRollupTemplate = 1043;
-constexpr int kGradientControl = 1000;
-constexpr UINT kLoadGradient = 40006, kSaveGradient = 40007;
-constexpr int kMaxKeys = 499;
-
-}  // namespace
 
 OpenRollup::OpenRollup(Texmap* map) {
   dlg_ = map->CreateParamDlg(editor_.Window(), &editor_);
   for (const auto& page : editor_.Pages())
-    if (page.templateId == kRollupTemplate) rollup_ = page.window;
+    if (page.templateId == IDD_VELMARA) rollup_ = page.window;
   if (!dlg_ || !rollup_) Fail("the map shows no parameter rollup");
-  gradient_ = GetDlgItem(rollup_, kGradientControl);
+  gradient_ = GetDlgItem(rollup_, IDC_GRADIENT);
   if (!gradient_) Fail("the map's rollup has no gradient editor");
   test_hooks::PumpMessages();
 }
@@ -102,7 +94,7 @@ void ApplyGradientFile(VelmaraModule&, Texmap* map, const std::string& path) {
   OpenRollup rollup(map);
   test_hooks::AnswerFileDialog(path.c_str());
   int before = test_hooks::LastFileDialog().shown;
-  if (!rollup.MenuCommand(150, 15, kLoadGradient) || test_hooks::LastFileDialog().shown == before)
+  if (!rollup.MenuCommand(150, 15, ID_GRADIENT_LOAD) || test_hooks::LastFileDialog().shown == before)
     Fail(path + ": the gradient editor offered no \"Load Gradient\"");
   if (int(MapKeys(map).size()) != count) Fail(path + ": the map did not take the gradient");
 }
@@ -113,7 +105,7 @@ void ExportGradientFile(VelmaraModule&, Texmap* map, const std::string& path) {
   OpenRollup rollup(map);
   test_hooks::AnswerFileDialog(temp.c_str());
   int before = test_hooks::LastFileDialog().shown;
-  bool ran = rollup.MenuCommand(150, 15, kSaveGradient) && test_hooks::LastFileDialog().shown > before;
+  bool ran = rollup.MenuCommand(150, 15, ID_GRADIENT_SAVE) && test_hooks::LastFileDialog().shown > before;
   struct stat st;
   long long expected = 4 + 16LL * (long long)MapKeys(map).size();
   if (!ran || stat(temp.c_str(), &st) != 0 || st.st_size != expected) {

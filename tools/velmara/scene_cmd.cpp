@@ -3,16 +3,13 @@
 #include <string>
 
 #include "png_writer.h"
-#include "tools/velmara/commands.h"
+#include "tools/velmara/command_registry.h"
 #include "tools/velmara/interactive.h"
 #include "tools/velmara/module_host.h"
 #include "tools/velmara/params.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
-
-MapHolder OpenMap(VelmaraModule& m, const std::string& scene, const std::vector<std::string>& sets,
-                  const std::string& gradient, TimeValue t);
 
 namespace {
 
@@ -120,3 +117,72 @@ int RunUi(const GlobalOptions& g, const UiOptions& o) {
   if (!g.quiet) std::printf("wrote %s (%d by %d)\n", o.out.c_str(), width, height);
   return 0;
 }
+
+namespace {
+
+const CommandRegistration kScene(30, [](CommandLine& cl) {
+  CLI::App* cmd = cl.app.add_subcommand("scene", "make, show or change a scene file with one map");
+  cmd->require_subcommand(1);
+  struct Leaf {
+    const char* name;
+    const char* description;
+  };
+  for (Leaf leaf : {Leaf{"new", "write a new scene with one map with the defaults"},
+                    Leaf{"show", "print the parameters and gradient keys of the map"},
+                    Leaf{"set", "set parameters and apply a gradient file"}}) {
+    auto o = std::make_shared<SceneOptions>();
+    auto positionalSets = std::make_shared<std::vector<std::string>>();
+    o->action = leaf.name;
+    CLI::App* sub = cmd->add_subcommand(leaf.name, leaf.description);
+    AddSceneArgument(sub, o->file, true);
+    if (o->action != "show") {
+      sub->add_option("--set", o->sets, "NAME=VALUE")->allow_extra_args(false);
+      sub->add_option("--gradient", o->gradient, "gradient file (.OG) to apply");
+    }
+    if (o->action == "set") sub->add_option("ASSIGNMENT", *positionalSets, "NAME=VALUE ...");
+    if (o->action == "show") sub->add_flag("--json", o->json, "print JSON");
+    cl.Handle(sub, [o, positionalSets](const GlobalOptions& g) {
+      o->sets.insert(o->sets.begin(), positionalSets->begin(), positionalSets->end());
+      return RunScene(g, *o);
+    });
+  }
+});
+
+const CommandRegistration kGradient(40, [](CommandLine& cl) {
+  CLI::App* cmd = cl.app.add_subcommand("gradient", "save or load the map's gradient as a .OG file");
+  cmd->require_subcommand(1);
+  for (const char* action : {"export", "import"}) {
+    auto o = std::make_shared<GradientOptions>();
+    o->action = action;
+    CLI::App* sub = cmd->add_subcommand(action, o->action == "export" ? "the editor's \"Save Gradient\""
+                                                                      : "the editor's \"Load Gradient\"");
+    AddSceneArgument(sub, o->scene, true);
+    sub->add_option("FILE", o->file, "gradient file (.OG)")->required();
+    cl.Handle(sub, [o](const GlobalOptions& g) { return RunGradient(g, *o); });
+  }
+});
+
+const CommandRegistration kEdit(50, [](CommandLine& cl) {
+  auto o = std::make_shared<EditOptions>();
+  CLI::App* cmd = cl.app.add_subcommand("edit", "drive the rollup's controls, then save the scene");
+  AddSceneArgument(cmd, o->scene, true);
+  cmd->add_option("--do", o->actions,
+                  "click:X,Y drag:X1,Y1:X2,Y2 rclick:X,Y:CMD color:R,G,B file:PATH cancel "
+                  "button:ID radio:ID check:ID")
+      ->required();
+  cl.Handle(cmd, [o](const GlobalOptions& g) { return RunEdit(g, *o); });
+});
+
+const CommandRegistration kUi(60, [](CommandLine& cl) {
+  auto o = std::make_shared<UiOptions>();
+  CLI::App* cmd = cl.app.add_subcommand("ui", "draw the map's rollup into a PNG");
+  AddSceneArgument(cmd, o->scene, false);
+  cmd->add_option("-o,--output", o->out, "PNG file to write (required unless --interactive)");
+  cmd->add_flag("--interactive", o->interactive,
+                "the rollup in a window beside a live preview (Windows, or Wine with a display); "
+                "its button saves the map into SCENE");
+  cmd->add_option("--screenshot", o->screenshot, "with --interactive: write the windows as a PNG once drawn, then close");
+  cl.Handle(cmd, [o](const GlobalOptions& g) { return RunUi(g, *o); });
+});
+
+}  // namespace

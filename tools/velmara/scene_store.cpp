@@ -6,15 +6,14 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "host/module_ids.h"
 #include "sdk/chunk_io.h"
 #include "sdk/scene_file.h"
+#include "tools/velmara/params.h"
+#include "tools/velmara/rollup.h"
 #include "tools/velmara/tool_error.h"
 
 namespace {
-
-constexpr unsigned short kKeyCountChunk = 0x5001;
-constexpr unsigned short kKeyChunkBase = 0x5012;
-constexpr int kMaxKeys = 499;
 
 std::string Folder(const std::string& path) {
   size_t slash = path.rfind('/');
@@ -69,11 +68,11 @@ std::vector<SavedKey> MapKeys(Texmap* map) {
     unsigned short id = r.CurChunkID();
     uint8_t body[16];
     ULONG n = 0;
-    if (id == kKeyCountChunk && r.CurChunkLength() >= 4 && r.Read(body, 4, &n) == IO_OK) {
+    if (id == KEY_COUNT_CHUNK && r.CurChunkLength() >= 4 && r.Read(body, 4, &n) == IO_OK) {
       count = Le32(body);
-    } else if (id > kKeyChunkBase && id <= kKeyChunkBase + kMaxKeys && r.CurChunkLength() >= 16 &&
+    } else if (id > KEY_CHUNK_BASE && id <= KEY_CHUNK_BASE + kMaxKeys && r.CurChunkLength() >= 16 &&
                r.Read(body, 16, &n) == IO_OK) {
-      keys.push_back({id - kKeyChunkBase, Le32(body), Le32(body + 4), Le32(body + 8), Le32(body + 12)});
+      keys.push_back({id - KEY_CHUNK_BASE, Le32(body), Le32(body + 4), Le32(body + 8), Le32(body + 12)});
     }
     r.CloseChunk();
   }
@@ -81,4 +80,13 @@ std::vector<SavedKey> MapKeys(Texmap* map) {
   for (const SavedKey& k : keys)
     if (k.number <= count) inCount.push_back(k);
   return inCount;
+}
+
+MapHolder OpenMap(VelmaraModule& m, const std::string& scene, const std::vector<std::string>& sets,
+                  const std::string& gradient, TimeValue t) {
+  MapHolder map = scene.empty() ? CreateMap(m) : LoadSceneMap(m, scene);
+  IParamBlock2* pb = MapParams(map.get());
+  for (const std::string& s : sets) AssignParam(pb, t, s);
+  if (!gradient.empty()) ApplyGradientFile(m, map.get(), gradient);
+  return map;
 }

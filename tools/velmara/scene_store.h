@@ -10,6 +10,10 @@
 // The one map of the scene at path; fails naming the file when it cannot be read, is damaged
 // or holds no Velmara map.
 MapHolder LoadSceneMap(VelmaraModule& m, const std::string& path);
+// The map of the scene (a new one when scene is empty) with the command line's changes applied:
+// NAME=VALUE assignments at time t, then the gradient file when one is named.
+MapHolder OpenMap(VelmaraModule& m, const std::string& scene, const std::vector<std::string>& sets,
+                  const std::string& gradient, TimeValue t);
 // Writes the scene; an earlier file at path stays intact unless the whole scene was written.
 void SaveSceneMap(Texmap* map, const std::string& path);
 
