@@ -12,13 +12,19 @@
 extern char** environ;
 #endif
 
-#include "tools/velmara/commands.h"
+#include "tools/velmara/command_registry.h"
 #include "tools/velmara/module_host.h"
 #include "tools/velmara/serve_http.h"
 #include "tools/velmara/serve_session.h"
 #include "tools/velmara/tool_error.h"
 
 namespace {
+
+struct ServeOptions {
+  std::string scene;
+  int port = 0;
+  bool open = false;
+};
 
 // The browser opens a file of ours that forwards to the address, so the token stays off
 // other users' process lists.
@@ -41,8 +47,6 @@ void OpenBrowser(const std::string& folder, const std::string& url) {
 #endif
 }
 
-}  // namespace
-
 int RunServe(const GlobalOptions& g, const ServeOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
   ServeServer server(o.port);
@@ -62,3 +66,14 @@ int RunServe(const GlobalOptions& g, const ServeOptions& o) {
   if (!g.quiet) std::printf("velmara serve: stopped\n");
   return 0;
 }
+
+const CommandRegistration kServe(70, [](CommandLine& cl) {
+  auto o = std::make_shared<ServeOptions>();
+  CLI::App* cmd = cl.app.add_subcommand("serve", "the rollup and a live preview in a web browser (loopback only)");
+  AddSceneArgument(cmd, o->scene, true);
+  cmd->add_option("--port", o->port, "port on 127.0.0.1 (default: a free one)")->check(CLI::Range(1, 65535));
+  cmd->add_flag("--open", o->open, "open the page in the system's browser");
+  cl.Handle(cmd, [o](const GlobalOptions& g) { return RunServe(g, *o); });
+});
+
+}  // namespace

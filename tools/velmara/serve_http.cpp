@@ -46,7 +46,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (ec == http::error::body_limit) return Refuse(http::status::payload_too_large, "the body is too large");
     if (ec == http::error::header_limit) return Refuse(http::status::request_header_fields_too_large, "headers too large");
     if (ec) {
-      if (ec.category() == http::error::end_of_stream.category()) return Refuse(http::status::bad_request, "bad request");
+      if (ec.category() == beast::error_code(http::error::bad_target).category()) return Refuse(http::status::bad_request, "bad request");
       return Close();
     }
     ServeRequest req = parser_->release();

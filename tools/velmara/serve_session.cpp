@@ -18,6 +18,7 @@
 #include <sys/random.h>
 #endif
 
+#include "host/module_ids.h"
 #include "png_writer.h"
 #include "replace_file.h"
 #include "rollup_picture.h"
@@ -37,8 +38,9 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-constexpr UINT kEditSettings = 40005, kLoadGradient = 40006, kSaveGradient = 40007;
+constexpr UINT kEditSettings = ID_KEY_EDIT, kLoadGradient = ID_GRADIENT_LOAD, kSaveGradient = ID_GRADIENT_SAVE;
 const char kTokenHeader[] = "X-Velmara-Token";
+constexpr WORD kHitClient = 1;  // HTCLIENT: the point lies in the client area
 
 // A refusal of the request: its status and the reason the page shows.
 struct Refusal {
@@ -283,7 +285,7 @@ struct ServeSession::State {
       target = c;
     }
     if (!Reachable(target)) return;
-    SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, message));
+    SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(kHitClient, message));
     PostMessageA(target, message, keys, MAKELPARAM(client.x, client.y));
     test_hooks::PumpMessages();
   }
@@ -381,9 +383,10 @@ struct ServeSession::State {
       Refuse(http::status::bad_request, "load and save a gradient through their own requests");
     if (command == int(kEditSettings)) {
       std::string c = JsonText(body, "color");
-      unsigned r, g, b;
-      if (c.size() != 7 || c[0] != '#' || std::sscanf(c.c_str() + 1, "%2x%2x%2x", &r, &g, &b) != 3)
+      if (c.size() != 7 || c[0] != '#' || c.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
         Refuse(http::status::bad_request, "color must be #rrggbb");
+      unsigned long rgb = std::stoul(c.substr(1), nullptr, 16);
+      unsigned r = (rgb >> 16) & 255, g = (rgb >> 8) & 255, b = rgb & 255;
       test_hooks::SetColorPickerColors({DWORD(RGB(r, g, b))}, true);
     }
     bool chosen = false;
@@ -436,6 +439,17 @@ struct ServeSession::State {
       p["enabled"] = edit ? IsWindowEnabled(edit) != 0 : true;
       params.push_back(p);
     }
+    // Where the rollup's controls lie on the picture.
+    json controls = json::array();
+    for (HWND c = GetWindow(rollup->Rollup(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      int id = GetDlgCtrlID(c);
+      if (id <= 0 || id == 0xFFFF) continue;
+      RECT r;
+      GetWindowRect(c, &r);
+      POINT a = {r.left, r.top};
+      ScreenToClient(EditorWindow(), &a);
+      controls.push_back({{"id", id}, {"x", a.x}, {"y", a.y}, {"w", r.right - r.left}, {"h", r.bottom - r.top}});
+    }
     std::string scene = config.scene;
     size_t slash = scene.find_last_of("/\\");
     return {{"version", version},
@@ -445,7 +459,8 @@ struct ServeSession::State {
             {"undo", undo.size()},
             {"redo", redo.size()},
             {"scene", slash == std::string::npos ? scene : scene.substr(slash + 1)},
-            {"params", params}};
+            {"params", params},
+            {"controls", controls}};
   }
 
   std::string TempPath(const char* name) const { return config.tempDir + "/" + name; }
@@ -599,7 +614,7 @@ ServeResponse Reply(const ServeRequest& req, http::status status, std::string bo
   res.set(http::field::cache_control, "no-store");
   res.set("X-Content-Type-Options", "nosniff");
   res.set("X-Frame-Options", "DENY");
-  res.set(http::field::referrer_policy, "no-referrer");
+  res.set("Referrer-Policy", "no-referrer");
   res.keep_alive(req.keep_alive());
   res.body() = std::move(body);
   res.prepare_payload();
@@ -668,7 +683,7 @@ ServeResponse ServeSession::Handle(const ServeRequest& req) {
         if (at != std::string::npos) page.replace(at, 7, s.config.token);
         ServeResponse res = Reply(req, http::status::ok, page, "text/html; charset=utf-8");
         res.set("Content-Security-Policy",
-                "default-src 'self'; img-src 'self' blob:; style-src 'self' 'unsafe-inline'; "
+                "default-src 'self'; img-src 'self' blob: data:; style-src 'self' 'unsafe-inline'; "
                 "script-src 'self' 'unsafe-inline'; frame-ancestors 'none'");
         return res;
       }
