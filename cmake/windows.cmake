@@ -26,4 +26,4 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 add_compile_definitions(NOMINMAX)
 
 # The test binaries that build and pass for Windows; the others are added as they do.
-set(VELMARA_WINDOWS_TESTS engine_tests platform_tests editor_tests host_tests tool_tests)
+set(VELMARA_WINDOWS_TESTS engine_tests platform_tests editor_tests host_tests tool_tests serve_tests)

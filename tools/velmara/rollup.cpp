@@ -32,6 +32,11 @@ OpenRollup::~OpenRollup() {
   test_hooks::PumpMessages();
 }
 
+void OpenRollup::SetThing(Texmap* map) {
+  dlg_->SetThing(map);
+  test_hooks::PumpMessages();
+}
+
 bool OpenRollup::MenuCommand(int x, int y, UINT command) {
   int before = test_hooks::LastPopup().shown;
   test_hooks::ChoosePopupItem(command);

@@ -18,6 +18,8 @@ class OpenRollup {
   HWND Rollup() const { return rollup_; }
   HWND Gradient() const { return gradient_; }
   MaterialEditorStandIn& Editor() { return editor_; }
+  // Shows another map of the class in the same rollup, as the material editor does.
+  void SetThing(Texmap* map);
 
   // Right click at (x, y) of the gradient editor choosing command; false when no menu
   // opened there or the item could not be chosen.

@@ -5,6 +5,8 @@
 #include <string>
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include <shellapi.h>
 #else
 #include <spawn.h>

@@ -258,7 +258,11 @@ struct ServeSession::State {
     if (LoadSceneBytes(bytes.data(), bytes.size(), roots) != IO_OK || roots.empty()) Fail("an undo step could not be read");
     for (size_t i = 1; i < roots.size(); i++) roots[i]->DeleteThis();
     pressed = nullptr;
-    Open(MapHolder(static_cast<Texmap*>(roots[0])));
+    // The rollup moves to the restored map without being built again.
+    MapHolder next(static_cast<Texmap*>(roots[0]));
+    rollup->SetThing(next.get());
+    watcher.ReplaceReference(0, next.get(), FALSE);
+    map = std::move(next);
     restores++;
     version++;
   }
@@ -463,7 +467,13 @@ struct ServeSession::State {
             {"controls", controls}};
   }
 
-  std::string TempPath(const char* name) const { return config.tempDir + "/" + name; }
+  std::string TempPath(const char* name) const {
+#ifdef _WIN32
+    return config.tempDir + "\\" + name;  // the file dialog takes '/' for something else
+#else
+    return config.tempDir + "/" + name;
+#endif
+  }
 
   std::string EncodePng(int width, int height, int channels, const uint8_t* pixels) {
     std::string path = TempPath("picture.png"), error;
