@@ -6,11 +6,12 @@ enable_language(RC)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-# The header-only stb and CLI11 come from the native packages. Only their folders are
-# offered, and after MinGW's own headers, so no Linux header can stand in for a Windows one.
+# The header-only stb, CLI11 and tinyexr come from the native packages. Only their folders
+# (tinyexr: its one header) are offered, and after MinGW's own headers, so no Linux header
+# can stand in for a Windows one.
 set(VELMARA_NATIVE_INCLUDE ${CMAKE_BINARY_DIR}/native_include)
 file(MAKE_DIRECTORY ${VELMARA_NATIVE_INCLUDE})
-foreach(dir stb CLI boost nlohmann)
+foreach(dir stb CLI tinyexr.h boost nlohmann)
   if(EXISTS /usr/include/${dir})
     file(CREATE_LINK /usr/include/${dir} ${VELMARA_NATIVE_INCLUDE}/${dir} SYMBOLIC)
   endif()

@@ -1,15 +1,15 @@
 // The rollup picture: the controls of each page drawn from its template and its windows'
 // state, in the classic look; the gradient editor (or any control whose procedure was
 // replaced) painted by its own WM_PAINT and copied from the window's pixels.
-#include "rollup_picture.h"
+#include "platform/rollup_picture.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "test_hooks.h"
-#include "win32/win32_internal.h"
+#include "platform/win32/win32_internal.h"
+#include "platform/window_pixels.h"
 
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -25,7 +25,7 @@ namespace {
 // The classic palette.
 constexpr COLORREF kFace = 0xC0C0C0, kShadow = 0x808080, kHighlight = 0xFFFFFF,
                    kDarkShadow = 0x000000, kLight = 0xDFDFDF, kText = 0x000000,
-                   kGreyText = 0x808080, kWindow = 0xFFFFFF, kTitle = 0xA0A0A0;
+                   kGreyText = 0x808080, kWindow = 0xFFFFFF;
 
 struct Canvas {
   int w = 0, h = 0;
@@ -257,17 +257,20 @@ bool Checked(HWND w) { return w && SendMessageA(w, BM_GETCHECK, 0, 0) == BST_CHE
 // Copies what the window painted itself: false when it shows nothing of its own.
 bool CopyOwnPaint(Canvas& c, HWND w, int x, int y) {
   if (!w) return false;
-  // What the dialog's background leaves under a control that paints only part of itself.
+  // Under a control that paints only part of itself the page shows, in the picture's own
+  // face colour (the stand-in's COLOR_BTNFACE is another grey).
   RECT rc;
   GetClientRect(w, &rc);
   HDC dc = GetDC(w);
-  FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+  HBRUSH face = CreateSolidBrush(kFace);
+  FillRect(dc, &rc, face);
+  DeleteObject(face);
   ReleaseDC(w, dc);
   InvalidateRect(w, nullptr, FALSE);
   UpdateWindow(w);
   std::vector<COLORREF> pixels;
   int pw = 0, ph = 0;
-  if (!test_hooks::ReadPixels(w, pixels, pw, ph)) return false;
+  if (!platform_internal::ReadWindowPixels(w, pixels, pw, ph)) return false;
   for (int j = 0; j < ph; j++)
     for (int i = 0; i < pw; i++) c.Pixel(x + i, y + j, pixels[size_t(j) * size_t(pw) + size_t(i)]);
   return true;
@@ -289,10 +292,10 @@ void DrawPage(Canvas& c, Font& f, const MaterialEditorStandIn::Page& page, const
               int pageHeight) {
   const int top = page.top + MaterialEditorStandIn::kTitleHeight;
   // The title bar, as the host's rollups show it.
-  RECT bar = {2, page.top + 2, c.w - 2, page.top + MaterialEditorStandIn::kTitleHeight - 1};
-  c.Fill(bar.left, bar.top, bar.right, bar.bottom, kTitle);
+  RECT bar = MaterialEditorStandIn::TitleBar(page);
+  c.Fill(bar.left, bar.top, bar.right, bar.bottom, MaterialEditorStandIn::kTitleColor);
   c.Edge(bar, kHighlight, kShadow);
-  Text(c, f, bar, "- " + page.title, Align::kCenter, true, true);
+  Text(c, f, bar, MaterialEditorStandIn::TitleText(page), Align::kCenter, true, true);
   c.Fill(0, top, c.w, top + pageHeight, kFace);
 
   for (const win32::DialogItemTemplate& item : t.items) {

@@ -1,24 +1,27 @@
 // The picture of the map's rollup: the gradient editor's own pixels in place, the controls'
 // states visible, and a PNG written for people to look at.
-#ifndef _WIN32  // the picture is drawn by the Linux stand-in
-#include "rollup_picture.h"
+#include "platform/rollup_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "host/param_block.h"
 #include "host/param_dialog.h"
-#include "host_test_util.h"
-#include "png_writer.h"
 #include "resources/resource.h"
+#include "tests/host/host_test_util.h"
+#include "tools/png/png_writer.h"
 
 namespace {
 
 struct Rgb {
   int r, g, b;
   bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+  friend std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+  }
 };
 
 Rgb At(const RollupPicture& p, int x, int y) {
@@ -55,6 +58,41 @@ class RollupPictureTest : public ::testing::Test {
   VelmaraTexmap* map = nullptr;
   ParamDlg* dlg = nullptr;
 };
+
+// Each page's title bar carries its title: the bar's colour at its ends, text in its middle.
+TEST_F(RollupPictureTest, TitleBarsShowTheirTitles) {
+  dlg = map->CreateParamDlg(editor.Window(), &editor);
+  RollupPicture pic;
+  std::string error;
+  ASSERT_TRUE(DrawMaterialEditor(editor, pic, &error)) << error;
+  ASSERT_EQ(editor.Pages().size(), 2u);
+  for (const MaterialEditorStandIn::Page& page : editor.Pages()) {
+    SCOPED_TRACE(page.title);
+    RECT bar = MaterialEditorStandIn::TitleBar(page);
+    EXPECT_EQ(At(pic, bar.left + 4, (bar.top + bar.bottom) / 2), (Rgb{160, 160, 160}));
+    EXPECT_EQ(At(pic, bar.right - 4, (bar.top + bar.bottom) / 2), (Rgb{160, 160, 160}));
+    int mid = (bar.left + bar.right) / 2;
+    EXPECT_GT(DarkPixels(pic, mid - 40, bar.top, mid + 40, bar.bottom), 20);
+  }
+}
+
+#ifndef _WIN32  // the stand-in draws these details itself
+// The editor paints rows 0 to 48 of its 52; the page shows through below them, as on Windows.
+TEST_F(RollupPictureTest, PageShowsBelowTheGradientEditor) {
+  dlg = map->CreateParamDlg(editor.Window(), &editor);
+  RollupPicture pic;
+  std::string error;
+  ASSERT_TRUE(DrawMaterialEditor(editor, pic, &error)) << error;
+  RECT g = InPicture(editor, 7, 7, 202, 32);
+  ASSERT_EQ(g.bottom - g.top, 52);
+  const Rgb page = At(pic, g.left - 2, g.top + 50);
+  EXPECT_EQ(page, (Rgb{192, 192, 192}));
+  for (int y = 49; y < 52; y++)
+    for (int x = 0; x < g.right - g.left; x++) {
+      SCOPED_TRACE("row " + std::to_string(y) + ", column " + std::to_string(x));
+      ASSERT_EQ(At(pic, g.left + x, g.top + y), page);
+    }
+}
 
 TEST_F(RollupPictureTest, ShowsTheGradientEditorAndTheControlsStates) {
   map->pblock->SetValue(pb_layercount, 0, 0);  // "Single": layer 2's controls greyed
@@ -110,5 +148,5 @@ TEST_F(RollupPictureTest, PlainRollupShowsAGreyRectangleInsteadOfTheEditor) {
   EXPECT_EQ(At(pic, g.left + 100, g.top + 20), At(pic, g.left + 200, g.top + 40));
 }
 
-}  // namespace
 #endif
+}  // namespace

@@ -309,6 +309,18 @@ TEST_F(ServeTest, GradientFilesGoUpAndDownThroughTheEditorsOwnCommands) {
       Send({http::verb::post, "/api/gradient/load?" + at + "&ext=og", std::string(truncated.begin(), truncated.end())});
   EXPECT_EQ(bad.result(), http::status::unprocessable_entity);
   EXPECT_EQ(Keys().size(), 3u);
+
+  // A GIMP gradient arrives as the keys that fit it; a damaged one is refused.
+  std::string ggr =
+      "GIMP Gradient\nName: red to blue\n1\n"
+      "0.000000 0.500000 1.000000 1.000000 0.000000 0.000000 1.000000 0.000000 0.000000 1.000000 1.000000 0 0\n";
+  ASSERT_EQ(Send({http::verb::post, "/api/gradient/load?" + at + "&ext=ggr", ggr}).result(), http::status::ok);
+  keys = Keys();
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(std::make_tuple(keys[0].position, keys[0].red, keys[1].position, keys[1].blue), std::make_tuple(0, 255, 300, 255));
+  EXPECT_EQ(Send({http::verb::post, "/api/gradient/load?" + at + "&ext=ggr", "GIMP Gradient\n2\n0 1\n"}).result(),
+            http::status::unprocessable_entity);
+  EXPECT_EQ(Keys().size(), 2u);
   EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
 }
 
@@ -366,7 +378,9 @@ TEST_F(ServeTest, TheMutationButtonAndTheRadioButtonsWorkFromThePicture) {
   Click(sx + 3, sy + 3);
   json after = State();
   for (const json& p : after["params"]) {
-    if (p["name"] == "Seed 2") EXPECT_FALSE(p["enabled"].get<bool>());
+    if (p["name"] == "Seed 2") {
+      EXPECT_FALSE(p["enabled"].get<bool>());
+    }
   }
 }
 

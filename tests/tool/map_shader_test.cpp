@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "host/param_block.h"
-#include "sdk/shade_context.h"
+#include "platform/sdk/shade_context.h"
 #include "tests/host/host_test_util.h"
-#include "tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 namespace {
 

@@ -1,10 +1,17 @@
-// 8-bit RGBA or grey PNG files through stb_image_write, compressed with zlib.
+// PNG files, written through FileReplacer: a failure never leaves a half-written image, and
+// "-" is standard output.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// Writes to a temporary file beside path and renames it into place, so a failure never
-// leaves a half-written image. Returns false (with errno-style text in error) on failure.
+#include "tools/png/png_stream.h"
+
+// Rows asked for from rows as the encoder needs them (png_stream.h); threads bound the
+// encoder's threads. False, with the reason in error, on failure; the target is unchanged.
+bool WritePngFile(const std::string& path, const PngFormat& format, int threads,
+                  const PngRowSource& rows, std::string& error);
+
+// An 8-bit image held in memory: pixels are width * channels bytes a row, top to bottom.
 bool WritePng(const std::string& path, int width, int height, int channels,
               const uint8_t* pixels, std::string& error);

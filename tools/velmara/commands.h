@@ -18,6 +18,7 @@ struct RenderOptions {
   std::string channel = "color";
   std::vector<std::string> sets;  // NAME=VALUE
   std::string gradient;
+  std::vector<std::string> keys;  // POSITION:COLOUR
   int time = 0;
   float bumpScale = 1.0f;
 };
@@ -33,6 +34,7 @@ struct SceneOptions {
   std::string file;
   std::vector<std::string> sets;
   std::string gradient;
+  std::vector<std::string> keys;  // POSITION:COLOUR, for new
   bool json = false;
 };
 

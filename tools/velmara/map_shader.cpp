@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "host/row_eval.h"
-#include "sdk/shade_context.h"
+#include "platform/sdk/shade_context.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "png_writer.h"
+#include "tools/png/png_writer.h"
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/module_host.h"
@@ -43,7 +43,7 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
   int channels = channel == MapChannel::color ? 4 : channel == MapChannel::mono ? 1 : 3;
   CheckWritable(o.out);
   VelmaraModule& m = LoadVelmaraModule(g);
-  MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time);
+  MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time, o.keys);
 
   Interval valid = FOREVER;
   map->Update(o.time, valid);
@@ -85,7 +85,9 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
       ->capture_default_str();
   cmd->add_option("--set", o->sets, "set a parameter first: NAME=VALUE (\"U Scale=2\" or uscale=2)")
       ->allow_extra_args(false);
-  cmd->add_option("--gradient", o->gradient, "apply a gradient file (.OG) first");
+  cmd->add_option("--gradient", o->gradient, "apply a gradient first: a .OG or .ggr file, or a preset (velmara gradient list)");
+  cmd->add_option("--key", o->keys, "the gradient as keys POSITION:COLOUR, repeated (150:#ff8800, 50%:255,136,0)")
+      ->allow_extra_args(false);
   cmd->add_option("--time", o->time, "time in ticks")->capture_default_str();
   cmd->add_option("--bump-scale", o->bumpScale, "strength of the bump normal map")
       ->check(CLI::Range(-1e6f, 1e6f))

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/material_editor.h"
+#include "platform/sdk/material_editor.h"
 #include "tools/velmara/module_host.h"
 
 // The material editor showing the map's rollups, as long as it lives.
@@ -21,6 +21,8 @@ class OpenRollup {
   // Shows another map of the class in the same rollup, as the material editor does.
   void SetThing(Texmap* map);
 
+  // The gradient menu's command, chosen from a right click on the middle of the bar.
+  bool BarMenuCommand(UINT command);
   // Right click at (x, y) of the gradient editor choosing command; false when no menu
   // opened there or the item could not be chosen.
   bool MenuCommand(int x, int y, UINT command);
@@ -34,10 +36,19 @@ class OpenRollup {
 
 // The key count of a gradient file that "Load Gradient" takes; fails naming what is wrong.
 int CheckGradientFile(const std::string& path);
+
 // The gradient editor's "Load Gradient" with the file dialog answered by path.
 void ApplyGradientFile(VelmaraModule& m, Texmap* map, const std::string& path);
 // The gradient editor's "Save Gradient" into path (replaced only once fully written).
 void ExportGradientFile(VelmaraModule& m, Texmap* map, const std::string& path);
+// The gradient editor's own operations as the mouse does them, on the key strip (row 40).
+// A left click at x: inserts a key there unless a marker is hit.
+void EditorLeftClick(Texmap* map, int x);
+// Drags the marker under fromX to toX a pixel at a time, as a hand does.
+void EditorDrag(Texmap* map, int fromX, int toX);
+// A right click at x choosing command from the key menu, with the colour picker answered by
+// color (0x00BBGGRR) when one is given; false when the menu or the item was not available.
+bool EditorKeyMenu(Texmap* map, int x, UINT command, const DWORD* color = nullptr);
 // Runs the actions of velmara edit in order on the map's rollup.
 void RunEditActions(VelmaraModule& m, Texmap* map, const std::vector<std::string>& actions);
 // The rollup drawn into an 8-bit RGBA image.

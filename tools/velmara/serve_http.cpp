@@ -9,7 +9,7 @@
 #include <csignal>
 #include <optional>
 
-#include "test_hooks.h"
+#include "platform/headless_user.h"
 #include "tools/velmara/tool_error.h"
 
 namespace asio = boost::asio;
@@ -137,7 +137,7 @@ void ServeServer::Run(ServeSession& session) {
   while (!s.stopping) {
     s.io.run_for(std::chrono::milliseconds(20));
     if (s.io.stopped()) s.io.restart();
-    test_hooks::PumpMessages();
+    headless_user::PumpMessages();
   }
   beast::error_code ignored;
   s.acceptor.close(ignored);

@@ -18,12 +18,15 @@
 #include <sys/random.h>
 #endif
 
+#include "engine/gradient_key_codec.h"
 #include "host/module_ids.h"
-#include "png_writer.h"
-#include "replace_file.h"
-#include "rollup_picture.h"
-#include "sdk/scene_file.h"
-#include "test_hooks.h"
+#include "platform/headless_user.h"
+#include "platform/replace_file.h"
+#include "platform/rollup_picture.h"
+#include "platform/sdk/scene_file.h"
+#include "tools/ggr/ggr.h"
+#include "tools/png/png_writer.h"
+#include "tools/velmara/gradient_words.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/params.h"
 #include "tools/velmara/rollup.h"
@@ -40,7 +43,6 @@ namespace {
 
 constexpr UINT kEditSettings = ID_KEY_EDIT, kLoadGradient = ID_GRADIENT_LOAD, kSaveGradient = ID_GRADIENT_SAVE;
 const char kTokenHeader[] = "X-Velmara-Token";
-constexpr WORD kHitClient = 1;  // HTCLIENT: the point lies in the client area
 
 // A refusal of the request: its status and the reason the page shows.
 struct Refusal {
@@ -163,13 +165,6 @@ MapChannel ChannelNamed(const std::string& name) {
 
 int ChannelCount(MapChannel c) { return c == MapChannel::color ? 4 : c == MapChannel::mono ? 1 : 3; }
 
-// Whether the mouse reaches the window: not through a disabled window or its parent.
-bool Reachable(HWND h) {
-  for (; h; h = GetParent(h))
-    if (!IsWindowEnabled(h)) return false;
-  return true;
-}
-
 // Group boxes and labels let the mouse through to what lies beneath, as on the screen.
 bool Transparent(HWND h) {
   char cls[32] = "";
@@ -244,7 +239,7 @@ struct ServeSession::State {
     Remember(std::move(before));
   }
   void Remember(Bytes before) {
-    test_hooks::PumpMessages();
+    headless_user::PumpMessages();
     if (SceneBytes(map.get()) != before) {
       undo.push_back(std::move(before));
       if (undo.size() > kServeUndoSteps) undo.pop_front();
@@ -281,19 +276,6 @@ struct ServeSession::State {
     return h;
   }
 
-  // Mouse input as the system gives it: to the window with the capture, else to target.
-  void Deliver(HWND target, UINT message, POINT client, WPARAM keys) {
-    if (HWND c = GetCapture(); c && c != target) {
-      ClientToScreen(target, &client);
-      ScreenToClient(c, &client);
-      target = c;
-    }
-    if (!Reachable(target)) return;
-    SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(kHitClient, message));
-    PostMessageA(target, message, keys, MAKELPARAM(client.x, client.y));
-    test_hooks::PumpMessages();
-  }
-
   void CheckPoint(int x, int y) {
     if (x < 0 || y < 0 || x >= PictureWidth() || y >= PictureHeight())
       Refuse(http::status::bad_request, "the point lies outside the rollup");
@@ -309,7 +291,7 @@ struct ServeSession::State {
       if (pressed) Up();
       pressed = Target(x, y, client);
       beforePress = SceneBytes(map.get());
-      Deliver(pressed, WM_LBUTTONDOWN, client, keys | MK_LBUTTON);
+      headless_user::MouseDown(pressed, client.x, client.y, false, keys);
       version++;
     } else if (event == "move" || event == "up") {
       // A press keeps talking to its window, at most to its edges, as a hand on the control.
@@ -322,10 +304,10 @@ struct ServeSession::State {
       p.x = std::clamp<LONG>(p.x, 0, std::max<LONG>(r.right - 1, 0));
       p.y = std::clamp<LONG>(p.y, 0, std::max<LONG>(r.bottom - 1, 0));
       if (event == "move") {
-        Deliver(pressed, WM_MOUSEMOVE, p, keys | MK_LBUTTON);
+        headless_user::MouseMove(pressed, p.x, p.y, keys | MK_LBUTTON);
         version++;
       } else {
-        Deliver(pressed, WM_LBUTTONUP, p, keys);
+        headless_user::MouseUp(pressed, p.x, p.y, false, keys);
         pressed = nullptr;
         Remember(std::move(beforePress));
       }
@@ -337,8 +319,7 @@ struct ServeSession::State {
 
   // Ends a press the page lost track of, as a release where it began.
   void Up() {
-    POINT p = {0, 0};
-    Deliver(pressed, WM_LBUTTONUP, p, 0);
+    headless_user::MouseUp(pressed, 0, 0);
     pressed = nullptr;
     Remember(std::move(beforePress));
   }
@@ -350,13 +331,12 @@ struct ServeSession::State {
     if (pressed) Up();
     POINT client;
     HWND h = Target(x, y, client);
-    int before = test_hooks::LastPopup().shown;
-    test_hooks::ChoosePopupItem(command);
-    Deliver(h, WM_RBUTTONDOWN, client, MK_RBUTTON);
-    Deliver(h, WM_RBUTTONUP, client, 0);
-    const test_hooks::PopupRecord& p = test_hooks::LastPopup();
+    int before = headless_user::LastPopup().shown;
+    headless_user::ChoosePopupItem(command);
+    headless_user::Click(h, client.x, client.y, true);
+    const headless_user::PopupRecord& p = headless_user::LastPopup();
     bool shown = p.shown > before;
-    if (!shown) test_hooks::ChoosePopupItem(0);
+    if (!shown) headless_user::ChoosePopupItem(0);
     return shown && p.chosen == command;
   }
 
@@ -366,11 +346,11 @@ struct ServeSession::State {
       // Learn the menu as the editor builds it for this point, choosing nothing.
       json items = json::array();
       Change([&] {
-        int before = test_hooks::LastPopup().shown;
+        int before = headless_user::LastPopup().shown;
         RightClick(x, y, 0);
-        const test_hooks::PopupRecord& p = test_hooks::LastPopup();
+        const headless_user::PopupRecord& p = headless_user::LastPopup();
         if (p.shown == before) return;
-        for (const test_hooks::PopupItem& item : p.items) {
+        for (const headless_user::PopupItem& item : p.items) {
           if (item.flags & MF_SEPARATOR) {
             items.push_back({{"separator", true}});
             continue;
@@ -386,16 +366,17 @@ struct ServeSession::State {
     if (command == int(kLoadGradient) || command == int(kSaveGradient))
       Refuse(http::status::bad_request, "load and save a gradient through their own requests");
     if (command == int(kEditSettings)) {
-      std::string c = JsonText(body, "color");
-      if (c.size() != 7 || c[0] != '#' || c.find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
-        Refuse(http::status::bad_request, "color must be #rrggbb");
-      unsigned long rgb = std::stoul(c.substr(1), nullptr, 16);
-      unsigned r = (rgb >> 16) & 255, g = (rgb >> 8) & 255, b = rgb & 255;
-      test_hooks::SetColorPickerColors({DWORD(RGB(r, g, b))}, true);
+      int rgb[3];
+      try {
+        ParseColour(JsonText(body, "color"), "color", rgb);
+      } catch (const ToolError& e) {
+        Refuse(http::status::bad_request, e.what());
+      }
+      headless_user::SetColorPickerColors({DWORD(RGB(rgb[0], rgb[1], rgb[2]))}, true);
     }
     bool chosen = false;
     Change([&] { chosen = RightClick(x, y, UINT(command)); });
-    test_hooks::SetColorPickerColors({}, false);
+    headless_user::SetColorPickerColors({}, false);
     if (!chosen) Refuse(http::status::conflict, "the menu there has no available command " + std::to_string(command));
     return {{"ok", true}};
   }
@@ -521,7 +502,7 @@ struct ServeSession::State {
   }
 
   std::string RollupPng() {
-    test_hooks::PumpMessages();
+    headless_user::PumpMessages();
     RollupPicture picture;
     std::string error;
     if (!DrawMaterialEditor(rollup->Editor(), picture, &error)) Fail("the rollup could not be drawn: " + error);
@@ -548,27 +529,40 @@ struct ServeSession::State {
     int x = QueryInt(query, "x", 0, 100000), y = QueryInt(query, "y", 0, 100000);
     std::string ext = Lower(QueryValue(query, "ext"));
     if (ext != "og" && ext != "ggr") Refuse(http::status::bad_request, "a gradient file is .OG or .ggr");
-    std::string path = TempPath(ext == "og" ? "upload.OG" : "upload.ggr");
-    WriteWhole(path, req.body());
+    // The editor reads .OG files only: a GIMP gradient reaches it as the keys that fit it.
+    std::string og = req.body();
+    if (ext == "ggr") {
+      ggr::Gradient gradient;
+      std::vector<ggr::Key> keys;
+      std::string error;
+      if (!ggr::LooksLikeGgr(og) || !ggr::Parse(og, &gradient, &error) || !ggr::FitKeys(gradient, &keys, nullptr, &error))
+        Refuse(http::status::unprocessable_entity, "not a GIMP gradient" + (error.empty() ? "" : ": " + error));
+      og.assign(kStoredIntBytes + kStoredKeyBytes * keys.size(), '\0');
+      auto* out = reinterpret_cast<uint8_t*>(og.data());
+      EncodeStoredInt(int32_t(keys.size()), out);
+      for (size_t i = 0; i < keys.size(); i++)
+        EncodeStoredKey({keys[i].position, keys[i].red, keys[i].green, keys[i].blue},
+                        out + kStoredIntBytes + kStoredKeyBytes * i);
+    }
+    std::string path = TempPath("upload.OG");
+    WriteWhole(path, og);
     struct Remove {
       std::string p;
       ~Remove() { std::remove(p.c_str()); }
     } remove{path};
-    if (ext == "og") {
-      try {
-        CheckGradientFile(path);
-      } catch (const ToolError&) {
-        Refuse(http::status::unprocessable_entity, "not a gradient file, or a damaged one");
-      }
+    try {
+      CheckGradientFile(path);
+    } catch (const ToolError&) {
+      Refuse(http::status::unprocessable_entity, "not a gradient file, or a damaged one");
     }
     bool chosen = false;
-    int dialogs = test_hooks::LastFileDialog().shown;
+    int dialogs = headless_user::LastFileDialog().shown;
     Change([&] {
-      test_hooks::AnswerFileDialog(path.c_str());
+      headless_user::AnswerFileDialog(path.c_str());
       chosen = RightClick(x, y, kLoadGradient);
-      if (!chosen) test_hooks::AnswerFileDialog(nullptr);
+      if (!chosen) headless_user::AnswerFileDialog(nullptr);
     });
-    if (!chosen || test_hooks::LastFileDialog().shown == dialogs)
+    if (!chosen || headless_user::LastFileDialog().shown == dialogs)
       Refuse(http::status::conflict, "no \"Load Gradient\" at that point");
     return {{"ok", true}};
   }
@@ -577,9 +571,9 @@ struct ServeSession::State {
     int x = JsonInt(body, "x", 0, 100000), y = JsonInt(body, "y", 0, 100000);
     std::string path = TempPath("download.OG");
     std::remove(path.c_str());
-    test_hooks::AnswerFileDialog(path.c_str());
+    headless_user::AnswerFileDialog(path.c_str());
     bool chosen = RightClick(x, y, kSaveGradient);
-    if (!chosen) test_hooks::AnswerFileDialog(nullptr);
+    if (!chosen) headless_user::AnswerFileDialog(nullptr);
     version++;
     Bytes bytes;
     bool ok = chosen && ReadWhole(path, bytes);

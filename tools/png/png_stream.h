@@ -1,0 +1,33 @@
+// A PNG encoder that never holds the image: rows are asked for in bands on the encoder's
+// own threads, filtered (Up), deflated in pieces that join into one zlib stream, and written
+// as they are ready. Deflate and the checksums come from zlib; the chunk framing is ours.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+struct PngFormat {
+  int width = 0, height = 0;
+  int channels = 4;  // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
+  int depth = 8;     // bits per sample: 8 or 16 (16-bit samples big-endian, as PNG stores them)
+};
+
+// Fills count rows from row y on, each width * channels * depth / 8 bytes, one after the
+// other in out. Called on the encoder's threads, worker being 0 .. threads - 1, each worker
+// one call at a time; rows of different pieces are asked for at the same time. False stops
+// the write (the reason goes into the error of EncodePng's caller).
+using PngRowSource = std::function<bool(int worker, int y, int count, uint8_t* out)>;
+
+// Writes the whole PNG to f (at its current position). On a stream that can seek the image
+// data is one IDAT chunk whose length is filled in at the end; on a pipe each piece of it is
+// a chunk of its own. threads (at least 1) bounds the threads that render and deflate.
+// False, with the reason in error, when a row could not be made or the file not written.
+bool EncodePng(std::FILE* f, const PngFormat& format, int threads, const PngRowSource& rows,
+               std::string& error);
+
+// The piece layout of the zlib stream over total filtered bytes: pieces of total / count
+// bytes (the last takes the rest), count from the size and the machine's core count alone,
+// so the bytes written do not depend on the thread count.
+int PngPieceCount(uint64_t total);
