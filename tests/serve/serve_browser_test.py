@@ -220,10 +220,17 @@ try:
     og = os.path.join(work, "three.OG")
     with open(og, "wb") as f:
         f.write(le32([3, 0, 255, 0, 0, 100, 0, 255, 0, 300, 0, 0, 255]))
-    click(gx + 150, gy + 15, right=True)
-    item = wait.until(lambda d: [e for e in d.find_elements(By.CSS_SELECTOR, "#menu div.item")
-                                 if e.text == "Load Gradient"])
-    item[0].click()
+    def menu_texts():
+        return driver.execute_script(
+            "return [...document.querySelectorAll('#menu div')].map(e => e.textContent)")
+
+    def right_click_menu(x, y, wanted):
+        driver.execute_script("document.getElementById('menu').textContent = ''")
+        click(x, y, right=True)
+        return wait.until(lambda d: wanted in menu_texts() and menu_texts())
+
+    right_click_menu(gx + 150, gy + 15, "Load Gradient")
+    [e for e in driver.find_elements(By.CSS_SELECTOR, "#menu div.item") if e.text == "Load Gradient"][0].click()
     driver.find_element(By.ID, "upload").send_keys(og)
     wait.until(lambda d: "loaded" in d.find_element(By.ID, "status").text)
     loaded = ["0 255 0 0", "100 0 255 0", "300 0 0 255"]
@@ -236,11 +243,15 @@ try:
     wait.until(lambda d: keys(save_and_show()) == loaded)
 
     # The key menu's texts as the editor builds them, and a colour from the browser's picker.
-    click(gx + 100, gy + 40, right=True)
-    texts = wait.until(lambda d: [e.text for e in d.find_elements(By.CSS_SELECTOR, "#menu div")])
-    assert "Delete Key #2" in texts and "Edit Settings..." in texts, texts
-    driver.find_element(By.CSS_SELECTOR, "body").send_keys(Keys.ESCAPE)
-    driver.execute_script("document.getElementById('menu').style.display = 'none'")
+    texts = right_click_menu(gx + 100, gy + 40, "Delete Key #2")
+    assert "Edit Settings..." in texts and "Paste" in texts, texts
+    assert driver.execute_script("return document.querySelector('#menu div[data-command=\"40010\"]').className") \
+        == "grayed", "Paste is offered before a Copy"
+    # "Edit Settings..." answered by the browser's colour input, as the user picks a colour.
+    [e for e in driver.find_elements(By.CSS_SELECTOR, "#menu div.item") if e.text == "Edit Settings..."][0].click()
+    driver.execute_script("""const c = document.getElementById('color'); c.value = '#10a0f0';
+                             c.dispatchEvent(new Event('change'));""")
+    wait.until(lambda d: keys(save_and_show())[1] == "100 16 160 240")
 
     check_refusals()
     failed = False

@@ -64,7 +64,7 @@ class ServeTest : public ::testing::Test {
     ServeConfig c;
     c.scene = scene;
     c.token = kToken;
-    c.tempDir = temp.File("");
+    c.tempDir = temp.Path().string();
     c.port = kPort;
     session = std::make_unique<ServeSession>(Module(), c);
   }
@@ -391,9 +391,18 @@ TEST_F(ServeTest, TheRollupPictureAndADownloadArePngs) {
   ServeResponse d = Post("/api/export", {{"width", 40}, {"height", 30}, {"channel", "mono"}, {"format", "png"}});
   ASSERT_EQ(d.result(), http::status::ok);
   EXPECT_EQ(d.body().substr(1, 3), "PNG");
-  // IHDR: width and height, big-endian.
+  // IHDR: width and height, big-endian, then the depth and the colour type.
   EXPECT_EQ(uint8_t(d.body()[19]), 40);
   EXPECT_EQ(uint8_t(d.body()[23]), 30);
+  EXPECT_EQ(std::make_pair(int(d.body()[24]), int(d.body()[25])), std::make_pair(8, 0));
+  ServeResponse deep = Post("/api/export", {{"width", 40}, {"height", 30}, {"format", "png16"}});
+  ASSERT_EQ(deep.result(), http::status::ok);
+  EXPECT_EQ(std::make_pair(int(deep.body()[24]), int(deep.body()[25])), std::make_pair(16, 6));
+  ServeResponse exr = Post("/api/export", {{"width", 40}, {"height", 30}, {"channel", "bump"}, {"format", "exr"}});
+  ASSERT_EQ(exr.result(), http::status::ok);
+  EXPECT_EQ(exr.body().substr(0, 4), std::string("\x76\x2f\x31\x01"));
+  EXPECT_NE(exr.body().find("R\0"), std::string::npos);
+  EXPECT_EQ(exr[http::field::content_type], "image/x-exr");
 }
 
 TEST(ServeSecrets, TokensAreFreshAndTheFolderIsPrivateAndGoesAway) {

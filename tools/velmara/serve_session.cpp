@@ -24,6 +24,7 @@
 #include "platform/replace_file.h"
 #include "platform/rollup_picture.h"
 #include "platform/sdk/scene_file.h"
+#include "tools/exr/exr_writer.h"
 #include "tools/ggr/ggr.h"
 #include "tools/png/png_writer.h"
 #include "tools/velmara/gradient_words.h"
@@ -466,15 +467,16 @@ struct ServeSession::State {
     return std::string(bytes.begin(), bytes.end());
   }
 
-  std::string Render(int width, int height, MapChannel channel) {
+  // The map over the unit square as velmara render shades it: 8-bit channels, or floats.
+  Bytes RenderPixels(int width, int height, MapChannel channel, bool floats) {
     Interval valid = FOREVER;
     map->Update(0, valid);
-    int channels = ChannelCount(channel);
-    Bytes image(size_t(width) * size_t(height) * size_t(channels));
+    int bytes = ChannelCount(channel) * (floats ? int(sizeof(float)) : 1);
+    Bytes image(size_t(width) * size_t(height) * size_t(bytes));
     RenderJob job;
     job.width = width;
     job.height = height;
-    job.channels = channels;
+    job.channels = bytes;
     unsigned cores = std::thread::hardware_concurrency();
     job.threads = cores == 0 ? 1 : int(cores);
     MapShaderSetup setup;
@@ -482,14 +484,21 @@ struct ServeSession::State {
     setup.channel = channel;
     setup.width = width;
     setup.height = height;
+    setup.floats = floats;
     RenderImage(job, [&](int) { return MakeMapShader(setup); }, image.data());
     // A mono render turns the editor's colour bar grey, a colour render back.
     bool mono = channel == MapChannel::mono;
-    if (mono != lastRenderMono) {
+    if (mono != lastRenderMono && channel != MapChannel::bump) {
       lastRenderMono = mono;
-      if (channel != MapChannel::bump) InvalidateRect(rollup->Gradient(), nullptr, FALSE), version++;
+      InvalidateRect(rollup->Gradient(), nullptr, FALSE);
+      version++;
     }
-    return EncodePng(width, height, channels, image.data());
+    return image;
+  }
+
+  std::string Render(int width, int height, MapChannel channel) {
+    Bytes image = RenderPixels(width, height, channel, false);
+    return EncodePng(width, height, ChannelCount(channel), image.data());
   }
 
   const std::string& Preview(int width, int height, MapChannel channel) {
@@ -583,12 +592,47 @@ struct ServeSession::State {
     return std::string(bytes.begin(), bytes.end());
   }
 
-  std::string Export(const json& body) {
+  // The picture at a chosen size: 8-bit or 16-bit PNG, or EXR (half floats).
+  std::string Export(const json& body, std::string& format) {
     int width = JsonInt(body, "width", 1, kServeExportMax), height = JsonInt(body, "height", 1, kServeExportMax);
     MapChannel channel = ChannelNamed(body.contains("channel") ? JsonText(body, "channel") : "color");
-    std::string format = body.contains("format") ? JsonText(body, "format") : "png";
-    if (format != "png") Refuse(http::status::bad_request, "format must be png");
-    return Render(width, height, channel);
+    format = body.contains("format") ? JsonText(body, "format") : "png";
+    if (format != "png" && format != "png16" && format != "exr")
+      Refuse(http::status::bad_request, "format must be png, png16 or exr");
+    if (format == "png") return Render(width, height, channel);
+    Bytes image = RenderPixels(width, height, channel, true);
+    const float* px = reinterpret_cast<const float*>(image.data());
+    int n = ChannelCount(channel);
+    std::string path = TempPath(format == "exr" ? "download.exr" : "download.png"), error;
+    bool ok;
+    if (format == "exr") {
+      static const char* const kColour[] = {"R", "G", "B", "A"};
+      size_t plane = size_t(width) * size_t(height);
+      std::vector<std::vector<float>> planes(static_cast<size_t>(n), std::vector<float>(plane));
+      for (size_t i = 0; i < plane; i++)
+        for (int c = 0; c < n; c++) planes[size_t(c)][i] = px[i * size_t(n) + size_t(c)];
+      std::vector<ExrPlane> named;
+      for (int c = 0; c < n; c++) named.push_back({n == 1 ? "Y" : kColour[c], planes[size_t(c)].data()});
+      ok = WriteExr(path, width, height, named, false, error);
+    } else {
+      PngFormat f;
+      f.width = width, f.height = height, f.channels = n, f.depth = 16;
+      size_t rowValues = size_t(width) * size_t(n);
+      ok = WritePngFile(path, f, 1, [&](int, int y, int count, uint8_t* out) {
+        for (size_t i = 0; i < rowValues * size_t(count); i++) {
+          float v = px[size_t(y) * rowValues + i];
+          uint16_t s = !(v > 0.0f) ? 0 : v >= 1.0f ? 65535 : uint16_t(v * 65535.0f + 0.5f);
+          *out++ = uint8_t(s >> 8), *out++ = uint8_t(s & 255);
+        }
+        return true;
+      }, error);
+    }
+    Bytes bytes;
+    bool read = ok && ReadWhole(path, bytes);
+    std::remove(path.c_str());
+    if (!ok) Fail(error);
+    if (!read) Fail("the picture could not be read back");
+    return std::string(bytes.begin(), bytes.end());
   }
 };
 
@@ -722,8 +766,12 @@ ServeResponse ServeSession::Handle(const ServeRequest& req) {
       return res;
     }
     if (path == "/api/export") {
-      ServeResponse res = Reply(req, http::status::ok, s.Export(body), "image/png");
-      res.set(http::field::content_disposition, "attachment; filename=\"velmara.png\"");
+      std::string format;
+      std::string picture = s.Export(body, format);
+      bool exr = format == "exr";
+      ServeResponse res = Reply(req, http::status::ok, std::move(picture), exr ? "image/x-exr" : "image/png");
+      res.set(http::field::content_disposition,
+              exr ? "attachment; filename=\"velmara.exr\"" : "attachment; filename=\"velmara.png\"");
       return res;
     }
     Refuse(http::status::not_found, "not found");

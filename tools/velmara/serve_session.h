@@ -20,7 +20,7 @@ constexpr uint64_t kServeBodyLimit = 256 * 1024;
 constexpr size_t kServeUndoSteps = 200;
 // Largest picture edge the preview and the download render.
 constexpr int kServePreviewMax = 2048;
-constexpr int kServeExportMax = 8192;
+constexpr int kServeExportMax = 4096;
 
 struct ServeConfig {
   std::string scene;    // the scene file; a new map when it does not exist yet
