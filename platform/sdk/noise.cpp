@@ -20,9 +20,10 @@ bool FBmSetUp(float H, float lacunarity, float octaves, int32_t& whole, float& f
   return true;
 }
 
-float noise3(Point3 p) { return Noise<ScalarLanes>::Noise3(p.x, p.y, p.z); }
+// One point in a narrow vector's lanes: no step branches on its data.
+float noise3(Point3 p) { return ActiveNoiseKernels().noise3One(p.x, p.y, p.z); }
 
-float noise4(Point3 p, float w) { return Noise<ScalarLanes>::Noise4(p.x, p.y, p.z, w); }
+float noise4(Point3 p, float w) { return ActiveNoiseKernels().noise4One(p.x, p.y, p.z, w); }
 
 float turbulence(Point3& p, float freq) {
   return ActiveNoiseKernels().turbulenceOne(p.x, p.y, p.z, freq);

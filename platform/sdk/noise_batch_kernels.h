@@ -1,5 +1,5 @@
-// Private to the noise: its arithmetic, written once over "lanes" (one float, or a vector
-// of 4, 8 or 16), and the table of entry points that each instruction set compiles from it.
+// Private to the noise: its arithmetic, written once over lanes (a vector of 4, 8 or 16
+// floats), and the table of entry points that each instruction set compiles from it.
 //
 // Every path runs the same single-precision operations in the same order, so every lane
 // rounds as the one-point code does. Everything here has internal linkage and uses only
@@ -22,6 +22,9 @@ struct NoiseKernels {
   // fractional one weighted by `frac`. first, when not null, receives noise3 at each point.
   void (*fBm1)(const float* x, const float* y, const float* z, int32_t whole, float frac,
                float ratio, float lacunarity, int n, float* out, float* first);
+  // One point in the lanes of a narrow vector: no branches on its data.
+  float (*noise3One)(float x, float y, float z);
+  float (*noise4One)(float x, float y, float z, float w);
   // One point, its octaves side by side in lanes.
   float (*turbulenceOne)(float x, float y, float z, float freq);
   float (*fBm1One)(float x, float y, float z, int32_t whole, float frac, float ratio,
@@ -58,32 +61,12 @@ constexpr float kR4[16] = {1.0f / 5.0f, -2.0f / 5.0f, -2.0f / 5.0f, -4.0f / 5.0f
                            2.0f / 5.0f, 1.0f / 5.0f,  -4.0f / 5.0f, 2.0f / 5.0f,
                            2.0f / 5.0f, 4.0f / 5.0f,  1.0f / 5.0f,  -2.0f / 5.0f,
                            4.0f / 5.0f, -2.0f / 5.0f, 2.0f / 5.0f,  1.0f / 5.0f};
-// Gradient components are odd integers from hash bits (up to 511 in 3-D, 127 in 4-D);
-// these bring the noise to the amplitude that keeps 3 * turbulence spread over [0, 1].
-constexpr float kScale3 = 0.75f / 511.0f;
-constexpr float kScale4 = 0.8f / 127.0f;
+// Gradient components are hash bits read as signed 32-bit numbers; these bring the noise to
+// the amplitude that keeps 3 * turbulence spread over [0, 1].
+constexpr float kScale3 = 0.75f / 2147483648.0f;
+constexpr float kScale4 = 0.8f / 2147483648.0f;
 // A term below a quarter of the sum's last place cannot change it: below |sum| / 2^26.
 constexpr float kNegligible = 0x1p-26f;
-
-struct ScalarLanes {
-  static constexpr int W = 1;
-  using F = float;
-  using I = int32_t;
-  using U = uint32_t;
-  static F Load(const float* p) { return *p; }
-  static void Store(float* p, F v) { *p = v; }
-  static I ToI(F f) { return I(f); }
-  static F ToF(I i) { return F(i); }
-  static I AsI(U u) { return I(u); }
-  static U AsU(I i) { return U(i); }
-  static I Lt(F a, F b) { return a < b ? -1 : 0; }
-  static F Sel(I m, F a, F b) { return m ? a : b; }
-  static F Abs(F a) { return __builtin_fabsf(a); }
-  static bool All(I m) { return m != 0; }
-  static bool Any(I m) { return m != 0; }
-  static float Get(F v, int) { return v; }
-  static void Put(F& v, int, float f) { v = f; }
-};
 
 // GCC takes vector sizes only from non-dependent declarations, hence one per width.
 template <int N>
@@ -113,6 +96,13 @@ struct VectorLanes {
   }
   static void Store(float* p, F v) { __builtin_memcpy(p, &v, sizeof v); }
   static I ToI(F f) { return __builtin_convertvector(f, I); }
+  // Exact floor for |f| < 2^31, -0 kept: truncation, one less where it rounded up. The
+  // instruction sets with a rounding instruction use it instead, with the same results.
+  static F Floor(F f) {
+    F t = ToF(ToI(f));
+    F r = t - (F)((I)(f < t) & (I)(F{} + 1.0f));
+    return (F)((U)r | ((U)f & (U)(r == 0.0f) & 0x80000000u));
+  }
   static F ToF(I i) { return __builtin_convertvector(i, F); }
   static I AsI(U u) { return (I)u; }
   static U AsU(I i) { return (U)i; }
@@ -153,43 +143,47 @@ struct Noise {
   }
 
   static F Fade(F t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
-  static F Lerp(F t, F a, F b) { return a + t * (b - a); }
+  // Weights of the two ends, side by side rather than one after the other.
+  struct Weights {
+    F near, far;
+  };
+  static F Lerp(const Weights& t, F a, F b) { return a * t.near + b * t.far; }
 
+  // A cell's hash: each axis's index modulo 256 times its own odd constant, combined by
+  // exclusive or (so a pair of axes is combined once for both corners along the third),
+  // then one multiply and shift to spread every bit over the gradient fields.
+  static constexpr uint32_t kAxisMultiplier[4] = {0x8da6b343u, 0xd8163841u, 0xcb1ab31fu,
+                                                  0x9e3779b1u};
   static U Hash(U h) {
-    h ^= h >> 16;
     h *= 0x7feb352du;
-    h ^= h >> 15;
-    h *= 0x846ca68bu;
-    h ^= h >> 16;
-    return h;
+    return h ^ (h >> 15);
   }
 
-  // One axis of the lattice: the cell's two corners (as hash-key parts, shifted into
-  // place) and the offsets from them. |q| stays far below 2^31, so truncation is safe.
+  // One axis of the lattice: the cell's two corners (as hash-key parts), the offsets from
+  // them and the interpolation weights. |q| stays far below 2^31.
   struct Axis {
     U k0, k1;
-    F f0, f1, fade;
+    F f0, f1;
+    Weights w;
   };
-  static Axis Split(F q, int shift) {
-    F t = T::ToF(T::ToI(q));
-    F fl = t - T::Sel(T::Lt(q, t), Splat(1.0f), Splat(0.0f));  // floor
+  static Axis Split(F q, int axis) {
+    F fl = T::Floor(q);
     U i = T::AsU(T::ToI(fl));
-    F f0 = q - fl;
-    return {(i & 255u) << shift, ((i + 1u) & 255u) << shift, f0, f0 - 1.0f, Fade(f0)};
+    F f0 = q - fl, fade = Fade(f0);
+    uint32_t m = kAxisMultiplier[axis];
+    return {(i & 255u) * m, ((i + 1u) & 255u) * m, f0, f0 - 1.0f, {1.0f - fade, fade}};
   }
 
+  // Gradient components: the hash read as a signed number, and shifted up by 11 and 22
+  // bits, each converted whole (each is set by its top bits, which are its own).
   static F Grad3(U h, F x, F y, F z) {
-    F gx = T::ToF((T::AsI(h) >> 22) | 1);
-    F gy = T::ToF((T::AsI(h << 10) >> 22) | 1);
-    F gz = T::ToF((T::AsI(h << 20) >> 22) | 1);
+    F gx = T::ToF(T::AsI(h)), gy = T::ToF(T::AsI(h << 11)), gz = T::ToF(T::AsI(h << 22));
     return (gx * x + gy * y) + gz * z;
   }
 
   static F Grad4(U h, F x, F y, F z, F w) {
-    F gx = T::ToF((T::AsI(h) >> 24) | 1);
-    F gy = T::ToF((T::AsI(h << 8) >> 24) | 1);
-    F gz = T::ToF((T::AsI(h << 16) >> 24) | 1);
-    F gw = T::ToF((T::AsI(h << 24) >> 24) | 1);
+    F gx = T::ToF(T::AsI(h)), gy = T::ToF(T::AsI(h << 8));
+    F gz = T::ToF(T::AsI(h << 16)), gw = T::ToF(T::AsI(h << 24));
     return ((gx * x + gy * y) + gz * z) + gw * w;
   }
 
@@ -203,16 +197,16 @@ struct Noise {
     y = Reduce(y, kPeriod3);
     z = Reduce(z, kPeriod3);
     Axis X = Split((x * kR3[0] + y * kR3[1]) + z * kR3[2], 0);
-    Axis Y = Split((x * kR3[3] + y * kR3[4]) + z * kR3[5], 8);
-    Axis Z = Split((x * kR3[6] + y * kR3[7]) + z * kR3[8], 16);
+    Axis Y = Split((x * kR3[3] + y * kR3[4]) + z * kR3[5], 1);
+    Axis Z = Split((x * kR3[6] + y * kR3[7]) + z * kR3[8], 2);
     auto corner = [&](U ky, U kz, F fy, F fz) {
-      U yz = ky | kz;
-      return Lerp(X.fade, Grad3(Hash(X.k0 | yz), X.f0, fy, fz),
-                  Grad3(Hash(X.k1 | yz), X.f1, fy, fz));
+      U yz = ky ^ kz;
+      return Lerp(X.w, Grad3(Hash(X.k0 ^ yz), X.f0, fy, fz),
+                  Grad3(Hash(X.k1 ^ yz), X.f1, fy, fz));
     };
-    F z0 = Lerp(Y.fade, corner(Y.k0, Z.k0, Y.f0, Z.f0), corner(Y.k1, Z.k0, Y.f1, Z.f0));
-    F z1 = Lerp(Y.fade, corner(Y.k0, Z.k1, Y.f0, Z.f1), corner(Y.k1, Z.k1, Y.f1, Z.f1));
-    return Clamp(Lerp(Z.fade, z0, z1) * kScale3);
+    F z0 = Lerp(Y.w, corner(Y.k0, Z.k0, Y.f0, Z.f0), corner(Y.k1, Z.k0, Y.f1, Z.f0));
+    F z1 = Lerp(Y.w, corner(Y.k0, Z.k1, Y.f0, Z.f1), corner(Y.k1, Z.k1, Y.f1, Z.f1));
+    return Clamp(Lerp(Z.w, z0, z1) * kScale3);
   }
 
   static F Noise4(F x, F y, F z, F w) {
@@ -221,21 +215,21 @@ struct Noise {
     z = Reduce(z, kPeriod4);
     w = Reduce(w, kPeriod4);
     Axis X = Split(((x * kR4[0] + y * kR4[1]) + z * kR4[2]) + w * kR4[3], 0);
-    Axis Y = Split(((x * kR4[4] + y * kR4[5]) + z * kR4[6]) + w * kR4[7], 8);
-    Axis Z = Split(((x * kR4[8] + y * kR4[9]) + z * kR4[10]) + w * kR4[11], 16);
-    Axis V = Split(((x * kR4[12] + y * kR4[13]) + z * kR4[14]) + w * kR4[15], 24);
+    Axis Y = Split(((x * kR4[4] + y * kR4[5]) + z * kR4[6]) + w * kR4[7], 1);
+    Axis Z = Split(((x * kR4[8] + y * kR4[9]) + z * kR4[10]) + w * kR4[11], 2);
+    Axis V = Split(((x * kR4[12] + y * kR4[13]) + z * kR4[14]) + w * kR4[15], 3);
     auto corner = [&](U ky, U kzw, F fy, F fz, F fw) {
-      U yzw = ky | kzw;
-      return Lerp(X.fade, Grad4(Hash(X.k0 | yzw), X.f0, fy, fz, fw),
-                  Grad4(Hash(X.k1 | yzw), X.f1, fy, fz, fw));
+      U yzw = ky ^ kzw;
+      return Lerp(X.w, Grad4(Hash(X.k0 ^ yzw), X.f0, fy, fz, fw),
+                  Grad4(Hash(X.k1 ^ yzw), X.f1, fy, fz, fw));
     };
     auto cube = [&](U kw, F fw) {
-      U z0 = Z.k0 | kw, z1 = Z.k1 | kw;
-      F a = Lerp(Y.fade, corner(Y.k0, z0, Y.f0, Z.f0, fw), corner(Y.k1, z0, Y.f1, Z.f0, fw));
-      F b = Lerp(Y.fade, corner(Y.k0, z1, Y.f0, Z.f1, fw), corner(Y.k1, z1, Y.f1, Z.f1, fw));
-      return Lerp(Z.fade, a, b);
+      U z0 = Z.k0 ^ kw, z1 = Z.k1 ^ kw;
+      F a = Lerp(Y.w, corner(Y.k0, z0, Y.f0, Z.f0, fw), corner(Y.k1, z0, Y.f1, Z.f0, fw));
+      F b = Lerp(Y.w, corner(Y.k0, z1, Y.f0, Z.f1, fw), corner(Y.k1, z1, Y.f1, Z.f1, fw));
+      return Lerp(Z.w, a, b);
     };
-    return Clamp(Lerp(V.fade, cube(V.k0, V.f0), cube(V.k1, V.f1)) * kScale4);
+    return Clamp(Lerp(V.w, cube(V.k0, V.f0), cube(V.k1, V.f1)) * kScale4);
   }
 
   // Lanes are points. f runs 1, 2, 4, ... and each term is |noise| * 2^-k, which equals
@@ -352,6 +346,15 @@ struct Rows {
 // One point, its octaves side by side: 4 lanes when few octaves are due, else W.
 template <class Narrow, class Wide>
 struct Octaves {
+  static float Noise3(float x, float y, float z) {
+    using F = typename Narrow::F;
+    return Narrow::Get(Noise<Narrow>::Noise3(F{} + x, F{} + y, F{} + z), 0);
+  }
+  static float Noise4(float x, float y, float z, float w) {
+    using F = typename Narrow::F;
+    return Narrow::Get(Noise<Narrow>::Noise4(F{} + x, F{} + y, F{} + z, F{} + w), 0);
+  }
+
   template <class T>
   static float TurbulenceIn(float x, float y, float z, float freq, float& f, float& inv,
                             float sum, int& count) {
@@ -441,6 +444,8 @@ constexpr NoiseKernels MakeNoiseKernels(const char* name) {
           Rows<T>::Noise4,
           Rows<T>::Turbulence,
           Rows<T>::FBm,
+          Octaves<Narrow, Wide>::Noise3,
+          Octaves<Narrow, Wide>::Noise4,
           Octaves<Narrow, Wide>::Turbulence,
           Octaves<Narrow, Wide>::FBm};
 }

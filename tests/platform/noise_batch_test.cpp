@@ -31,22 +31,19 @@ float Reduce(float c, float period) {
   return std::isnan(r) ? 0.0f : r;
 }
 
+// Each axis's cell index modulo 256 times its own odd constant, combined by exclusive or,
+// then one multiply and shift.
+const uint32_t kAxis[4] = {0x8da6b343U, 0xd8163841U, 0xcb1ab31fU, 0x9e3779b1U};
 uint32_t Hash(uint32_t h) {
-  h ^= h >> 16;
   h *= 0x7feb352dU;
-  h ^= h >> 15;
-  h *= 0x846ca68bU;
-  h ^= h >> 16;
-  return h;
+  return h ^ (h >> 15);
 }
 
 float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
-float Lerp(float t, float a, float b) { return a + t * (b - a); }
+float Lerp(float t, float a, float b) { return a * (1.0f - t) + b * t; }
 float Clamp(float n) { return n > 1.0f ? 1.0f : (n < -1.0f ? -1.0f : n); }
-// A signed field of the hash, made odd.
-float Field(uint32_t h, int from, int bits) {
-  return float(int32_t(h << from) >> (32 - bits) | 1);
-}
+// A gradient component: the hash shifted up, read as a signed number.
+float Field(uint32_t h, int shift) { return float(int32_t(h << shift)); }
 
 float noise3(Point3 p) {
   float c[3] = {Reduce(p.x, 9472.0f), Reduce(p.y, 9472.0f), Reduce(p.z, 9472.0f)};
@@ -64,16 +61,16 @@ float noise3(Point3 p) {
     float d[3];
     for (int a = 0; a < 3; a++) {
       int bit = (k >> a) & 1;
-      key |= (uint32_t(cell[a] + bit) & 255u) << (8 * a);
+      key ^= (uint32_t(cell[a] + bit) & 255u) * kAxis[a];
       d[a] = bit ? f[a] - 1.0f : f[a];
     }
     uint32_t h = Hash(key);
-    g[k] = (Field(h, 0, 10) * d[0] + Field(h, 10, 10) * d[1]) + Field(h, 20, 10) * d[2];
+    g[k] = (Field(h, 0) * d[0] + Field(h, 11) * d[1]) + Field(h, 22) * d[2];
   }
   float u = Fade(f[0]), v = Fade(f[1]), w = Fade(f[2]);
   float z0 = Lerp(v, Lerp(u, g[0], g[1]), Lerp(u, g[2], g[3]));
   float z1 = Lerp(v, Lerp(u, g[4], g[5]), Lerp(u, g[6], g[7]));
-  return Clamp(Lerp(w, z0, z1) * (0.75f / 511.0f));
+  return Clamp(Lerp(w, z0, z1) * (0.75f / 2147483648.0f));
 }
 
 float noise4(Point3 p, float wc) {
@@ -92,12 +89,11 @@ float noise4(Point3 p, float wc) {
     float d[4];
     for (int a = 0; a < 4; a++) {
       int bit = (k >> a) & 1;
-      key |= (uint32_t(cell[a] + bit) & 255u) << (8 * a);
+      key ^= (uint32_t(cell[a] + bit) & 255u) * kAxis[a];
       d[a] = bit ? f[a] - 1.0f : f[a];
     }
     uint32_t h = Hash(key);
-    g[k] = ((Field(h, 0, 8) * d[0] + Field(h, 8, 8) * d[1]) + Field(h, 16, 8) * d[2]) +
-           Field(h, 24, 8) * d[3];
+    g[k] = ((Field(h, 0) * d[0] + Field(h, 8) * d[1]) + Field(h, 16) * d[2]) + Field(h, 24) * d[3];
   }
   float fade[4] = {Fade(f[0]), Fade(f[1]), Fade(f[2]), Fade(f[3])};
   float cube[2];
@@ -107,7 +103,7 @@ float noise4(Point3 p, float wc) {
     float z1 = Lerp(fade[1], Lerp(fade[0], c8[4], c8[5]), Lerp(fade[0], c8[6], c8[7]));
     cube[wi] = Lerp(fade[2], z0, z1);
   }
-  return Clamp(Lerp(fade[3], cube[0], cube[1]) * (0.8f / 127.0f));
+  return Clamp(Lerp(fade[3], cube[0], cube[1]) * (0.8f / 2147483648.0f));
 }
 
 float turbulence(Point3 p, float freq) {

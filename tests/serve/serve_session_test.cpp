@@ -9,6 +9,7 @@
 
 #include "host/module_ids.h"
 #include "tests/temp_dir.h"
+#include "tools/velmara/private_folder.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/serve_session.h"
 
@@ -412,8 +413,8 @@ TEST(ServeSecrets, TokensAreFreshAndTheFolderIsPrivateAndGoesAway) {
   std::string path;
   {
     PrivateFolder f;
-    path = f.Path();
-    std::ofstream(path + "/x") << "y";
+    path = std::filesystem::path(f.File("x")).parent_path().string();
+    std::ofstream(f.File("x")) << "y";
 #ifndef _WIN32
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);

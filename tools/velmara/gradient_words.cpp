@@ -11,6 +11,7 @@
 
 #include "host/module_ids.h"
 #include "platform/replace_file.h"
+#include "tools/velmara/private_folder.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
@@ -32,37 +33,6 @@ bool WholeNumber(const std::string& text, int* out) {
   auto r = std::from_chars(text.data(), text.data() + text.size(), *out);
   return !text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
-
-// A folder of our own for files handed to the editor, gone with this object.
-class PrivateFolder {
- public:
-  PrivateFolder() {
-    std::error_code ec;
-    fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = ".";
-    std::random_device rd;
-    for (int attempt = 0; attempt < 16 && path_.empty(); attempt++) {
-      char name[40];
-      std::snprintf(name, sizeof name, "velmara-%08x%08x", rd(), rd());
-      fs::path p = base / name;
-      if (fs::create_directory(p, ec) && !ec) {
-        fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
-        path_ = p.string();
-      }
-    }
-    if (path_.empty()) Fail("cannot make a temporary folder in " + base.string());
-  }
-  ~PrivateFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-  std::string File(const std::string& name) const { return (fs::path(path_) / name).string(); }
-
- private:
-  std::string path_;
-};
 
 void PutLe32(std::string& out, int32_t v) {
   uint32_t u = uint32_t(v);

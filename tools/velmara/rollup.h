@@ -6,6 +6,7 @@
 
 #include "platform/sdk/material_editor.h"
 #include "tools/velmara/module_host.h"
+#include "tools/velmara/scene_store.h"
 
 // The material editor showing the map's rollups, as long as it lives.
 class OpenRollup {
@@ -28,14 +29,17 @@ class OpenRollup {
   bool MenuCommand(int x, int y, UINT command);
 
  private:
+  [[noreturn]] void Abandon(const std::string& why);
+
   MaterialEditorStandIn editor_;
   ParamDlg* dlg_ = nullptr;
   HWND rollup_ = nullptr;
   HWND gradient_ = nullptr;
 };
 
-// The key count of a gradient file that "Load Gradient" takes; fails naming what is wrong.
-int CheckGradientFile(const std::string& path);
+// The keys of a gradient file's bytes; refuses what the map's "Load Gradient" would not
+// take, so the user hears why (path names the file in the message).
+std::vector<SavedKey> GradientFileKeys(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // The gradient editor's "Load Gradient" with the file dialog answered by path.
 void ApplyGradientFile(VelmaraModule& m, Texmap* map, const std::string& path);

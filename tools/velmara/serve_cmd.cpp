@@ -16,6 +16,7 @@ extern char** environ;
 
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/module_host.h"
+#include "tools/velmara/private_folder.h"
 #include "tools/velmara/serve_http.h"
 #include "tools/velmara/serve_session.h"
 #include "tools/velmara/tool_error.h"
@@ -30,8 +31,8 @@ struct ServeOptions {
 
 // The browser opens a file of ours that forwards to the address, so the token stays off
 // other users' process lists.
-void OpenBrowser(const std::string& folder, const std::string& url) {
-  std::string page = folder + "/open.html";
+void OpenBrowser(const PrivateFolder& folder, const std::string& url) {
+  std::string page = folder.File("open.html");
   {
     std::ofstream f(page, std::ios::binary);
     f << "<!DOCTYPE html><meta http-equiv=\"refresh\" content=\"0;url=" << url << "\"><a href=\"" << url
@@ -56,14 +57,14 @@ int RunServe(const GlobalOptions& g, const ServeOptions& o) {
   ServeConfig config;
   config.scene = o.scene;
   config.token = NewAccessToken();
-  config.tempDir = folder.Path();
+  config.tempDir = folder.File("");
   config.port = server.Port();
   ServeSession session(m, config);
   std::string url = "http://127.0.0.1:" + std::to_string(config.port) + "/?token=" + config.token;
   std::printf("velmara serve: %s on %s\n", o.scene.c_str(), url.c_str());
   std::printf("press Ctrl-C to stop (nothing is saved unless you press \"Save Scene\")\n");
   std::fflush(stdout);
-  if (o.open) OpenBrowser(folder.Path(), url);
+  if (o.open) OpenBrowser(folder, url);
   server.Run(session);
   if (!g.quiet) std::printf("velmara serve: stopped\n");
   return 0;

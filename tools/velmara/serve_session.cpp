@@ -21,7 +21,6 @@
 #include "engine/gradient_key_codec.h"
 #include "host/module_ids.h"
 #include "platform/headless_user.h"
-#include "platform/replace_file.h"
 #include "platform/rollup_picture.h"
 #include "platform/sdk/scene_file.h"
 #include "tools/exr/exr_writer.h"
@@ -449,13 +448,7 @@ struct ServeSession::State {
             {"controls", controls}};
   }
 
-  std::string TempPath(const char* name) const {
-#ifdef _WIN32
-    return config.tempDir + "\\" + name;  // the file dialog takes '/' for something else
-#else
-    return config.tempDir + "/" + name;
-#endif
-  }
+  std::string TempPath(const char* name) const { return (std::filesystem::path(config.tempDir) / name).string(); }
 
   std::string EncodePng(int width, int height, int channels, const uint8_t* pixels) {
     std::string path = TempPath("picture.png"), error;
@@ -519,19 +512,16 @@ struct ServeSession::State {
   }
 
   json SaveScene() {
+    // Under the scene's lock from the check to the replacement, as the other commands write.
+    SceneLock lock(config.scene);
     Bytes disk;
     bool exists = ReadWhole(config.scene, disk);
     if (exists != sceneExisted || (exists && disk != sceneOnDisk))
       Refuse(http::status::conflict, "the scene file changed on disk since it was read; not saved");
-    Bytes bytes = SceneBytes(map.get());
-    FileReplacer out;
-    std::string error;
-    if (!out.Begin(config.scene, &error)) Fail(error);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out.stream()) != bytes.size()) Fail(config.scene + ": " + std::strerror(errno));
-    if (!out.Commit(&error)) Fail(error);
-    sceneOnDisk = bytes;
+    SaveSceneMap(map.get(), config.scene);
+    if (!ReadWhole(config.scene, sceneOnDisk)) Fail(config.scene + ": cannot be read back");
     sceneExisted = true;
-    return {{"ok", true}, {"bytes", bytes.size()}};
+    return {{"ok", true}, {"bytes", sceneOnDisk.size()}};
   }
 
   json LoadGradient(const ServeRequest& req, const std::string& query) {
@@ -553,17 +543,17 @@ struct ServeSession::State {
         EncodeStoredKey({keys[i].position, keys[i].red, keys[i].green, keys[i].blue},
                         out + kStoredIntBytes + kStoredKeyBytes * i);
     }
+    try {
+      GradientFileKeys("the upload", Bytes(og.begin(), og.end()));
+    } catch (const ToolError& e) {
+      Refuse(http::status::unprocessable_entity, e.what());
+    }
     std::string path = TempPath("upload.OG");
     WriteWhole(path, og);
     struct Remove {
       std::string p;
       ~Remove() { std::remove(p.c_str()); }
     } remove{path};
-    try {
-      CheckGradientFile(path);
-    } catch (const ToolError&) {
-      Refuse(http::status::unprocessable_entity, "not a gradient file, or a damaged one");
-    }
     bool chosen = false;
     int dialogs = headless_user::LastFileDialog().shown;
     Change([&] {
@@ -802,24 +792,4 @@ std::string NewAccessToken() {
   std::string out;
   for (uint8_t b : bytes) out += hex[b >> 4], out += hex[b & 15];
   return out;
-}
-
-PrivateFolder::PrivateFolder() {
-  std::error_code ec;
-  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) Fail("no folder for temporary files: " + ec.message());
-  for (int attempt = 0; attempt < 16 && path_.empty(); attempt++) {
-    std::filesystem::path p = base / ("velmara-serve-" + NewAccessToken().substr(0, 16));
-#ifdef _WIN32
-    if (CreateDirectoryA(p.string().c_str(), nullptr)) path_ = p.string();
-#else
-    if (mkdir(p.c_str(), 0700) == 0) path_ = p.string();
-#endif
-  }
-  if (path_.empty()) Fail("cannot make a private temporary folder in " + base.string());
-}
-
-PrivateFolder::~PrivateFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
 }

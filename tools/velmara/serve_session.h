@@ -52,16 +52,3 @@ class ServeSession {
 
 // 128 bits from the system's entropy source, as 32 hex digits.
 std::string NewAccessToken();
-
-// A folder of the server's own (mode 0700 where modes exist), removed with what it holds.
-class PrivateFolder {
- public:
-  PrivateFolder();  // throws ToolError when it cannot be made
-  ~PrivateFolder();
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
