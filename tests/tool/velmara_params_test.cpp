@@ -41,7 +41,7 @@ TEST_F(VelmaraParams, LabelsNamedValuesAndInternalNamesReachTheSameParameters) {
       {"vmirror=on", "V Mirror = true"},
   };
   for (const auto& c : cases) {
-    RunOk({"scene", "new", "s.vms", c.assignment});
+    RunOk({"scene", "new", "s.vms", "--force", c.assignment});
     std::string shown = "\n" + RunOk({"scene", "show", "s.vms"}).out;
     std::string name = c.shown.substr(0, c.shown.find(" = "));
     EXPECT_EQ(Line(shown, name + " ="), c.shown) << c.assignment;

@@ -37,8 +37,8 @@ TEST_F(VelmaraVary, MutateLayersAloneAndAPrintedSeed) {
   RunOk({"scene", "new", "s.vms", "coverage=3"});
   RunResult r = RunOk({"vary", "s.vms", "--count", "2", "--mutate", "layers", "--size", "8", "-o", "v%d.png",
                        "--scenes", "v%d.vms"});
-  ASSERT_EQ(r.out.rfind("seed ", 0), 0u) << r.out;
-  std::string seed = r.out.substr(5, r.out.find(' ', 5) - 5);
+  ASSERT_EQ(r.err.rfind("seed ", 0), 0u) << r.err;
+  std::string seed = r.err.substr(5, r.err.find(' ', 5) - 5);
   std::string shown = RunOk({"scene", "show", "v1.vms"}).out;
   EXPECT_EQ(Field(shown, "Coverage"), "Coverage = 3");  // Mutate Space was not pressed
   EXPECT_EQ(Field(shown, "U Scale"), "U Scale = 10");

@@ -153,6 +153,81 @@ StdUVGen* UvOf(Texmap* map) {
   return std;
 }
 
+// A block parameter's facts from its descriptor alone.
+Setting BlockSetting(const ParamDef& def) {
+  Setting s;
+  s.def = &def;
+  s.internalName = def.int_name;
+  const VelmaraParamRow* row = FindParamRow(def.ID);
+  s.shortName = row ? row->shortName : Key(def.int_name);
+  s.animatable = (def.flags & P_ANIMATABLE) != 0;
+  s.type = def.type == TYPE_FLOAT ? "float" : def.type == TYPE_BOOL ? "boolean" : "integer";
+  if (def.type == TYPE_FLOAT) {
+    s.defaultText = FloatText(def.def_f);
+    s.rangeText = def.has_range ? FloatText(def.range_low_f) + " to " + FloatText(def.range_high_f) : "any";
+  } else if (def.type == TYPE_BOOL) {
+    s.defaultText = def.def_i ? "true" : "false";
+    s.rangeText = "true or false";
+  } else {
+    s.defaultText = std::to_string(def.def_i);
+    if (def.val_count > 0) {
+      for (int v = 0; v < def.val_count; v++)
+        s.rangeText += (v ? v + 1 == def.val_count ? " or " : ", " : "") + std::to_string(def.vals[v]);
+    } else {
+      s.rangeText = def.has_range ? std::to_string(def.range_low_i) + " to " + std::to_string(def.range_high_i) : "any";
+    }
+  }
+  return s;
+}
+
+// Checks value against the parameter's type, range and named choices, then sets it at t.
+void AssignBlock(IParamBlock2* pb, const Setting& s, TimeValue t, const std::string& value) {
+  std::string quoted = "\"" + s.internalName + "\"";
+  const ParamDef& def = *s.def;
+  if (def.type == TYPE_FLOAT) {
+    float f;
+    if (!ParseFloat(value, f)) UsageFail(quoted + ": \"" + value + "\" is not a number");
+    if (def.has_range && !(f >= def.range_low_f && f <= def.range_high_f))
+      UsageFail(quoted + " must be " + s.rangeText + ", not " + value);
+    pb->SetValue(def.ID, t, f);
+    return;
+  }
+  if (def.type == TYPE_BOOL) {
+    int b;
+    if (!ParseBool(value, b)) UsageFail(quoted + " must be true or false (on, off, 1, 0), not \"" + value + "\"");
+    pb->SetValue(def.ID, t, b);
+    return;
+  }
+  int v = 0;
+  std::string names;
+  for (const auto& [n, text] : s.valueNames) names += (names.empty() ? "" : ", ") + std::to_string(n) + " " + text;
+  if (!ParseInt(value, v)) {
+    // A choice by the name on its button, whole ("Transparency is white") or by a word of it
+    // that no other choice shares ("white").
+    std::vector<int> hits;
+    for (const auto& [n, text] : s.valueNames)
+      if (Key(text) == Key(value)) hits = {n};
+    if (hits.empty() && !Key(value).empty()) {
+      for (const auto& [n, text] : s.valueNames) {
+        std::string words = " " + Lower(text) + " ";
+        if (words.find(" " + Lower(value) + " ") != std::string::npos) hits.push_back(n);
+      }
+    }
+    if (hits.size() != 1)
+      UsageFail(quoted + ": \"" + value + "\" is not " + (names.empty() ? "a whole number" : "one of " + names));
+    v = hits[0];
+  }
+  bool ok = true;
+  if (def.val_count > 0) {
+    ok = false;
+    for (int i = 0; i < def.val_count; i++) ok = ok || def.vals[i] == v;
+  } else if (def.has_range) {
+    ok = v >= def.range_low_i && v <= def.range_high_i;
+  }
+  if (!ok) UsageFail(quoted + " must be " + s.rangeText + (names.empty() ? "" : " (" + names + ")") + ", not " + value);
+  pb->SetValue(def.ID, t, v);
+}
+
 }  // namespace
 
 bool LooksLikeAssignment(const std::string& word) {
@@ -183,13 +258,7 @@ MapSettings::MapSettings(VelmaraModule& m, Texmap* map) : map_(map), pb_(MapPara
   std::vector<RollupControl> cs = RollupControls(map);
   for (int i = 0; i < desc->Count(); i++) {
     const ParamDef& def = desc->GetParamDef(i);
-    Setting s;
-    s.def = &def;
-    s.internalName = def.int_name;
-    const VelmaraParamRow* row = FindParamRow(def.ID);
-    s.shortName = row ? row->shortName : Key(def.int_name);
-    s.animatable = (def.flags & P_ANIMATABLE) != 0;
-    s.type = def.type == TYPE_FLOAT ? "float" : def.type == TYPE_BOOL ? "boolean" : "integer";
+    Setting s = BlockSetting(def);
     if (def.ctrl_count > 0) {
       const RollupControl* first = ById(cs, def.ctrl_IDs[0]);
       if (first && def.ctrl_type == TYPE_SPINNER) {
@@ -202,21 +271,6 @@ MapSettings::MapSettings(VelmaraModule& m, Texmap* map) : map_(map), pb_(MapPara
             s.valueNames.push_back({b < def.val_count ? def.vals[b] : b, c->text});
       } else if (first) {
         s.label = first->text;
-      }
-    }
-    if (def.type == TYPE_FLOAT) {
-      s.defaultText = FloatText(def.def_f);
-      s.rangeText = def.has_range ? FloatText(def.range_low_f) + " to " + FloatText(def.range_high_f) : "any";
-    } else if (def.type == TYPE_BOOL) {
-      s.defaultText = def.def_i ? "true" : "false";
-      s.rangeText = "true or false";
-    } else {
-      s.defaultText = std::to_string(def.def_i);
-      if (def.val_count > 0) {
-        for (int v = 0; v < def.val_count; v++)
-          s.rangeText += (v ? v + 1 == def.val_count ? " or " : ", " : "") + std::to_string(def.vals[v]);
-      } else {
-        s.rangeText = def.has_range ? std::to_string(def.range_low_i) + " to " + std::to_string(def.range_high_i) : "any";
       }
     }
     settings_.push_back(s);
@@ -292,49 +346,7 @@ void MapSettings::Assign(TimeValue t, const std::string& assignment) const {
     }
     return;
   }
-  const ParamDef& def = *s.def;
-  if (def.type == TYPE_FLOAT) {
-    float f;
-    if (!ParseFloat(value, f)) UsageFail(quoted + ": \"" + value + "\" is not a number");
-    if (def.has_range && !(f >= def.range_low_f && f <= def.range_high_f))
-      UsageFail(quoted + " must be " + s.rangeText + ", not " + value);
-    pb_->SetValue(def.ID, t, f);
-    return;
-  }
-  if (def.type == TYPE_BOOL) {
-    int b;
-    if (!ParseBool(value, b)) UsageFail(quoted + " must be true or false (on, off, 1, 0), not \"" + value + "\"");
-    pb_->SetValue(def.ID, t, b);
-    return;
-  }
-  int v = 0;
-  std::string names;
-  for (const auto& [n, text] : s.valueNames) names += (names.empty() ? "" : ", ") + std::to_string(n) + " " + text;
-  if (!ParseInt(value, v)) {
-    // A choice by the name on its button, whole ("Transparency is white") or by a word of it
-    // that no other choice shares ("white").
-    std::vector<int> hits;
-    for (const auto& [n, text] : s.valueNames)
-      if (Key(text) == Key(value)) hits = {n};
-    if (hits.empty() && !Key(value).empty()) {
-      for (const auto& [n, text] : s.valueNames) {
-        std::string words = " " + Lower(text) + " ";
-        if (words.find(" " + Lower(value) + " ") != std::string::npos) hits.push_back(n);
-      }
-    }
-    if (hits.size() != 1)
-      UsageFail(quoted + ": \"" + value + "\" is not " + (names.empty() ? "a whole number" : "one of " + names));
-    v = hits[0];
-  }
-  bool ok = true;
-  if (def.val_count > 0) {
-    ok = false;
-    for (int i = 0; i < def.val_count; i++) ok = ok || def.vals[i] == v;
-  } else if (def.has_range) {
-    ok = v >= def.range_low_i && v <= def.range_high_i;
-  }
-  if (!ok) UsageFail(quoted + " must be " + s.rangeText + (names.empty() ? "" : " (" + names + ")") + ", not " + value);
-  pb_->SetValue(def.ID, t, v);
+  AssignBlock(pb_, s, t, value);
 }
 
 std::string MapSettings::Format(const Setting& s, TimeValue t) const {
@@ -365,4 +377,24 @@ std::string MapSettings::ValueName(const Setting& s, TimeValue t) const {
   for (const auto& [n, text] : s.valueNames)
     if (n == v) return text;
   return "";
+}
+
+const ParamDef* FindParam(ParamBlockDesc2* desc, const std::string& name) {
+  std::string wanted = Key(name);
+  for (int i = 0; i < desc->Count(); i++) {
+    const ParamDef& def = desc->GetParamDef(i);
+    if (wanted == Key(def.int_name) || wanted == Key(BlockSetting(def).shortName)) return &def;
+  }
+  return nullptr;
+}
+
+std::string ParamShortName(const ParamDef& def) { return BlockSetting(def).shortName; }
+
+void AssignParam(IParamBlock2* pb, TimeValue t, const std::string& assignment) {
+  size_t eq = assignment.find('=');
+  if (eq == std::string::npos) UsageFail("\"" + assignment + "\": expected NAME=VALUE");
+  std::string name = Trim(assignment.substr(0, eq));
+  const ParamDef* def = pb->GetDesc() ? FindParam(pb->GetDesc(), name) : nullptr;
+  if (!def) UsageFail("unknown parameter \"" + name + "\" (velmara params lists them)");
+  AssignBlock(pb, BlockSetting(*def), t, Trim(assignment.substr(eq + 1)));
 }

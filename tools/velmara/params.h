@@ -47,6 +47,11 @@ class MapSettings {
   std::vector<Setting> settings_;
 };
 
+// For callers that hold only the block (no rollup names): by short or internal name.
+const ParamDef* FindParam(ParamBlockDesc2* desc, const std::string& name);
+std::string ParamShortName(const ParamDef& def);
+void AssignParam(IParamBlock2* pb, TimeValue t, const std::string& assignment);
+
 // Whether a command-line word is an assignment rather than a file name.
 bool LooksLikeAssignment(const std::string& word);
 

@@ -87,7 +87,7 @@ int RunVary(const GlobalOptions& g, const VaryOptions& o) {
   if (o.seed.empty()) {
     std::random_device rd;
     seed = uint64_t(rd()) << 32 | rd();
-    std::printf("seed %llu (--seed %llu makes this set again)\n", (unsigned long long)seed, (unsigned long long)seed);
+    std::fprintf(stderr, "seed %llu (--seed %llu makes this set again)\n", (unsigned long long)seed, (unsigned long long)seed);
   } else {
     seed = ParseSeed(o.seed);
   }
@@ -111,7 +111,7 @@ int RunVary(const GlobalOptions& g, const VaryOptions& o) {
     RenderMap(g, map.get(), render);
     if (!o.scenes.empty()) {
       SaveSceneMap(map.get(), scenes.Name(i));
-      if (!g.quiet) std::printf("wrote %s\n", scenes.Name(i).c_str());
+      if (!g.quiet) std::fprintf(stderr, "wrote %s\n", scenes.Name(i).c_str());
     }
   }
   return 0;
