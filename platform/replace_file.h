@@ -339,7 +339,18 @@ class FileReplacer {
       return Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e) + "; it is unchanged");
     }
 #ifdef _WIN32
-    std::wstring from = d::Wide(temp_), to = d::Wide(final_);
+    // Full names: Wine's ReplaceFileW misreads relative ones once a common file dialog has run.
+    auto full = [](const std::string& p) {
+      std::wstring w = replace_file_detail::Wide(p);
+      DWORD need = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+      if (need == 0) return w;
+      std::wstring buf(need, L'\0');
+      DWORD n = GetFullPathNameW(w.c_str(), need, buf.data(), nullptr);
+      if (n == 0 || n >= need) return w;
+      buf.resize(n);
+      return buf;
+    };
+    std::wstring from = full(temp_), to = full(final_);
     // ReplaceFileW keeps the target's attributes and access control list.
     BOOL moved = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES
                      ? ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
