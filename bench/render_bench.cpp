@@ -30,9 +30,9 @@ double Now() {
 // Best of repeat renders of a side by side image: the least disturbed run on a busy machine.
 double SamplesPerSecond(Texmap* map, bool rows, int threads, int side, int repeat, std::vector<uint8_t>& image) {
   MapShaderSetup s;
-  s.map = map, s.channel = MapChannel::color, s.width = side, s.height = side, s.rows = rows;
   RenderJob job;
-  job.width = side, job.height = side, job.channels = 4, job.threads = threads;
+  job.grid.width = side, job.grid.height = side, job.values = 4, job.combine = Combine::alpha, job.threads = threads;
+  s.map = map, s.channel = MapChannel::color, s.du = job.grid.Du(), s.dv = job.grid.Dv(), s.rows = rows;
   double best = 1e30;
   for (int r = 0; r < repeat; r++) {
     double t0 = Now();

@@ -20,14 +20,16 @@ struct MapDeleter {
 };
 using MapPtr = std::unique_ptr<VelmaraTexmap, MapDeleter>;
 
-int Bytes(MapChannel c) { return c == MapChannel::color ? 4 : c == MapChannel::mono ? 1 : 3; }
+int Bytes(MapChannel c) { return ChannelValues(c); }
 
-std::vector<uint8_t> Render(Texmap* map, MapChannel channel, int w, int h, bool rows, int threads = 1) {
+std::vector<uint8_t> Render(Texmap* map, MapChannel channel, int w, int h, bool rows, int threads = 1,
+                            bool stretch = false) {
   std::vector<uint8_t> image(size_t(w) * size_t(h) * size_t(Bytes(channel)), 0xCD);
-  MapShaderSetup s;
-  s.map = map, s.channel = channel, s.width = w, s.height = h, s.bumpScale = 3.0f, s.rows = rows;
   RenderJob job;
-  job.width = w, job.height = h, job.channels = Bytes(channel), job.threads = threads;
+  job.grid.width = w, job.grid.height = h, job.grid.stretch = stretch;
+  job.values = Bytes(channel), job.combine = ChannelCombine(channel), job.threads = threads;
+  MapShaderSetup s;
+  s.map = map, s.channel = channel, s.du = job.grid.Du(), s.dv = job.grid.Dv(), s.bumpScale = 3.0f, s.rows = rows;
   RenderImage(job, [&](int) { return MakeMapShader(s); }, image.data());
   return image;
 }
@@ -96,8 +98,10 @@ const Mapping kMappings[] = {
      }},
 };
 
-const MapChannel kChannels[] = {MapChannel::color, MapChannel::mono, MapChannel::bump};
-const char* ChannelName(MapChannel c) { return c == MapChannel::color ? "color" : c == MapChannel::mono ? "mono" : "bump"; }
+const MapChannel kChannels[] = {MapChannel::color, MapChannel::mono, MapChannel::bump, MapChannel::value};
+const char* ChannelName(MapChannel c) {
+  return c == MapChannel::color ? "color" : c == MapChannel::mono ? "mono" : c == MapChannel::bump ? "bump" : "value";
+}
 
 // Wider than a chunk and a tile and not a multiple of eight, so every tail is taken.
 constexpr int kW = 141, kH = 19;
@@ -155,7 +159,8 @@ TEST(MapShader, TheMapAnswersItsRowInterfaceAndNothingElse) {
   EXPECT_EQ(map->GetTheUVGen()->GetInterface(I_VELMARA_ROW_EVAL), nullptr);
 }
 
-// A map without the interface: every pixel through EvalColor at the pixel's centre.
+// A map without the interface: every pixel through EvalColor at the pixel's centre (here
+// with both sides stretched over 0..1).
 class PlaceMap : public Texmap {
  public:
   RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessage) override { return REF_SUCCEED; }
@@ -172,7 +177,7 @@ class PlaceMap : public Texmap {
 
 TEST(MapShader, AMapWithoutRowsIsShadedPointByPoint) {
   PlaceMap map;
-  std::vector<uint8_t> image = Render(&map, MapChannel::color, 4, 2, true);
+  std::vector<uint8_t> image = Render(&map, MapChannel::color, 4, 2, true, 1, true);
   const uint8_t expected[] = {32, 191, 128, 255, 96, 191, 128, 255, 159, 191, 128, 255, 223, 191, 128, 255,
                               32, 64,  128, 255, 96, 64,  128, 255, 159, 64,  128, 255, 223, 64,  128, 255};
   EXPECT_EQ(image, std::vector<uint8_t>(std::begin(expected), std::end(expected)));
@@ -192,7 +197,7 @@ TEST_F(VelmaraRows, RenderedPngsAreThePerPointPictures) {
     RunOk({"render", "-q", "--width", "133", "--height", "21", "--set", "layer1type=0", "--bump-scale", "3", "--channel",
            ChannelName(ch), "-o", name});
     Png png = ReadPng(name);
-    ASSERT_EQ(png.channels, ch == MapChannel::color ? 4 : ch == MapChannel::mono ? 1 : 3);
+    ASSERT_EQ(png.channels, Bytes(ch));
     std::vector<uint8_t> perPoint = Render(map.get(), ch, 133, 21, false);
     EXPECT_EQ(png.pixels, perPoint) << ChannelName(ch);
   }

@@ -1,12 +1,19 @@
-// velmara render: the map over the unit square, through Update and the shading entry points.
+// velmara render: the map over the unit square, through Update and the shading entry points,
+// streamed into a PNG or written as OpenEXR; one picture or a sequence of frames.
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
 
+#include "exr_writer.h"
 #include "png_writer.h"
+#include "replace_file.h"
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/module_host.h"
@@ -18,53 +25,285 @@
 
 namespace {
 
-// One thread's shader. A map that answers the row interface is handed whole rows of (u, v);
-// any other is shaded a point at a time.
-std::unique_ptr<RowShader> MakeShader(Texmap* map, MapChannel channel, const RenderOptions& o) {
-  MapShaderSetup setup;
-  setup.map = map;
-  setup.channel = channel;
-  setup.width = o.width;
-  setup.height = o.height;
-  setup.time = o.time;
-  setup.bumpScale = o.bumpScale;
-  return MakeMapShader(setup);
-}
+constexpr int kTicksPerFrame = 160;  // as the host counts
 
 int CoreCount() {
   unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : int(n);
 }
 
+bool EndsWith(const std::string& s, const std::string& tail) {
+  if (s.size() < tail.size()) return false;
+  for (size_t i = 0; i < tail.size(); i++)
+    if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
+  return true;
+}
+
+struct Frames {
+  int start = 0, end = 0, step = 1;
+};
+
+int ParseFrameNumber(const std::string& text, const std::string& whole) {
+  size_t used = 0;
+  int v = 0;
+  try {
+    v = std::stoi(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (text.empty() || used != text.size() || v < -1000000 || v > 1000000)
+    UsageFail("--frames " + whole + ": give START:END or START:END:STEP in whole frames (-1000000 to 1000000)");
+  return v;
+}
+
+Frames ParseFrames(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t colon; (colon = text.find(':', from)) != std::string::npos; from = colon + 1)
+    parts.push_back(text.substr(from, colon - from));
+  parts.push_back(text.substr(from));
+  if (parts.size() < 2 || parts.size() > 3)
+    UsageFail("--frames " + text + ": give START:END or START:END:STEP in whole frames");
+  Frames f;
+  f.start = ParseFrameNumber(parts[0], text);
+  f.end = ParseFrameNumber(parts[1], text);
+  if (parts.size() == 3) f.step = ParseFrameNumber(parts[2], text);
+  if (f.step < 1) UsageFail("--frames " + text + ": STEP must be at least 1");
+  if (f.end < f.start) UsageFail("--frames " + text + ": END comes before START");
+  return f;
+}
+
+// The output pattern of a sequence: exactly one %d (with an optional 0 flag and width),
+// and %% for a percent sign.
+void CheckPattern(const std::string& pattern) {
+  int conversions = 0;
+  for (size_t i = 0; i < pattern.size(); i++) {
+    if (pattern[i] != '%') continue;
+    if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+      i++;
+      continue;
+    }
+    size_t j = i + 1;
+    if (j < pattern.size() && pattern[j] == '0') j++;
+    size_t digits = 0;
+    while (j < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[j]))) j++, digits++;
+    if (j >= pattern.size() || pattern[j] != 'd' || digits > 2)
+      UsageFail("-o " + pattern + ": a sequence's file name takes %d for the frame number (such as frame-%04d.png)");
+    conversions++;
+    i = j;
+  }
+  if (conversions != 1)
+    UsageFail("-o " + pattern + ": a sequence's file name takes exactly one %d for the frame number");
+}
+
+std::string FrameName(const std::string& pattern, int frame) {
+  char buf[4096];
+  int n = std::snprintf(buf, sizeof buf, pattern.c_str(), frame);
+  if (n < 0 || size_t(n) >= sizeof buf) UsageFail("-o " + pattern + ": the file name is too long");
+  return buf;
+}
+
+struct Picture {
+  MapChannel channel = MapChannel::color;
+  SampleGrid grid;
+  bool exr = false;
+  bool flipGreen = false;
+  int threads = 1;
+};
+
+// One PixelShader per thread, all on the same map.
+std::vector<std::unique_ptr<PixelShader>> MakeShaders(Texmap* map, const Picture& p, const RenderOptions& o,
+                                                      TimeValue t) {
+  MapShaderSetup setup;
+  setup.map = map;
+  setup.channel = p.channel;
+  setup.time = t;
+  setup.du = p.grid.Du();
+  setup.dv = p.grid.Dv();
+  setup.bumpScale = o.bumpScale;
+  std::vector<std::unique_ptr<PixelShader>> shaders;
+  for (int i = 0; i < p.threads; i++) {
+    std::unique_ptr<PointShader> shader = MakeMapShader(setup);
+    if (!shader) Fail("the map offers no value channel (it has no row interface)");
+    shaders.push_back(
+        std::make_unique<PixelShader>(p.grid, ChannelValues(p.channel), ChannelCombine(p.channel), std::move(shader)));
+  }
+  return shaders;
+}
+
+void WritePngPicture(Texmap* map, const Picture& p, const RenderOptions& o, TimeValue t, const std::string& path,
+                     bool progressOn) {
+  const int values = ChannelValues(p.channel);
+  const Combine combine = ChannelCombine(p.channel);
+  const int width = p.grid.width;
+  std::vector<std::unique_ptr<PixelShader>> shaders = MakeShaders(map, p, o, t);
+  std::vector<std::vector<float>> rows(size_t(p.threads), std::vector<float>(size_t(width) * size_t(values)));
+  const size_t rowBytes = size_t(width) * size_t(values) * size_t(o.depth / 8);
+  const int maxValue = o.depth == 8 ? 255 : 65535;
+  RenderProgress progress(progressOn, 1.0);
+  std::atomic<int64_t> done{0};
+  PngRowSource source = [&](int worker, int y, int count, uint8_t* out) {
+    std::vector<float>& row = rows[size_t(worker)];
+    for (int r = 0; r < count; r++, out += rowBytes) {
+      shaders[size_t(worker)]->Row(y + r, 0, width, row.data());
+      StoreChannels(combine, o.depth, row.data(), row.size(), out);
+      if (p.flipGreen)
+        for (int x = 0; x < width; x++) {
+          if (o.depth == 8) {
+            out[3 * x + 1] = uint8_t(maxValue - out[3 * x + 1]);
+          } else {
+            uint8_t* g = out + 6 * x + 2;
+            int w = maxValue - (g[0] << 8 | g[1]);
+            g[0] = uint8_t(w >> 8), g[1] = uint8_t(w);
+          }
+        }
+    }
+    // Rows at the seams of the encoder's pieces are made twice; the line stops at 100.
+    int64_t n = done.fetch_add(count) + count;
+    if (worker == 0) progress.Report(n < p.grid.height ? n : p.grid.height, p.grid.height);
+    return true;
+  };
+  PngFormat format;
+  format.width = width, format.height = p.grid.height, format.channels = values, format.depth = o.depth;
+  std::string error;
+  if (!WritePngFile(path, format, p.threads, source, error)) Fail(error);
+  progress.Finish(p.grid.height);
+}
+
+void WriteExrPicture(Texmap* map, const Picture& p, const RenderOptions& o, TimeValue t, const std::string& path,
+                     bool progressOn) {
+  const int values = ChannelValues(p.channel);
+  const int width = p.grid.width, height = p.grid.height;
+  const size_t pixels = size_t(width) * size_t(height);
+  // EXR files are written whole: the planes are held.
+  std::vector<std::vector<float>> planes;
+  try {
+    planes.assign(size_t(values), std::vector<float>(pixels));
+  } catch (const std::bad_alloc&) {
+    Fail(path + ": not enough memory for a " + std::to_string(width) + " by " + std::to_string(height) + " image");
+  }
+  std::vector<std::unique_ptr<PixelShader>> shaders = MakeShaders(map, p, o, t);
+  std::atomic<int> next{0};
+  RenderProgress progress(progressOn, 1.0);
+  auto work = [&](int worker) {
+    std::vector<float> row(size_t(width) * size_t(values));
+    for (int y; (y = next.fetch_add(1)) < height;) {
+      shaders[size_t(worker)]->Row(y, 0, width, row.data());
+      size_t at = size_t(y) * size_t(width);
+      for (int x = 0; x < width; x++) {
+        const float* px = &row[size_t(x) * size_t(values)];
+        if (p.channel == MapChannel::color) {
+          // EXR colour is premultiplied by its alpha.
+          for (int c = 0; c < 3; c++) planes[size_t(c)][at + size_t(x)] = px[c] * px[3];
+          planes[3][at + size_t(x)] = px[3];
+        } else {
+          for (int c = 0; c < values; c++) planes[size_t(c)][at + size_t(x)] = px[c];
+          if (p.flipGreen) planes[1][at + size_t(x)] = -px[1];
+        }
+      }
+      if (worker == 0) progress.Report(y, height);
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int i = 1; i < p.threads; i++) {
+    try {
+      workers.emplace_back(work, i);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work(0);
+  for (auto& w : workers) w.join();
+  progress.Finish(height);
+  std::vector<ExrPlane> named;
+  static const char* const kColour[4] = {"R", "G", "B", "A"};
+  for (int c = 0; c < values; c++)
+    named.push_back({values == 1 ? std::string("Y") : std::string(kColour[c]), planes[size_t(c)].data()});
+  std::string error;
+  if (!WriteExr(path, width, height, named, o.float32, error)) Fail(error);
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  if (!in) Fail(from + ": cannot read it again for the next frame");
+  FileReplacer out;
+  std::string error;
+  if (!out.Begin(to, &error)) {
+    std::fclose(in);
+    Fail(error);
+  }
+  char buf[1 << 16];
+  bool ok = true;
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+    if (std::fwrite(buf, 1, n, out.stream()) != n) ok = false;
+  if (std::ferror(in)) ok = false;
+  std::fclose(in);
+  if (!ok) Fail(to + ": could not write the image");
+  if (!out.Commit(&error)) Fail(error);
+}
+
 }  // namespace
 
 int RunRender(const GlobalOptions& g, const RenderOptions& o) {
-  MapChannel channel = o.channel == "mono" ? MapChannel::mono : o.channel == "bump" ? MapChannel::bump : MapChannel::color;
-  int channels = channel == MapChannel::color ? 4 : channel == MapChannel::mono ? 1 : 3;
-  CheckWritable(o.out);
+  Picture p;
+  p.channel = o.channel == "mono"   ? MapChannel::mono
+              : o.channel == "bump" ? MapChannel::bump
+              : o.channel == "value" ? MapChannel::value
+                                     : MapChannel::color;
+  p.exr = EndsWith(o.out, ".exr");
+  if (p.exr && o.depth != 8) UsageFail("--depth is for PNG files; an EXR file holds half floats, or 32-bit with --float32");
+  if (!p.exr && o.float32) UsageFail("--float32 is for EXR files (-o NAME.exr)");
+  if (o.normalY != "up" && p.channel != MapChannel::bump) UsageFail("--normal-y goes with --channel bump");
+  p.flipGreen = p.channel == MapChannel::bump && o.normalY == "down";
+  p.grid.width = o.width, p.grid.height = o.height, p.grid.samples = o.samples, p.grid.stretch = o.stretch;
+  p.threads = o.threads > 0 ? o.threads : CoreCount();
+
+  Frames frames;
+  bool sequence = !o.frames.empty();
+  if (sequence) {
+    frames = ParseFrames(o.frames);
+    CheckPattern(o.out);
+    if (o.time != 0) UsageFail("--time and --frames: a sequence takes its times from its frames");
+  }
+  CheckWritable(sequence ? FrameName(o.out, frames.start) : o.out);
   VelmaraModule& m = LoadVelmaraModule(g);
   MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time);
+  const bool progressOn = !g.quiet && isatty(STDERR_FILENO);
 
-  Interval valid = FOREVER;
-  map->Update(o.time, valid);
-
-  std::vector<uint8_t> image;
-  try {
-    image.resize(size_t(o.width) * size_t(o.height) * size_t(channels));
-  } catch (const std::bad_alloc&) {
-    Fail(o.out + ": not enough memory for a " + std::to_string(o.width) + " by " + std::to_string(o.height) + " image");
+  auto render = [&](TimeValue t, const std::string& path) {
+    if (p.exr) WriteExrPicture(map.get(), p, o, t, path, progressOn);
+    else WritePngPicture(map.get(), p, o, t, path, progressOn);
+  };
+  if (!sequence) {
+    Interval valid = FOREVER;
+    map->Update(o.time, valid);
+    render(o.time, o.out);
+    if (!g.quiet && o.out != "-")
+      std::printf("wrote %s (%d by %d, %s)\n", o.out.c_str(), o.width, o.height, o.channel.c_str());
+    return 0;
   }
-  RenderJob job;
-  job.width = o.width;
-  job.height = o.height;
-  job.channels = channels;
-  job.threads = o.threads > 0 ? o.threads : CoreCount();
-  job.progress = !g.quiet && isatty(STDERR_FILENO);
-  RenderImage(job, [&](int) { return MakeShader(map.get(), channel, o); }, image.data());
-
-  std::string error;
-  if (!WritePng(o.out, o.width, o.height, channels, image.data(), error)) Fail(error);
-  if (!g.quiet) std::printf("wrote %s (%d by %d, %s)\n", o.out.c_str(), o.width, o.height, o.channel.c_str());
+  std::string previous;
+  Interval previousValid = NEVER;
+  int written = 0, reused = 0;
+  for (int64_t f = frames.start; f <= frames.end; f += frames.step) {
+    TimeValue t = TimeValue(f * kTicksPerFrame);
+    std::string path = FrameName(o.out, int(f));
+    // A map that holds still over this frame's time gives the previous frame's pixels.
+    if (!previous.empty() && previousValid.InInterval(t)) {
+      CopyFile(previous, path);
+      reused++;
+    } else {
+      Interval valid = FOREVER;
+      map->Update(t, valid);
+      previousValid = valid;
+      render(t, path);
+      written++;
+    }
+    previous = path;
+  }
+  if (!g.quiet)
+    std::printf("wrote %d frames (%d rendered, %d unchanged from the frame before), %d by %d, %s\n",
+                written + reused, written, reused, o.width, o.height, o.channel.c_str());
   return 0;
 }
 
@@ -73,22 +312,47 @@ namespace {
 const CommandRegistration kRender(10, [](CommandLine& cl) {
   auto o = std::make_shared<RenderOptions>();
   auto size = std::make_shared<int>(0);
-  CLI::App* cmd = cl.app.add_subcommand("render", "render the map of a scene (or a new map) to a PNG");
+  CLI::App* cmd = cl.app.add_subcommand("render", "render the map of a scene (or a new map) to a PNG or OpenEXR file");
   AddSceneArgument(cmd, o->scene, false);
-  cmd->add_option("-o,--output", o->out, "PNG file to write")->capture_default_str();
+  cmd->add_option("-o,--output", o->out,
+                  "file to write: NAME.png, NAME.exr, or - for a PNG on standard output; with --frames a "
+                  "pattern such as frame-%04d.png")
+      ->capture_default_str();
   auto* sizeOpt = cmd->add_option("--size", *size, "width and height, 1 to 16384 (default 512)")->check(SizeRange());
   cmd->add_option("--width", o->width, "image width, 1 to 16384")->check(SizeRange())->excludes(sizeOpt);
   cmd->add_option("--height", o->height, "image height, 1 to 16384")->check(SizeRange())->excludes(sizeOpt);
-  cmd->add_option("--threads", o->threads, "threads to render on (default: every core)")->check(CLI::Range(1, 1024));
-  cmd->add_option("--channel", o->channel, "color (RGBA), mono (grey) or bump (normal map)")
-      ->check(CLI::IsMember({"color", "mono", "bump"}))
+  cmd->add_option("--threads", o->threads, "threads to render and compress on (default: every core)")
+      ->check(CLI::Range(1, 1024));
+  cmd->add_option("--channel", o->channel,
+                  "color (RGBA), mono (grey), value (the pattern's gradient position, a continuous height "
+                  "map) or bump (normal map)")
+      ->check(CLI::IsMember({"color", "mono", "bump", "value"}))
       ->capture_default_str();
+  cmd->add_option("--depth", o->depth, "PNG bits per channel: 8 or 16")
+      ->check(CLI::IsMember({8, 16}))
+      ->capture_default_str();
+  cmd->add_flag("--float32", o->float32, "EXR: 32-bit floats instead of half floats");
+  cmd->add_option("--samples", o->samples,
+                  "N by N stratified samples per pixel, averaged (1 to 16; 1 is one sample at the centre)")
+      ->check(CLI::Range(1, 16))
+      ->capture_default_str();
+  cmd->add_flag("--stretch", o->stretch,
+                "map both sides of the image to 0..1 (default: square pixels, the longer side spans 0..1)");
   cmd->add_option("--set", o->sets, "set a parameter first: NAME=VALUE (\"U Scale=2\" or uscale=2)")
       ->allow_extra_args(false);
   cmd->add_option("--gradient", o->gradient, "apply a gradient file (.OG) first");
-  cmd->add_option("--time", o->time, "time in ticks")->capture_default_str();
-  cmd->add_option("--bump-scale", o->bumpScale, "strength of the bump normal map")
+  cmd->add_option("--time", o->time, "time in ticks (160 a frame)")->capture_default_str();
+  cmd->add_option("--frames", o->frames,
+                  "render frames START to END (every STEP-th; 160 ticks a frame) into files named by -o's %d");
+  cmd->add_option("--bump-scale", o->bumpScale,
+                  "bump: how far the pattern's slope tilts the normal; the normal is (-s dm/du, -s dm/dv, 1) "
+                  "made unit length, m the mono value and u, v spanning the image")
       ->check(CLI::Range(-1e6f, 1e6f))
+      ->capture_default_str();
+  cmd->add_option("--normal-y", o->normalY,
+                  "bump: green up (OpenGL convention: green grows towards the top of the image, the default) "
+                  "or down (DirectX convention: green flipped)")
+      ->check(CLI::IsMember({"up", "down"}))
       ->capture_default_str();
   cl.Handle(cmd, [o, size](const GlobalOptions& g) {
     if (*size > 0) o->width = o->height = *size;
