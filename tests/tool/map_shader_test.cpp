@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+
 #include "host/param_block.h"
+#include "stb_png_reference.h"
 #include "sdk/shade_context.h"
 #include "tests/host/host_test_util.h"
 #include "tool_harness.h"
@@ -200,6 +203,45 @@ TEST_F(VelmaraRows, RenderedPngsAreThePerPointPictures) {
     ASSERT_EQ(png.channels, Bytes(ch));
     std::vector<uint8_t> perPoint = Render(map.get(), ch, 133, 21, false);
     EXPECT_EQ(png.pixels, perPoint) << ChannelName(ch);
+  }
+}
+
+// One sample a pixel is the picture and the file of the whole-image renderer and writer that
+// the streaming ones replaced: a pixel's centre, 8-bit channels, stb_image_write's bytes.
+TEST_F(VelmaraRows, OneSampleIsTheOldRenderersFileByteForByte) {
+  AttachModule();
+  MapPtr map(NewMap());
+  Interval valid = FOREVER;
+  map->Update(0, valid);
+  const int n = 301;  // several pieces of the deflate stream, not on row boundaries
+  for (MapChannel ch : {MapChannel::color, MapChannel::mono, MapChannel::bump}) {
+    const int bytes = Bytes(ch);
+    std::vector<uint8_t> image(size_t(n) * n * size_t(bytes));
+    PointShadeContext sc;
+    sc.duvw = Point3(1.0f / float(n), 1.0f / float(n), 0.0f);
+    uint8_t* out = image.data();
+    for (int y = 0; y < n; y++)
+      for (int x = 0; x < n; x++) {
+        sc.uvw = Point3((float(x) + 0.5f) / float(n), 1.0f - (float(y) + 0.5f) / float(n), 0.0f);
+        if (ch == MapChannel::color) {
+          AColor c = map->EvalColor(sc);
+          *out++ = ChannelTo8(c.r), *out++ = ChannelTo8(c.g), *out++ = ChannelTo8(c.b), *out++ = ChannelTo8(c.a);
+        } else if (ch == MapChannel::mono) {
+          *out++ = ChannelTo8(map->EvalMono(sc));
+        } else {
+          Point3 d = map->EvalNormalPerturb(sc);
+          float nx = -3.0f * d.x, ny = -3.0f * d.y, nz = 1.0f;
+          float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+          *out++ = ChannelTo8(0.5f * (nx / len) + 0.5f);
+          *out++ = ChannelTo8(0.5f * (ny / len) + 0.5f);
+          *out++ = ChannelTo8(0.5f * (nz / len) + 0.5f);
+        }
+      }
+    std::string error;
+    ASSERT_TRUE(WriteStbPng(Path("old.png"), n, n, bytes, image.data(), error)) << error;
+    RunOk({"render", "-q", "--size", std::to_string(n), "--bump-scale", "3", "--channel", ChannelName(ch), "-o",
+           "new.png"});
+    EXPECT_EQ(ReadBytes("new.png"), ReadBytes("old.png")) << ChannelName(ch);
   }
 }
 

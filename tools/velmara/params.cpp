@@ -8,6 +8,12 @@
 #include "host/param_table.h"
 #include "tools/velmara/tool_error.h"
 
+std::string FloatText(float f) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, f);
+  return std::string(buf, r.ptr);
+}
+
 namespace {
 
 std::string Lower(const std::string& s) {
@@ -20,12 +26,6 @@ std::string Trim(const std::string& s) {
   size_t a = s.find_first_not_of(" \t");
   size_t b = s.find_last_not_of(" \t");
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
-std::string FloatText(float f) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, f);
-  return std::string(buf, r.ptr);
 }
 
 std::string Quoted(const ParamDef& def) { return std::string("\"") + def.int_name + "\""; }

@@ -17,6 +17,9 @@ std::string ParamShortName(const ParamDef& def);
 // time t. Throws a usage error naming the parameter, its range and the value.
 void AssignParam(IParamBlock2* pb, TimeValue t, const std::string& assignment);
 
+// A float in shortest round-trip form.
+std::string FloatText(float f);
+
 // The value at t as text: floats in shortest round-trip form, booleans as true/false.
 std::string FormatParam(IParamBlock2* pb, const ParamDef& def, TimeValue t);
 // Same, as a JSON value.

@@ -37,6 +37,19 @@ void Show(Texmap* map, bool json) {
     }
     for (const SavedKey& k : keys)
       std::printf("key %d = %d %d %d %d\n", k.number, k.position, k.red, k.green, k.blue);
+    for (int i = 0; i < desc->Count(); i++) {
+      const ParamDef& def = desc->GetParamDef(i);
+      int n = pb->GetKeyCount(def.ID);
+      if (n == 0) continue;
+      std::printf("animation %s =", def.int_name);
+      for (int k = 0; k < n; k++) {
+        TimeValue t;
+        float v;
+        pb->GetKey(def.ID, k, t, v);
+        std::printf(" %d:%s", int(t), FloatText(v).c_str());
+      }
+      std::printf("\n");
+    }
     return;
   }
   std::printf("{\n  \"parameters\": {\n");
@@ -51,7 +64,25 @@ void Show(Texmap* map, bool json) {
     std::printf("    {\"number\": %d, \"position\": %d, \"red\": %d, \"green\": %d, \"blue\": %d}%s\n", k.number,
                 k.position, k.red, k.green, k.blue, i + 1 < keys.size() ? "," : "");
   }
-  std::printf("  ]\n}\n");
+  std::printf("  ],\n  \"animation\": {");
+  bool first = true;
+  for (int i = 0; i < desc->Count(); i++) {
+    const ParamDef& def = desc->GetParamDef(i);
+    int n = pb->GetKeyCount(def.ID);
+    if (n == 0) continue;
+    std::printf("%s\n    %s: [", first ? "" : ",", JsonString(def.int_name).c_str());
+    first = false;
+    for (int k = 0; k < n; k++) {
+      TimeValue t;
+      float v;
+      pb->GetKey(def.ID, k, t, v);
+      std::string text = FloatText(v);
+      if (text == "nan" || text == "inf" || text == "-inf") text = "null";
+      std::printf("%s{\"time\": %d, \"value\": %s}", k ? ", " : "", int(t), text.c_str());
+    }
+    std::printf("]");
+  }
+  std::printf("%s}\n}\n", first ? "" : "\n  ");
 }
 
 }  // namespace
