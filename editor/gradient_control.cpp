@@ -5,14 +5,10 @@
 
 #include "editor/gradient_file.h"
 #include "engine/channels.h"
+#include "engine/trunc_to_int.h"
 
 namespace {
 
-// Fixed layout of the control, in client pixels.
-constexpr int kLastColumn = 302;   // the bar's frame runs from column 0 to 302
-constexpr int kBarTop = 1, kBarBottom = 29;
-constexpr int kStripTop = 31, kStripBottom = 48;
-constexpr int kKeyZoneTop = 30, kKeyZoneBottom = 50;
 constexpr int kHitReach = 3;
 constexpr COLORREF kSelectedOutline = 0xFFFFFF, kKeyOutline = 0xD2D2D2, kBetweenKeys = 0xAAAAAA;
 
@@ -20,13 +16,6 @@ constexpr COLORREF kSelectedOutline = 0xFFFFFF, kKeyOutline = 0xD2D2D2, kBetween
 constexpr int64_t kClipLeft = -1, kClipRight = kLastColumn + 1;
 
 int64_t Clip(int64_t c) { return c < kClipLeft ? kClipLeft : (c > kClipRight ? kClipRight : c); }
-
-int32_t ToInt(float v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return int32_t(v);
-}
 
 COLORREF Grey(int64_t level) { return COLORREF(uint32_t(level) & 0xFF) * 0x010101u; }
 
@@ -92,10 +81,11 @@ void Paint(GradientOwner& owner, HWND hWnd) {
         float fj = float(j);
         COLORREF c;
         if (grey) {
-          c = Grey(ToInt((fj * rs + fj * gs + fj * bs + float(a.red) + float(a.green) + float(a.blue)) *
-                         kOneThird));
+          c = Grey(TruncToInt((fj * rs + fj * gs + fj * bs + float(a.red) + float(a.green) + float(a.blue)) *
+                              kOneThird));
         } else {
-          c = Rgb(ToInt(fj * rs + float(a.red)), ToInt(fj * gs + float(a.green)), ToInt(fj * bs + float(a.blue)));
+          c = Rgb(TruncToInt(fj * rs + float(a.red)), TruncToInt(fj * gs + float(a.green)),
+                  TruncToInt(fj * bs + float(a.blue)));
         }
         BarColumn(dc, s + j, c);
       }

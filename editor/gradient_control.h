@@ -7,6 +7,13 @@
 #include "host/host_api.h"
 #include "resources/resource.h"
 
+// Fixed layout of the control, in client pixels: a right click on the bar opens the
+// gradient menu, one in the key zone on a key opens the key menu.
+constexpr int kLastColumn = 302;  // the bar's frame runs from column 0 to 302
+constexpr int kBarTop = 1, kBarBottom = 29;
+constexpr int kStripTop = 31, kStripBottom = 48;
+constexpr int kKeyZoneTop = 30, kKeyZoneBottom = 50;
+
 // What the editor needs of the map whose gradient it edits.
 class GradientOwner {
  public:

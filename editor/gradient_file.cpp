@@ -4,20 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/gradient_key_codec.h"
 #include "host/host_api.h"
 
 namespace {
-
-void PutInt(unsigned char* out, int32_t v) {
-  uint32_t u = uint32_t(v);
-  for (int i = 0; i < 4; i++) out[i] = (unsigned char)((u >> (8 * i)) & 0xFF);
-}
-
-int32_t GetInt(const unsigned char* in) {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; i++) u |= uint32_t(in[i]) << (8 * i);
-  return int32_t(u);
-}
 
 bool ReplaceFile(const std::string& from, const char* to) {
 #ifdef _WIN32
@@ -33,17 +23,10 @@ bool SaveGradientFile(const GradientTable& g, const char* path) {
   if (!path || !*path) return false;
   int n = UsableKeyCount(g);
   int32_t count = g.keyCount > kMaxKeys ? kMaxKeys : g.keyCount;
-  unsigned char bytes[4 + 16 * kMaxKeys];
-  PutInt(bytes, count);
-  for (int i = 1; i <= n; i++) {
-    const GradientKey& k = g.keys[i];
-    unsigned char* at = bytes + 4 + 16 * (i - 1);
-    PutInt(at, k.position);
-    PutInt(at + 4, k.red);
-    PutInt(at + 8, k.green);
-    PutInt(at + 12, k.blue);
-  }
-  size_t size = 4 + 16 * size_t(n);
+  uint8_t bytes[kStoredIntBytes + kStoredKeyBytes * kMaxKeys];
+  EncodeStoredInt(count, bytes);
+  for (int i = 1; i <= n; i++) EncodeStoredKey(g.keys[i], bytes + kStoredIntBytes + kStoredKeyBytes * (i - 1));
+  size_t size = kStoredIntBytes + kStoredKeyBytes * size_t(n);
   std::string temp = std::string(path) + ".tmp";
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) return false;
@@ -60,21 +43,18 @@ bool LoadGradientFile(GradientTable& g, const char* path) {
   if (!path || !*path) return false;
   std::FILE* f = std::fopen(path, "rb");
   if (!f) return false;
-  unsigned char bytes[16 * kMaxKeys];
+  uint8_t bytes[kStoredKeyBytes * kMaxKeys];
   int32_t count = 0;
-  bool ok = std::fread(bytes, 1, 4, f) == 4;
+  bool ok = std::fread(bytes, 1, kStoredIntBytes, f) == kStoredIntBytes;
   if (ok) {
-    count = GetInt(bytes);
+    count = DecodeStoredInt(bytes);
     ok = count >= 1 && count <= kMaxKeys;
   }
-  size_t size = 16 * size_t(count);
+  size_t size = kStoredKeyBytes * size_t(count);
   ok = ok && std::fread(bytes, 1, size, f) == size;
   std::fclose(f);
   if (!ok) return false;
   g.keyCount = count;
-  for (int i = 1; i <= count; i++) {
-    const unsigned char* at = bytes + 16 * (i - 1);
-    g.keys[i] = {GetInt(at), GetInt(at + 4), GetInt(at + 8), GetInt(at + 12)};
-  }
+  for (int i = 1; i <= count; i++) g.keys[i] = DecodeStoredKey(bytes + kStoredKeyBytes * (i - 1));
   return true;
 }

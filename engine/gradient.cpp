@@ -3,16 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
-namespace {
+#include "engine/trunc_to_int.h"
 
-// Whole-number conversion that stays defined for any double: NaN gives 0, out-of-range
-// values saturate.
-int32_t TruncToInt(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return int32_t(v);
-}
+namespace {
 
 void Swap(GradientKey& a, GradientKey& b) {
   GradientKey t = a;

@@ -1,5 +1,7 @@
 #include "engine/pattern_batch.h"
 
+#include "engine/trunc_to_int.h"
+
 namespace {
 
 constexpr int L = kNoiseLanes;
@@ -69,13 +71,6 @@ void PositionBlock(const PatternSettings& s, const float* u, const float* v, flo
     if (!(m >= 0.0f)) m = 0.0f;  // negatives and NaN
     t[i] = s.reverse ? 1.0f - m : m;
   }
-}
-
-int32_t TruncToInt(double v) {
-  if (!(v == v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return int32_t(v);
 }
 
 // LookupGradient step for step, with the key positions converted once per row and a

@@ -2,19 +2,8 @@
 // chunk per key) and its cloning.
 #include <new>
 
+#include "engine/gradient_key_codec.h"
 #include "host/texmap.h"
-
-namespace {
-
-void PutLE(uint8_t* p, int32_t v) {
-  for (int i = 0; i < 4; i++) p[i] = uint8_t(uint32_t(v) >> (8 * i));
-}
-
-int32_t GetLE(const uint8_t* p) {
-  return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-
-}  // namespace
 
 IOResult VelmaraTexmap::Save(ISave* isave) {
   ULONG nb;
@@ -23,20 +12,16 @@ IOResult VelmaraTexmap::Save(ISave* isave) {
   if (r != IO_OK) return r;
   isave->EndChunk();
 
-  uint8_t b[16];
-  PutLE(b, gradient.keyCount);
+  uint8_t b[kStoredKeyBytes];
+  EncodeStoredInt(gradient.keyCount, b);
   isave->BeginChunk(KEY_COUNT_CHUNK);
-  isave->Write(b, 4, &nb);
+  isave->Write(b, kStoredIntBytes, &nb);
   isave->EndChunk();
 
   for (int i = 1; i <= UsableKeyCount(gradient); i++) {
-    const GradientKey& k = gradient.keys[i];
-    PutLE(b, k.position);
-    PutLE(b + 4, k.red);
-    PutLE(b + 8, k.green);
-    PutLE(b + 12, k.blue);
+    EncodeStoredKey(gradient.keys[i], b);
     isave->BeginChunk((unsigned short)(KEY_CHUNK_BASE + i));
-    isave->Write(b, 16, &nb);
+    isave->Write(b, kStoredKeyBytes, &nb);
     isave->EndChunk();
   }
   return IO_OK;
@@ -46,21 +31,21 @@ IOResult VelmaraTexmap::Save(ISave* isave) {
 // and a body shorter than its field leaves the field as it was.
 IOResult VelmaraTexmap::Load(ILoad* iload) {
   ULONG nb;
-  uint8_t b[16];
+  uint8_t b[kStoredKeyBytes];
   while (iload->OpenChunk() == IO_OK) {
     IOResult r = IO_OK;
     int id = iload->CurChunkID();
     if (id == HEADER_CHUNK) {
       r = MtlBase::Load(iload);
     } else if (id == KEY_COUNT_CHUNK) {
-      if (iload->Read(b, 4, &nb) == IO_OK && nb == 4) {
-        int32_t count = GetLE(b);
+      if (iload->Read(b, kStoredIntBytes, &nb) == IO_OK && nb == kStoredIntBytes) {
+        int32_t count = DecodeStoredInt(b);
         gradient.keyCount = count > kMaxKeys ? kMaxKeys : count;
       }
     } else if (id > KEY_CHUNK_BASE && id <= KEY_CHUNK_BASE + kMaxKeys) {
       int i = id - KEY_CHUNK_BASE;
-      if (i <= gradient.keyCount && iload->Read(b, 16, &nb) == IO_OK && nb == 16)
-        gradient.keys[i] = {GetLE(b), GetLE(b + 4), GetLE(b + 8), GetLE(b + 12)};
+      if (i <= gradient.keyCount && iload->Read(b, kStoredKeyBytes, &nb) == IO_OK && nb == kStoredKeyBytes)
+        gradient.keys[i] = DecodeStoredKey(b);
     }
     iload->CloseChunk();
     if (r != IO_OK) return r;

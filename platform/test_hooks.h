@@ -1,89 +1,22 @@
-// Hooks into the platform stand-in for tests and the velmara host only: they play the
-// user's part where the real platform would wait for one (menus, file dialogs, the colour
-// picker), and read what a window shows. The system's code never includes this header.
+// Hooks into the platform stand-in for tests only: they read what a window shows and count
+// what the code made. Tests play the user through the headless host's own service, whose
+// names they also find here. Neither the system's code nor velmara includes this header.
 #pragma once
 
 #include <windows.h>
 
-#include <string>
-#include <utility>
 #include <vector>
+
+#include "headless_user.h"
 
 namespace test_hooks {
 
-// ---- Popup menus ---------------------------------------------------------------------
-// The next TrackPopupMenu chooses this command (0: the menu is dismissed). A greyed,
-// disabled or missing item cannot be chosen, as on screen.
-void ChoosePopupItem(UINT id);
-
-struct PopupItem {
-  UINT id = 0;     // 0xFFFFFFFF for a submenu
-  UINT flags = 0;  // MF_SEPARATOR, MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP, ...
-  std::string text;
-};
-struct PopupRecord {
-  int shown = 0;  // number of popups shown so far
-  HMENU menu = nullptr;
-  HWND owner = nullptr;
-  UINT flags = 0;
-  int x = 0, y = 0;
-  std::vector<PopupItem> items;  // the menu as it was shown
-  UINT chosen = 0;
-};
-const PopupRecord& LastPopup();
-
-// ---- Common file dialogs -------------------------------------------------------------
-// Queues the user's answer to the next file dialog: the name typed (a path), or null for
-// Cancel. A dialog without a queued answer is cancelled.
-void AnswerFileDialog(const char* typed);
-
-struct FileDialogRecord {
-  int shown = 0;
-  bool save = false;
-  HWND owner = nullptr;
-  HINSTANCE instance = nullptr;
-  std::string title;
-  std::vector<std::pair<std::string, std::string>> filters;  // label, pattern
-  DWORD filterIndex = 0;
-  std::string defExt;
-  std::string initialFile;  // what lpstrFile held when the dialog opened
-  DWORD maxFile = 0;
-  DWORD flags = 0;
-  BOOL result = FALSE;
-};
-const FileDialogRecord& LastFileDialog();
-
-// ---- The host's colour picker --------------------------------------------------------
-// The next HSVDlg_Do reports these colour words one after the other to its callback, and
-// then closes with OK (the last colour is kept) or Cancel (the start colour is kept).
-void SetColorPickerColors(const std::vector<DWORD>& colours, bool accept = true);
-
-struct ColorPickerRecord {
-  int shown = 0;
-  HWND owner = nullptr;
-  DWORD startColor = 0;
-  std::string title;
-  bool hadStartPosition = false;
-  int result = 0;
-};
-const ColorPickerRecord& LastColorPicker();
-
-// ---- Windows -------------------------------------------------------------------------
-// Delivers every posted message and paints every window that needs it.
-void PumpMessages();
+using namespace headless_user;
 
 // The client area of a window as it shows on its top-level surface, row by row, as
 // colour words 0x00BBGGRR. False for an unknown window.
 bool ReadPixels(HWND hwnd, std::vector<COLORREF>& pixels, int& width, int& height);
 COLORREF PixelAt(HWND hwnd, int x, int y);  // CLR_INVALID outside the window
-
-// Mouse input at a client point, delivered as the system would (nothing reaches a
-// disabled window), followed by PumpMessages. keys are the MK_ flags held.
-void MouseDown(HWND hwnd, int x, int y, bool right = false, WPARAM keys = 0);
-void MouseUp(HWND hwnd, int x, int y, bool right = false, WPARAM keys = 0);
-void MouseMove(HWND hwnd, int x, int y, WPARAM keys = 0);
-void Click(HWND hwnd, int x, int y, bool right = false, WPARAM keys = 0);
-void ClickControl(HWND control);  // a left click at the control's centre
 
 // Pens and brushes created and not yet deleted.
 int LiveGdiObjects();

@@ -40,6 +40,16 @@ if [ "${1:-}" != --on-display ]; then
     echo "test_windows.sh: WARNING: some targets do not build for Windows (errors above);" \
          "only the tests that built run" >&2
   fi
+  # CMake's default generator links a DLL's objects through an archive, which Ninja does not:
+  # the tree must build both ways, so it is built once more with it (not run).
+  echo "== windows build with the default generator"
+  if ! cmake -S . -B "$dir-make" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ||
+     ! cmake --build "$dir-make" -j "$(nproc)" >"$dir-make.log" 2>&1; then
+    tail -n 40 "$dir-make.log" >&2 || true
+    echo "test_windows.sh: the Windows build with the default generator failed: FAILED" >&2
+    exit 1
+  fi
   rm -f "$dir"/shard-*.log "$dir/expected-tests"
   # The tests are listed once, before the shards: each listing rewrites files of the build
   # folder, which shards listing at once would read half-written.

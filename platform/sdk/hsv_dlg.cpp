@@ -1,21 +1,21 @@
 // The colour picker of the stand-in: what the user picks comes from the test hooks.
 #include "sdk/hsv_dlg.h"
 
-#include "test_hooks.h"
+#include "platform/headless_user.h"
 
 namespace {
 std::vector<DWORD> nextColours;
 bool nextAccept = true;
-test_hooks::ColorPickerRecord lastPicker;
+headless_user::ColorPickerRecord lastPicker;
 }  // namespace
 
-namespace test_hooks {
+namespace headless_user {
 void SetColorPickerColors(const std::vector<DWORD>& colours, bool accept) {
   nextColours = colours;
   nextAccept = accept;
 }
 const ColorPickerRecord& LastColorPicker() { return lastPicker; }
-}  // namespace test_hooks
+}  // namespace headless_user
 
 int HSVDlg_Do(HWND hwndOwner, DWORD* lpc, IPoint2* spos, HSVCallback* callBack, const TCHAR* name) {
   if (!lpc) return FALSE;
@@ -23,7 +23,7 @@ int HSVDlg_Do(HWND hwndOwner, DWORD* lpc, IPoint2* spos, HSVCallback* callBack, 
   colours.swap(nextColours);
   bool accept = nextAccept;
   nextAccept = true;
-  test_hooks::ColorPickerRecord rec;
+  headless_user::ColorPickerRecord rec;
   rec.shown = lastPicker.shown + 1;
   rec.owner = hwndOwner;
   rec.startColor = *lpc;

@@ -8,14 +8,14 @@
 #include <deque>
 #include <optional>
 
-#include "test_hooks.h"
+#include "platform/headless_user.h"
 #include "win32/win32_internal.h"
 
 namespace win32 {
 namespace {
 
 std::deque<std::optional<std::string>> answers;
-test_hooks::FileDialogRecord lastDialog;
+headless_user::FileDialogRecord lastDialog;
 DWORD lastError = 0;
 
 bool Exists(const std::string& path) {
@@ -36,7 +36,7 @@ BOOL Run(LPOPENFILENAMEA ofn, bool save) {
                                                                               : CDERR_INITIALIZATION;
     return FALSE;
   }
-  test_hooks::FileDialogRecord rec;
+  headless_user::FileDialogRecord rec;
   rec.shown = lastDialog.shown + 1;
   rec.save = save;
   rec.owner = ofn->hwndOwner;
@@ -97,13 +97,13 @@ BOOL Run(LPOPENFILENAMEA ofn, bool save) {
 }  // namespace
 }  // namespace win32
 
-namespace test_hooks {
+namespace headless_user {
 void AnswerFileDialog(const char* typed) {
   if (typed) win32::answers.emplace_back(std::string(typed));
   else win32::answers.emplace_back(std::nullopt);
 }
 const FileDialogRecord& LastFileDialog() { return win32::lastDialog; }
-}  // namespace test_hooks
+}  // namespace headless_user
 
 extern "C" {
 BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA ofn) { return win32::Run(ofn, false); }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "test_hooks.h"
+#include "platform/headless_user.h"
 #include "win32/win32_internal.h"
 
 namespace win32 {
@@ -76,9 +76,9 @@ MenuItem* Find(Menu* m, UINT which, UINT flags) {
 
 const UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT;
 
-void Snapshot(Menu* m, std::vector<test_hooks::PopupItem>& out) {
+void Snapshot(Menu* m, std::vector<headless_user::PopupItem>& out) {
   for (const MenuItem& i : m->items) {
-    test_hooks::PopupItem p;
+    headless_user::PopupItem p;
     p.id = i.sub ? 0xFFFFFFFF : UINT(i.id);
     p.flags = i.flags;
     p.text = i.text;
@@ -86,16 +86,16 @@ void Snapshot(Menu* m, std::vector<test_hooks::PopupItem>& out) {
   }
 }
 
-test_hooks::PopupRecord lastPopup;
+headless_user::PopupRecord lastPopup;
 UINT nextChoice = 0;
 
 }  // namespace
 }  // namespace win32
 
-namespace test_hooks {
+namespace headless_user {
 void ChoosePopupItem(UINT id) { win32::nextChoice = id; }
 const PopupRecord& LastPopup() { return win32::lastPopup; }
-}  // namespace test_hooks
+}  // namespace headless_user
 
 using namespace win32;
 
@@ -223,7 +223,7 @@ BOOL WINAPI TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND owner, c
     SendMessageA(owner, WM_ENTERMENULOOP, TRUE, 0);
     SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(h), 0);
   }
-  test_hooks::PopupRecord rec;
+  headless_user::PopupRecord rec;
   rec.shown = lastPopup.shown + 1;
   rec.menu = h;
   rec.owner = owner;

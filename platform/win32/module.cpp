@@ -4,8 +4,10 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -103,6 +105,39 @@ std::string ReadElfSection(const std::string& path, const char* name) {
   return out;
 }
 
+#if defined(__x86_64__)
+constexpr Elf64_Half kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr Elf64_Half kMachine = EM_AARCH64;
+#endif
+
+// Whether the file at path is a shared object for this machine whose loaded segments all
+// lie within it: dlopen maps a short file without a word and the first touch past its end
+// kills the process (SIGBUS), where Windows refuses the file.
+bool IsLoadableModuleFile(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  uint64_t size = uint64_t(st.st_size);
+  Elf64_Ehdr eh;
+  if (size < sizeof eh || !ReadAt(fd, &eh, sizeof eh, 0)) return false;
+  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
+      eh.e_ident[EI_DATA] != ELFDATA2LSB || eh.e_ident[EI_VERSION] != EV_CURRENT || eh.e_type != ET_DYN ||
+      eh.e_machine != kMachine || eh.e_phentsize != sizeof(Elf64_Phdr) || eh.e_phnum == 0 ||
+      eh.e_phnum >= PN_XNUM)
+    return false;
+  uint64_t tableSize = uint64_t(eh.e_phnum) * sizeof(Elf64_Phdr);
+  if (eh.e_phoff > size || tableSize > size - eh.e_phoff) return false;
+  std::vector<Elf64_Phdr> ph(eh.e_phnum);
+  if (!ReadAt(fd, ph.data(), tableSize, off_t(eh.e_phoff))) return false;
+  bool anyLoad = false;
+  for (const Elf64_Phdr& p : ph) {
+    if (p.p_type != PT_LOAD && p.p_type != PT_DYNAMIC) continue;
+    if (p.p_offset > size || p.p_filesz > size - p.p_offset || p.p_filesz > p.p_memsz) return false;
+    anyLoad = anyLoad || p.p_type == PT_LOAD;
+  }
+  return anyLoad;
+}
+
 }  // namespace
 
 const ResourceScript* ModuleResources(HINSTANCE h) {
@@ -156,6 +191,42 @@ extern "C" {
 DWORD WINAPI GetLastError(void) { return lastError; }
 void WINAPI SetLastError(DWORD e) { lastError = e; }
 
+DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID, DWORD id, DWORD, LPSTR buf, DWORD size, void*) {
+  static const struct {
+    DWORD id;
+    const char* text;
+  } kTexts[] = {  // the system's own wording
+      {ERROR_SUCCESS, "The operation completed successfully."},
+      {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
+      {ERROR_ACCESS_DENIED, "Access is denied."},
+      {ERROR_INVALID_HANDLE, "The handle is invalid."},
+      {ERROR_NOT_ENOUGH_MEMORY, "Not enough memory resources are available to process this command."},
+      {ERROR_INVALID_PARAMETER, "The parameter is incorrect."},
+      {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small."},
+      {ERROR_MOD_NOT_FOUND, "The specified module could not be found."},
+      {ERROR_PROC_NOT_FOUND, "The specified procedure could not be found."},
+      {ERROR_BAD_EXE_FORMAT, "%1 is not a valid Win32 application."},
+      {ERROR_DLL_INIT_FAILED, "A dynamic link library (DLL) initialization routine failed."},
+      {ERROR_RESOURCE_NAME_NOT_FOUND, "The specified resource name cannot be found in the image file."},
+  };
+  if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || !(flags & FORMAT_MESSAGE_IGNORE_INSERTS) || !buf) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  for (const auto& t : kTexts) {
+    if (t.id != id) continue;
+    std::string text = std::string(t.text) + "\r\n";
+    if (text.size() >= size) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return 0;
+    }
+    std::memcpy(buf, text.c_str(), text.size() + 1);
+    return DWORD(text.size());
+  }
+  SetLastError(317);  // ERROR_MR_MID_NOT_FOUND
+  return 0;
+}
+
 int WINAPI MulDiv(int number, int numerator, int denominator) {
   if (denominator == 0) return -1;
   long long p = (long long)number * numerator;
@@ -177,6 +248,19 @@ HMODULE WINAPI LoadLibraryA(LPCSTR name) {
   }
   std::unique_lock<std::recursive_mutex> g(Lock());
   MainModule();
+  if (std::strchr(name, '/')) {  // a file of its own, not one found on the search path
+    int fd = open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    bool loadable = IsLoadableModuleFile(fd);
+    close(fd);
+    if (!loadable) {
+      SetLastError(ERROR_BAD_EXE_FORMAT);
+      return nullptr;
+    }
+  }
   void* dl = dlopen(name, RTLD_NOW | RTLD_LOCAL);
   if (!dl) {
     SetLastError(ERROR_MOD_NOT_FOUND);
@@ -339,6 +423,25 @@ DWORD WINAPI GetModuleFileNameA(HMODULE h, LPSTR buf, DWORD size) {
   }
   std::memcpy(buf, m->path.c_str(), n + 1);
   return DWORD(n);
+}
+
+HRSRC WINAPI FindResourceA(HMODULE h, LPCSTR name, LPCSTR type) {
+  const ResourceScript* r = ModuleResources(reinterpret_cast<HINSTANCE>(h));
+  if (!r) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  // Any non-null handle names a resource that exists; nothing here reads it back.
+  HRSRC found = nullptr;
+  if (type == RT_DIALOG && r->FindDialog(name)) found = reinterpret_cast<HRSRC>(const_cast<ResourceScript*>(r));
+  if (type == RT_MENU && r->FindMenu(name)) found = reinterpret_cast<HRSRC>(const_cast<ResourceScript*>(r));
+  if (type == RT_STRING && IS_INTRESOURCE(name)) {
+    UINT block = UINT(ULONG_PTR(name));
+    for (const auto& s : r->strings)
+      if ((s.first >> 4) + 1 == block) found = reinterpret_cast<HRSRC>(const_cast<ResourceScript*>(r));
+  }
+  if (!found) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return found;
 }
 
 int WINAPI LoadStringA(HINSTANCE h, UINT id, LPSTR buf, int size) {

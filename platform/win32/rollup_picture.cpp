@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "test_hooks.h"
+#include "platform/window_pixels.h"
 #include "win32/win32_internal.h"
 
 #define STBTT_STATIC
@@ -257,17 +257,20 @@ bool Checked(HWND w) { return w && SendMessageA(w, BM_GETCHECK, 0, 0) == BST_CHE
 // Copies what the window painted itself: false when it shows nothing of its own.
 bool CopyOwnPaint(Canvas& c, HWND w, int x, int y) {
   if (!w) return false;
-  // What the dialog's background leaves under a control that paints only part of itself.
+  // Under a control that paints only part of itself the page shows, in the picture's own
+  // face colour (the stand-in's COLOR_BTNFACE is another grey).
   RECT rc;
   GetClientRect(w, &rc);
   HDC dc = GetDC(w);
-  FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+  HBRUSH face = CreateSolidBrush(kFace);
+  FillRect(dc, &rc, face);
+  DeleteObject(face);
   ReleaseDC(w, dc);
   InvalidateRect(w, nullptr, FALSE);
   UpdateWindow(w);
   std::vector<COLORREF> pixels;
   int pw = 0, ph = 0;
-  if (!test_hooks::ReadPixels(w, pixels, pw, ph)) return false;
+  if (!platform_internal::ReadWindowPixels(w, pixels, pw, ph)) return false;
   for (int j = 0; j < ph; j++)
     for (int i = 0; i < pw; i++) c.Pixel(x + i, y + j, pixels[size_t(j) * size_t(pw) + size_t(i)]);
   return true;

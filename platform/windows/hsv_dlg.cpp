@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <commdlg.h>
 
-#include "test_hooks.h"
+#include "platform/headless_user.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr UINT_PTR kPlayTimer = 1, kReadyTimer = 2;
 std::vector<DWORD> nextColours;
 bool nextAccept = true;
 bool playing = false;  // a test has taken the user's place
-test_hooks::ColorPickerRecord lastPicker;
+headless_user::ColorPickerRecord lastPicker;
 
 struct Picker {
   HSVCallback* callback = nullptr;
@@ -97,18 +97,18 @@ UINT_PTR CALLBACK PickerHook(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-namespace test_hooks {
+namespace headless_user {
 void SetColorPickerColors(const std::vector<DWORD>& colours, bool accept) {
   playing = true;
   nextColours = colours;
   nextAccept = accept;
 }
 const ColorPickerRecord& LastColorPicker() { return lastPicker; }
-}  // namespace test_hooks
+}  // namespace headless_user
 
 int HSVDlg_Do(HWND hwndOwner, DWORD* lpc, IPoint2* spos, HSVCallback* callBack, const TCHAR* name) {
   if (!lpc) return FALSE;
-  test_hooks::ColorPickerRecord rec;
+  headless_user::ColorPickerRecord rec;
   rec.shown = lastPicker.shown + 1;
   rec.owner = hwndOwner;
   rec.startColor = *lpc;

@@ -4,7 +4,8 @@
 
 #include <windows.h>
 
-#include "test_hooks.h"
+#include "platform/headless_user.h"
+#include "platform/window_pixels.h"
 
 const char* RollupPictureFontPath() { return "the system's dialog font"; }
 
@@ -22,11 +23,11 @@ bool DrawMaterialEditor(const MaterialEditorStandIn& editor, RollupPicture& out,
   SetWindowPos(window, HWND_TOP, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_SHOWWINDOW | SWP_NOACTIVATE);
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  test_hooks::PumpMessages();
+  headless_user::PumpMessages();
 
   std::vector<COLORREF> pixels;
   int width = 0, height = 0;
-  if (!test_hooks::ReadPixels(window, pixels, width, height) || width <= 0 || height <= 0) {
+  if (!platform_internal::ReadWindowPixels(window, pixels, width, height) || width <= 0 || height <= 0) {
     if (error) *error = "the material editor's window could not be read";
     return false;
   }

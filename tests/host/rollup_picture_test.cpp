@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "host/param_block.h"
@@ -19,6 +20,9 @@ namespace {
 struct Rgb {
   int r, g, b;
   bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
+  friend std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+    return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+  }
 };
 
 Rgb At(const RollupPicture& p, int x, int y) {
@@ -55,6 +59,23 @@ class RollupPictureTest : public ::testing::Test {
   VelmaraTexmap* map = nullptr;
   ParamDlg* dlg = nullptr;
 };
+
+// The editor paints rows 0 to 48 of its 52; the page shows through below them, as on Windows.
+TEST_F(RollupPictureTest, PageShowsBelowTheGradientEditor) {
+  dlg = map->CreateParamDlg(editor.Window(), &editor);
+  RollupPicture pic;
+  std::string error;
+  ASSERT_TRUE(DrawMaterialEditor(editor, pic, &error)) << error;
+  RECT g = InPicture(editor, 7, 7, 202, 32);
+  ASSERT_EQ(g.bottom - g.top, 52);
+  const Rgb page = At(pic, g.left - 2, g.top + 50);
+  EXPECT_EQ(page, (Rgb{192, 192, 192}));
+  for (int y = 49; y < 52; y++)
+    for (int x = 0; x < g.right - g.left; x++) {
+      SCOPED_TRACE("row " + std::to_string(y) + ", column " + std::to_string(x));
+      ASSERT_EQ(At(pic, g.left + x, g.top + y), page);
+    }
+}
 
 TEST_F(RollupPictureTest, ShowsTheGradientEditorAndTheControlsStates) {
   map->pblock->SetValue(pb_layercount, 0, 0);  // "Single": layer 2's controls greyed

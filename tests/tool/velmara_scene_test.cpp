@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 
 #include "tool_harness.h"
@@ -78,6 +80,42 @@ TEST_F(VelmaraScene, MissingOrForeignModule) {
   }
   RunFails({"--plugins", Path("foreign"), "render", "-o", "x.png"}, 1, {"foreign/orv_velmara.dlt", "not a plug-in"});
   EXPECT_EQ(Listing(), (std::vector<std::string>{"foreign", "text"}));
+}
+
+// A damaged module file is refused in one line naming it and why, never with a signal.
+TEST_F(VelmaraScene, DamagedModuleFileIsRefused) {
+  std::ifstream in(VELMARA_MODULE, std::ios::binary);
+  const std::vector<uint8_t> module((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(module.size(), 8192u);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* why;
+  };
+  std::vector<Case> cases = {
+      {"short", std::vector<uint8_t>(module.begin(), module.begin() + 8192), "not a valid"},
+      {"header", std::vector<uint8_t>(module.begin(), module.begin() + 64), "not a valid"},
+  };
+#ifndef _WIN32
+  // The code kept, the section headers gone: the resource script can no longer be found.
+  std::vector<uint8_t> noSections = module;
+  for (size_t i : {0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F}) noSections[i] = 0;  // e_shoff
+  for (size_t i : {0x3C, 0x3D, 0x3E, 0x3F}) noSections[i] = 0;  // e_shnum, e_shstrndx
+  cases.push_back({"nosections", noSections, "resources"});
+  // One dialog coordinate changed into a division by zero.
+  std::vector<uint8_t> trap = module;
+  const std::string header = "1043 DIALOG 0, 0, 217,";
+  auto at = std::search(trap.begin(), trap.end(), header.begin(), header.end());
+  ASSERT_NE(at, trap.end());
+  std::copy_n("1/0", 3, at + long(header.size()) - 4);
+  cases.push_back({"trap", trap, "resources"});
+#endif
+  for (const Case& c : cases) {
+    ASSERT_TRUE(std::filesystem::create_directory(Path(c.name)));
+    WriteBytes(std::string(c.name) + "/orv_velmara.dlt", c.bytes);
+    RunFails({"--plugins", Path(c.name), "info"}, 1, {std::string(c.name) + "/orv_velmara.dlt", c.why});
+    RunFails({"--plugins", Path(c.name), "ui", "-o", "r.png"}, 1, {std::string(c.name) + "/orv_velmara.dlt", c.why});
+  }
 }
 
 TEST_F(VelmaraScene, UnknownParameterAndValueOutOfRange) {

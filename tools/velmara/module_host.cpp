@@ -26,6 +26,19 @@ std::string ExecutableFolder() {
   return slash == std::string::npos ? "." : p.substr(0, slash);
 }
 
+// The loader's reason, in the system's words.
+std::string LastErrorText() {
+  DWORD code = GetLastError();
+  char buf[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
+                           sizeof buf, nullptr);
+  std::string text = n ? std::string(buf, n) : "error " + std::to_string(code);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  size_t insert = text.find("%1");
+  if (insert != std::string::npos) text.replace(insert, 2, "the file");
+  return text;
+}
+
 template <class F>
 F Export(HMODULE h, const char* name) {
   return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(h, name)));
@@ -43,7 +56,14 @@ VelmaraModule& LoadVelmaraModule(const GlobalOptions& g) {
   if (stat(m->path.c_str(), &st) != 0) Fail(m->path + ": module not found (use --plugins DIR)");
   if (!S_ISREG(st.st_mode)) Fail(m->path + ": not a module file");
   m->handle = LoadLibraryA(m->path.c_str());
-  if (!m->handle) Fail(m->path + ": cannot be loaded as a module");
+  if (!m->handle) Fail(m->path + ": cannot be loaded as a module: " + LastErrorText());
+  // A module whose resources do not answer would run with empty texts and no rollup.
+  char probe[8];
+  if (LoadStringA(reinterpret_cast<HINSTANCE>(m->handle), 1, probe, sizeof probe) <= 0 ||
+      !FindResourceA(m->handle, MAKEINTRESOURCE(1043), RT_DIALOG)) {
+    FreeLibrary(m->handle);
+    Fail(m->path + ": its resources are missing or unreadable (string 1, dialog 1043)");
+  }
   m->LibDescription = Export<const char* (*)()>(m->handle, "LibDescription");
   m->LibNumberClasses = Export<int (*)()>(m->handle, "LibNumberClasses");
   m->LibClassDesc = Export<ClassDesc* (*)(int)>(m->handle, "LibClassDesc");

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <fstream>
 
+#include "editor/gradient_control.h"
+#include "engine/gradient_key_codec.h"
 #include "host/module_ids.h"
 #include "rollup_picture.h"
 #include "sdk/material_editor.h"
-#include "test_hooks.h"
+#include "platform/headless_user.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
 #include "replace_file.h"
@@ -30,11 +32,11 @@ class OpenRollup {
     if (!dlg_ || !rollup_) Fail("the map shows no parameter rollup");
     gradient_ = GetDlgItem(rollup_, IDC_GRADIENT);
     if (!gradient_) Fail("the map's rollup has no gradient editor");
-    test_hooks::PumpMessages();
+    headless_user::PumpMessages();
   }
   ~OpenRollup() {
     if (dlg_) dlg_->DeleteThis();
-    test_hooks::PumpMessages();
+    headless_user::PumpMessages();
   }
   OpenRollup(const OpenRollup&) = delete;
   OpenRollup& operator=(const OpenRollup&) = delete;
@@ -43,15 +45,20 @@ class OpenRollup {
   HWND Gradient() const { return gradient_; }
   MaterialEditorStandIn& Editor() { return editor_; }
 
+  // The gradient menu's command, chosen from a right click on the middle of the bar.
+  bool BarMenuCommand(UINT command) {
+    return MenuCommand(kLastColumn / 2, (kBarTop + kBarBottom) / 2, command);
+  }
+
   // Right click at (x, y) of the gradient editor choosing command; false when no menu
   // opened there or the item could not be chosen.
   bool MenuCommand(int x, int y, UINT command) {
-    int before = test_hooks::LastPopup().shown;
-    test_hooks::ChoosePopupItem(command);
-    test_hooks::Click(gradient_, x, y, true);
-    const test_hooks::PopupRecord& p = test_hooks::LastPopup();
+    int before = headless_user::LastPopup().shown;
+    headless_user::ChoosePopupItem(command);
+    headless_user::Click(gradient_, x, y, true);
+    const headless_user::PopupRecord& p = headless_user::LastPopup();
     bool chosen = p.shown > before && p.chosen == command;
-    if (p.shown == before) test_hooks::ChoosePopupItem(0);  // leave nothing queued
+    if (p.shown == before) headless_user::ChoosePopupItem(0);  // leave nothing queued
     return chosen;
   }
 
@@ -66,14 +73,15 @@ class OpenRollup {
 int CheckGradientFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   if (!f) Fail(path + ": " + std::strerror(errno));
-  uint8_t head[4];
-  if (!f.read(reinterpret_cast<char*>(head), 4)) Fail(path + ": not a gradient file (shorter than its key count)");
-  int32_t count = int32_t(uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24);
+  uint8_t head[kStoredIntBytes];
+  if (!f.read(reinterpret_cast<char*>(head), kStoredIntBytes))
+    Fail(path + ": not a gradient file (shorter than its key count)");
+  int32_t count = DecodeStoredInt(head);
   if (count < 1 || count > kMaxKeys)
     Fail(path + ": not a gradient file (key count " + std::to_string(count) + ", must be 1 to 499)");
   f.seekg(0, std::ios::end);
   long long size = f.tellg();
-  long long need = 4 + 16LL * count;
+  long long need = kStoredIntBytes + (long long)kStoredKeyBytes * count;
   if (size < need)
     Fail(path + ": truncated gradient file (" + std::to_string(size) + " bytes, " + std::to_string(count) +
          " keys need " + std::to_string(need) + ")");
@@ -111,9 +119,9 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 void ApplyGradientFile(VelmaraModule&, Texmap* map, const std::string& path) {
   int count = CheckGradientFile(path);
   OpenRollup rollup(map);
-  test_hooks::AnswerFileDialog(path.c_str());
-  int before = test_hooks::LastFileDialog().shown;
-  if (!rollup.MenuCommand(150, 15, ID_GRADIENT_LOAD) || test_hooks::LastFileDialog().shown == before)
+  headless_user::AnswerFileDialog(path.c_str());
+  int before = headless_user::LastFileDialog().shown;
+  if (!rollup.BarMenuCommand(ID_GRADIENT_LOAD) || headless_user::LastFileDialog().shown == before)
     Fail(path + ": the gradient editor offered no \"Load Gradient\"");
   if (int(MapKeys(map).size()) != count) Fail(path + ": the map did not take the gradient");
 }
@@ -122,9 +130,9 @@ void ExportGradientFile(VelmaraModule&, Texmap* map, const std::string& path) {
   CheckWritable(path);
   std::string temp = path + ".velmara-" + std::to_string(getpid());
   OpenRollup rollup(map);
-  test_hooks::AnswerFileDialog(temp.c_str());
-  int before = test_hooks::LastFileDialog().shown;
-  bool ran = rollup.MenuCommand(150, 15, ID_GRADIENT_SAVE) && test_hooks::LastFileDialog().shown > before;
+  headless_user::AnswerFileDialog(temp.c_str());
+  int before = headless_user::LastFileDialog().shown;
+  bool ran = rollup.BarMenuCommand(ID_GRADIENT_SAVE) && headless_user::LastFileDialog().shown > before;
   struct stat st;
   long long expected = 4 + 16LL * (long long)MapKeys(map).size();
   if (!ran || stat(temp.c_str(), &st) != 0 || st.st_size != expected) {
@@ -147,17 +155,17 @@ void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>&
     std::string rest = colon == std::string::npos ? std::string() : action.substr(colon + 1);
     if (verb == "click") {
       auto p = Numbers(action, rest, ',', 2);
-      test_hooks::Click(g, p[0], p[1]);
+      headless_user::Click(g, p[0], p[1]);
     } else if (verb == "drag") {
       auto ends = Split(rest, ':');
       if (ends.size() != 2) UsageFail("--do " + action + ": expected drag:X1,Y1:X2,Y2");
       auto a = Numbers(action, ends[0], ',', 2), b = Numbers(action, ends[1], ',', 2);
-      test_hooks::MouseDown(g, a[0], a[1]);
+      headless_user::MouseDown(g, a[0], a[1]);
       // A hand moves through the points between, not in one jump.
       const int steps = 8;
       for (int i = 1; i <= steps; i++)
-        test_hooks::MouseMove(g, a[0] + (b[0] - a[0]) * i / steps, a[1] + (b[1] - a[1]) * i / steps, MK_LBUTTON);
-      test_hooks::MouseUp(g, b[0], b[1]);
+        headless_user::MouseMove(g, a[0] + (b[0] - a[0]) * i / steps, a[1] + (b[1] - a[1]) * i / steps, MK_LBUTTON);
+      headless_user::MouseUp(g, b[0], b[1]);
     } else if (verb == "rclick") {
       auto parts = Split(rest, ':');
       if (parts.size() != 2) UsageFail("--do " + action + ": expected rclick:X,Y:CMD");
@@ -169,17 +177,17 @@ void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>&
       auto c = Numbers(action, rest, ',', 3);
       for (int v : c)
         if (v < 0 || v > 255) UsageFail("--do " + action + ": colour channels are 0 to 255");
-      test_hooks::SetColorPickerColors({DWORD(RGB(c[0], c[1], c[2]))}, true);
+      headless_user::SetColorPickerColors({DWORD(RGB(c[0], c[1], c[2]))}, true);
     } else if (verb == "file") {
       if (rest.empty()) UsageFail("--do " + action + ": expected file:PATH");
-      test_hooks::AnswerFileDialog(rest.c_str());
+      headless_user::AnswerFileDialog(rest.c_str());
     } else if (verb == "cancel" && rest.empty()) {
-      test_hooks::AnswerFileDialog(nullptr);
+      headless_user::AnswerFileDialog(nullptr);
     } else if (verb == "button" || verb == "radio" || verb == "check") {
       auto id = Numbers(action, rest, ',', 1);
       HWND control = GetDlgItem(rollup.Rollup(), id[0]);
       if (!control) UsageFail("--do " + action + ": the rollup has no control " + rest);
-      test_hooks::ClickControl(control);
+      headless_user::ClickControl(control);
     } else {
       UsageFail("--do " + action + ": unknown action (click, drag, rclick, color, file, cancel, button, radio, check)");
     }
@@ -188,7 +196,7 @@ void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>&
 
 void DrawRollup(VelmaraModule&, Texmap* map, int& width, int& height, std::vector<uint8_t>& rgba) {
   OpenRollup rollup(map);
-  test_hooks::PumpMessages();
+  headless_user::PumpMessages();
   RollupPicture picture;
   std::string error;
   if (!DrawMaterialEditor(rollup.Editor(), picture, &error)) Fail("the rollup could not be drawn: " + error);

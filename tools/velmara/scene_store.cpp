@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "engine/gradient_key_codec.h"
 #include "host/module_ids.h"
 #include "sdk/chunk_io.h"
 #include "sdk/scene_file.h"
@@ -20,8 +21,6 @@ std::string Folder(const std::string& path) {
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
-
-int32_t Le32(const uint8_t* p) { return int32_t(GetU32(p)); }
 
 }  // namespace
 
@@ -66,13 +65,14 @@ std::vector<SavedKey> MapKeys(Texmap* map) {
   // Keys 1 and 2 may come before the count in a stream, but the map writes the count first.
   while (r.OpenChunk() == IO_OK) {
     unsigned short id = r.CurChunkID();
-    uint8_t body[16];
+    uint8_t body[kStoredKeyBytes];
     ULONG n = 0;
-    if (id == KEY_COUNT_CHUNK && r.CurChunkLength() >= 4 && r.Read(body, 4, &n) == IO_OK) {
-      count = Le32(body);
-    } else if (id > KEY_CHUNK_BASE && id <= KEY_CHUNK_BASE + kMaxKeys && r.CurChunkLength() >= 16 &&
-               r.Read(body, 16, &n) == IO_OK) {
-      keys.push_back({id - KEY_CHUNK_BASE, Le32(body), Le32(body + 4), Le32(body + 8), Le32(body + 12)});
+    if (id == KEY_COUNT_CHUNK && r.CurChunkLength() >= kStoredIntBytes && r.Read(body, kStoredIntBytes, &n) == IO_OK) {
+      count = DecodeStoredInt(body);
+    } else if (id > KEY_CHUNK_BASE && id <= KEY_CHUNK_BASE + kMaxKeys && r.CurChunkLength() >= kStoredKeyBytes &&
+               r.Read(body, kStoredKeyBytes, &n) == IO_OK) {
+      GradientKey k = DecodeStoredKey(body);
+      keys.push_back({id - KEY_CHUNK_BASE, k.position, k.red, k.green, k.blue});
     }
     r.CloseChunk();
   }

@@ -1,5 +1,6 @@
-// The test hooks on real Windows (and Wine): the user's part is played through window hooks
-// and posted input, so that the real menus, dialogs and GDI answer.
+// The headless user on real Windows (and Wine): the user's part is played through window
+// hooks and posted input, so that the real menus and dialogs answer. The same import
+// wrappers count pens and brushes for the test hooks, which end this file.
 #include <windows.h>
 
 #include <commdlg.h>
@@ -8,9 +9,11 @@
 #include <set>
 #include <optional>
 
-#include "test_hooks.h"
+#include "platform/headless_user.h"
+#include "platform/test_hooks.h"
+#include "platform/window_pixels.h"
 
-namespace test_hooks {
+namespace headless_user {
 namespace {
 
 const int kFileNameCombo = 0x47C;  // cmb13, the explorer dialog's file name
@@ -331,48 +334,6 @@ void PumpMessages() {
   }
 }
 
-bool ReadPixels(HWND h, std::vector<COLORREF>& pixels, int& width, int& height) {
-  RECT r;
-  if (!GetClientRect(h, &r)) return false;
-  width = r.right;
-  height = r.bottom;
-  pixels.assign(size_t(width) * size_t(height), CLR_INVALID);
-  if (width <= 0 || height <= 0) return true;
-  HDC src = GetDC(h);
-  HDC mem = CreateCompatibleDC(src);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;  // top-down
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(src, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, width, height, src, 0, 0, SRCCOPY);
-  GdiFlush();
-  const DWORD* p = static_cast<const DWORD*>(bits);
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    DWORD v = p[i];  // 0x00RRGGBB in a DIB
-    pixels[i] = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-  }
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(h, src);
-  return true;
-}
-
-COLORREF PixelAt(HWND h, int x, int y) {
-  RECT r;
-  if (!GetClientRect(h, &r) || x < 0 || y < 0 || x >= r.right || y >= r.bottom) return CLR_INVALID;
-  HDC dc = GetDC(h);
-  COLORREF c = GetPixel(dc, x, y);
-  ReleaseDC(h, dc);
-  return c;
-}
-
 void MouseDown(HWND h, int x, int y, bool right, WPARAM keys) {
   Mouse(h, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, x, y, keys | (right ? MK_RBUTTON : MK_LBUTTON));
 }
@@ -390,9 +351,26 @@ void ClickControl(HWND h) {
   Click(h, r.right / 2, r.bottom / 2);
 }
 
+}  // namespace headless_user
+
+namespace test_hooks {
+
+bool ReadPixels(HWND h, std::vector<COLORREF>& pixels, int& width, int& height) {
+  return platform_internal::ReadWindowPixels(h, pixels, width, height);
+}
+
+COLORREF PixelAt(HWND h, int x, int y) {
+  RECT r;
+  if (!GetClientRect(h, &r) || x < 0 || y < 0 || x >= r.right || y >= r.bottom) return CLR_INVALID;
+  HDC dc = GetDC(h);
+  COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(h, dc);
+  return c;
+}
+
 int LiveGdiObjects() {
-  EnsureHooks();
-  return int(liveObjects.size());
+  headless_user::EnsureHooks();
+  return int(headless_user::liveObjects.size());
 }
 
 }  // namespace test_hooks
