@@ -1,8 +1,10 @@
 // velmara render's costs in one run: render samples per second of the default map on one
 // thread and on every core, a point at a time and in rows, with the scaling ratios; then the
-// whole command (start-up and PNG writing included), its wall time and peak memory.
+// whole command (start-up and the streamed PNG included): its wall time and peak memory at
+// 1024, 4096 and 16384, its scaling at 2048 (one thread against every core, runs side by
+// side), and the cost of each sample that --samples adds.
 //
-//   render_bench [--size N] [--repeat R] [--no-command]
+//   render_bench [--size N] [--repeat R] [--no-command] [--no-16384]
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,39 +73,107 @@ CommandRun RunCommand(const std::vector<std::string>& args) {
   return run;
 }
 
-void CommandFigures(int side, int repeat) {
-  std::string out = "/tmp/velmara_render_bench_" + std::to_string(getpid()) + ".png";
+std::string OutFile() { return "/tmp/velmara_render_bench_" + std::to_string(getpid()) + ".png"; }
+
+std::vector<std::string> RenderArgs(int side, const std::vector<std::string>& extra) {
+  std::vector<std::string> args = {VELMARA_TOOL, "render", "-q", "--size", std::to_string(side), "-o", OutFile()};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+// Median of the runs by wall time; empty runs when one failed.
+std::vector<CommandRun> Runs(const std::vector<std::string>& args, int repeat) {
   std::vector<CommandRun> runs;
   for (int r = 0; r < repeat; r++) {
-    CommandRun run = RunCommand({VELMARA_TOOL, "render", "-q", "--size", std::to_string(side), "-o", out});
-    if (!run.ok) {
-      std::printf("  velmara render --size %d failed\n", side);
-      unlink(out.c_str());
-      return;
-    }
+    CommandRun run = RunCommand(args);
+    if (!run.ok) return {};
     runs.push_back(run);
   }
-  unlink(out.c_str());
   std::sort(runs.begin(), runs.end(), [](const CommandRun& a, const CommandRun& b) { return a.seconds < b.seconds; });
+  return runs;
+}
+
+void CommandFigures(int side, int repeat) {
+  std::vector<CommandRun> runs = Runs(RenderArgs(side, {}), repeat);
+  unlink(OutFile().c_str());
+  if (runs.empty()) {
+    std::printf("  velmara render --size %d failed\n", side);
+    return;
+  }
   const CommandRun& median = runs[runs.size() / 2];
   double imageMB = double(side) * double(side) * 4.0 / 1048576.0;
   double peakMB = double(median.peakKB) / 1024.0;
-  std::printf("  --size %-5d wall %6.3f s (best %6.3f s), peak %7.1f MB = %.2f x image (%.1f MB) + %.1f MB\n",
-              side, median.seconds, runs.front().seconds, peakMB, peakMB / imageMB, imageMB, peakMB - imageMB);
+  std::printf("  --size %-5d wall %6.3f s (best %6.3f s), peak %7.1f MB = %.3f x the RGBA image (%.1f MB)\n", side,
+              median.seconds, runs.front().seconds, peakMB, peakMB / imageMB, imageMB);
+}
+
+// One thread against every core, alternating runs so that both see the same machine.
+void ScalingFigures(int side, int repeat, int cores) {
+  std::vector<double> one, all;
+  for (int r = 0; r < repeat; r++) {
+    std::vector<CommandRun> a = Runs(RenderArgs(side, {"--threads", "1"}), 1);
+    std::vector<CommandRun> b = Runs(RenderArgs(side, {}), 1);
+    if (a.empty() || b.empty()) {
+      std::printf("  velmara render --size %d failed\n", side);
+      return;
+    }
+    one.push_back(a[0].seconds), all.push_back(b[0].seconds);
+  }
+  unlink(OutFile().c_str());
+  std::sort(one.begin(), one.end());
+  std::sort(all.begin(), all.end());
+  double m1 = one[one.size() / 2], mAll = all[all.size() / 2];
+  std::printf("  --size %d: --threads 1 %6.3f s, all %d cores %6.3f s: %.1f times (goal %.1f)\n", side, m1, cores,
+              mAll, m1 / mAll, cores >= 15 ? 10.0 : 0.7 * cores);
+}
+
+// What each sample of --samples costs the whole command: the time beyond one sample a pixel,
+// over the samples added.
+void SampleFigures(int side, int repeat) {
+  std::vector<CommandRun> base = Runs(RenderArgs(side, {}), repeat);
+  if (base.empty()) return;
+  double t1 = base[base.size() / 2].seconds;
+  double pixels = double(side) * double(side);
+  std::printf("  --size %d, all cores: --samples 1 %6.3f s\n", side, t1);
+  for (int n : {2, 4, 8}) {
+    std::vector<CommandRun> runs = Runs(RenderArgs(side, {"--samples", std::to_string(n)}), repeat);
+    if (runs.empty()) return;
+    double t = runs[runs.size() / 2].seconds;
+    std::printf("  --size %d, all cores: --samples %d %6.3f s (%d samples a pixel): %.2f ns per added sample, %.1f x --samples 1\n",
+                side, n, t, n * n, 1e9 * (t - t1) / (pixels * double(n * n - 1)), t / t1);
+  }
+  unlink(OutFile().c_str());
+}
+
+std::string CpuName() {
+  std::FILE* f = std::fopen("/proc/cpuinfo", "r");
+  if (!f) return "unknown processor";
+  char line[512];
+  std::string name = "unknown processor";
+  while (std::fgets(line, sizeof line, f))
+    if (!std::strncmp(line, "model name", 10)) {
+      const char* colon = std::strchr(line, ':');
+      if (colon) name = colon + 2;
+      if (!name.empty() && name.back() == '\n') name.pop_back();
+      break;
+    }
+  std::fclose(f);
+  return name;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int side = 1024, repeat = 5;
-  bool command = true;
+  bool command = true, huge = true;
   for (int i = 1; i < argc; i++) {
     if (!std::strcmp(argv[i], "--size") && i + 1 < argc) side = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--no-command")) command = false;
+    else if (!std::strcmp(argv[i], "--no-16384")) huge = false;
     else if (!std::strncmp(argv[i], "--benchmark", 11)) continue;  // the noise bench's flags
     else {
-      std::fprintf(stderr, "usage: %s [--size N] [--repeat R] [--no-command]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--size N] [--repeat R] [--no-command] [--no-16384]\n", argv[0]);
       return 2;
     }
   }
@@ -121,6 +191,8 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> image(size_t(side) * size_t(side) * 4);
   std::vector<uint8_t> check(image.size());
 
+  std::printf("%s, %d cores, AVX2 %s\n", CpuName().c_str(), cores,
+              __builtin_cpu_supports("avx2") ? "available (the noise takes its AVX2 path)" : "not available (portable noise)");
   std::printf("velmara render, default map, colour, %d x %d, best of %d\n", side, side, repeat);
   std::printf("  %-24s %14s %14s %9s\n", "path", "1 thread", "threads", "scaling");
   double rate[2][2];
@@ -139,6 +211,11 @@ int main(int argc, char** argv) {
     std::printf("\nthe whole command, %s render --size N, all cores, median of %d\n", VELMARA_TOOL, repeat);
     CommandFigures(1024, repeat);
     CommandFigures(4096, std::max(1, std::min(repeat, 3)));
+    if (huge) CommandFigures(16384, 1);
+    std::printf("\nscaling of the whole command, median of %d pairs\n", repeat);
+    ScalingFigures(2048, repeat, cores);
+    std::printf("\nsupersampling, median of %d\n", repeat);
+    SampleFigures(1024, repeat);
   }
   return image == check ? 0 : 1;
 }
