@@ -67,7 +67,7 @@ const struct Case {
 } kCases[] = {{1, 1, 4, 8}, {3, 5, 1, 8}, {900, 700, 4, 8}, {1500, 401, 1, 8},
               {257, 3, 3, 8}, {1, 1, 1, 16}, {700, 500, 4, 16}, {333, 901, 1, 16}, {640, 480, 3, 16}};
 
-TEST_F(PngWriter, DecodesToItsRowsOnAnyThreadCount) {
+TEST_F(PngWriter, DecodesToItsRowsOnAnyNumberOfThreads) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "x" + std::to_string(c.channels) + " at " +
                  std::to_string(c.depth));
@@ -95,7 +95,7 @@ TEST_F(PngWriter, EightBitFilesAreTheBytesOfTheWholeImageWriter) {
 }
 
 #ifndef _WIN32
-TEST_F(PngWriter, APipeGetsTheSamePixelsInSeveralChunks) {
+TEST_F(PngWriter, APipeGetsTheSamePixelsInSeveralChunksFromFourThreads) {
   Image im = MakeImage(900, 700, 4, 16);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -118,7 +118,7 @@ TEST_F(PngWriter, APipeGetsTheSamePixelsInSeveralChunks) {
 }
 #endif
 
-TEST_F(PngWriter, FailureLeavesNoFile) {
+TEST_F(PngWriter, FailureOnOneOfThreeThreadsLeavesNoFile) {
   Image im = MakeImage(600, 600, 4, 8);
   std::string error;
   EXPECT_FALSE(WritePng(Path("missing/x.png"), 1, 1, 4, im.bytes.data(), error));

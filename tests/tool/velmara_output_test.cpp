@@ -243,7 +243,7 @@ double Roughness(const DecodedPng& png) {
 
 }  // namespace
 
-TEST_F(VelmaraOutput, SamplesSmoothAliasingAndDoNotDependOnTheThreadCount) {
+TEST_F(VelmaraOutput, SamplesSmoothAliasingAndDoNotDependOnTheNumberOfThreads) {
   const std::vector<std::string> base = {"render", "-q", "--size", "96", "--channel", "mono", "--set", "uscale=1000",
                                          "--set", "vscale=1000", "--set", "layercount=0"};
   auto with = [&](std::vector<std::string> extra) {
