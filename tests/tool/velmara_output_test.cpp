@@ -171,6 +171,17 @@ TEST_F(VelmaraOutput, OpenExrsOwnToolReadsTheFile) {
 }
 #endif
 
+#ifndef _WIN32
+// "-" is standard output, here a file as a shell's > makes it: the same bytes as the file.
+// (The harness reads standard output back as text under Windows.)
+TEST_F(VelmaraOutput, StandardOutputGetsTheFilesBytes) {
+  RunOk({"render", "-q", "--size", "300", "--depth", "16", "-o", "f.png"});
+  RunResult r = RunOk({"render", "-q", "--size", "300", "--depth", "16", "-o", "-"});
+  std::vector<uint8_t> file = ReadBytes("f.png");
+  EXPECT_EQ(std::vector<uint8_t>(r.out.begin(), r.out.end()), file);
+}
+#endif
+
 TEST_F(VelmaraOutput, NormalYDownFlipsGreenExactly) {
   for (const char* depth : {"8", "16"}) {
     RunOk({"render", "-q", "--size", "64", "--channel", "bump", "--depth", depth, "-o", "up.png"});

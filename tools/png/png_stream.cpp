@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -89,6 +93,11 @@ class Encoder {
     // written once it is known; a pipe gets a chunk per piece of output.
     long start = std::ftell(f_);
     seekable_ = start >= 0 && std::fseek(f_, start, SEEK_SET) == 0;
+#ifndef _WIN32
+    // A file opened for appending (a shell's >>) writes every byte at its end.
+    int flags = fcntl(fileno(f_), F_GETFL);
+    if (flags < 0 || (flags & O_APPEND)) seekable_ = false;
+#endif
 
     static const unsigned char kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     unsigned char ihdr[13];
