@@ -346,7 +346,7 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
                   "render frames START to END (every STEP-th; 160 ticks a frame) into files named by -o's %d");
   cmd->add_option("--bump-scale", o->bumpScale,
                   "bump: how far the pattern's slope tilts the normal; the normal is (-s dm/du, -s dm/dv, 1) "
-                  "made unit length, m the mono value and u, v spanning the image")
+                  "made unit length, m the mono value and u, v the texture coordinates (0..1 across the longer side)")
       ->check(CLI::Range(-1e6f, 1e6f))
       ->capture_default_str();
   cmd->add_option("--normal-y", o->normalY,
