@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <string>
@@ -15,6 +16,8 @@
 #include "engine/pattern.h"
 #include "engine/pattern_batch.h"
 #include "host/host_api.h"
+#include "host/host_noise.h"
+#include "sdk/noise_batch_hooks.h"
 
 namespace {
 
@@ -25,7 +28,7 @@ constexpr int kPoints = 4096;
 struct Points {
   std::vector<float> u, v;
   std::vector<Point3> p;
-  std::vector<Point3x8> blocks;  // the same points, eight to a block
+  std::vector<float> x, y, z;  // the same points, one coordinate per array
   Points() {
     uint32_t s = 12345;
     auto next = [&] {
@@ -37,11 +40,10 @@ struct Points {
       v.push_back(next());
       p.push_back(Point3(u.back() * 10.0f, v.back() * 10.0f, 20.0f));
     }
-    blocks.resize(kPoints / kNoiseLanes);
-    for (int i = 0; i < kPoints; i++) {
-      blocks[i / kNoiseLanes].x[i % kNoiseLanes] = p[i].x;
-      blocks[i / kNoiseLanes].y[i % kNoiseLanes] = p[i].y;
-      blocks[i / kNoiseLanes].z[i % kNoiseLanes] = p[i].z;
+    for (const Point3& q : p) {
+      x.push_back(q.x);
+      y.push_back(q.y);
+      z.push_back(q.z);
     }
   }
 };
@@ -96,56 +98,62 @@ void BM_fBm1_5octaves(benchmark::State& state) {
 }
 BENCHMARK(BM_fBm1_5octaves);
 
-// The batched noise on the same points, on the path this processor takes.
-void BM_noise3x8(benchmark::State& state) {
+// The host's batched noise on the same points, in rows of 64, on the path that runs.
+constexpr int kRow = 64;
+
+void BM_noise3_rows(benchmark::State& state) {
   const auto& pts = points();
-  float out[kNoiseLanes];
+  const NoiseBatch& b = HostNoiseBatch();
+  float out[kRow];
   for (auto _ : state)
-    for (const Point3x8& b : pts.blocks) {
-      noise3x8(b, out);
+    for (int i = 0; i < kPoints; i += kRow) {
+      b.noise3(&pts.x[i], &pts.y[i], &pts.z[i], kRow, out);
       benchmark::DoNotOptimize(out);
     }
   PerEval(state);
 }
-BENCHMARK(BM_noise3x8);
+BENCHMARK(BM_noise3_rows);
 
-void BM_noise4x8(benchmark::State& state) {
+void BM_noise4_rows(benchmark::State& state) {
   const auto& pts = points();
-  float w[kNoiseLanes], out[kNoiseLanes];
+  const NoiseBatch& b = HostNoiseBatch();
+  float w[kRow], out[kRow];
   for (float& x : w) x = 5.0f;
   for (auto _ : state)
-    for (const Point3x8& b : pts.blocks) {
-      noise4x8(b, w, out);
+    for (int i = 0; i < kPoints; i += kRow) {
+      b.noise4(&pts.x[i], &pts.y[i], &pts.z[i], w, kRow, out);
       benchmark::DoNotOptimize(out);
     }
   PerEval(state);
 }
-BENCHMARK(BM_noise4x8);
+BENCHMARK(BM_noise4_rows);
 
-void BM_turbulencex8_freq5(benchmark::State& state) {
+void BM_turbulence_rows_freq5(benchmark::State& state) {
   const auto& pts = points();
-  float freq[kNoiseLanes], out[kNoiseLanes];
+  const NoiseBatch& b = HostNoiseBatch();
+  float freq[kRow], out[kRow];
   for (float& f : freq) f = 5.0f;
   for (auto _ : state)
-    for (const Point3x8& b : pts.blocks) {
-      turbulencex8(b, freq, out);
+    for (int i = 0; i < kPoints; i += kRow) {
+      b.turbulence(&pts.x[i], &pts.y[i], &pts.z[i], freq, nullptr, kRow, out);
       benchmark::DoNotOptimize(out);
     }
   PerEval(state);
 }
-BENCHMARK(BM_turbulencex8_freq5);
+BENCHMARK(BM_turbulence_rows_freq5);
 
-void BM_fBm1x8_5octaves(benchmark::State& state) {
+void BM_fBm1_rows_5octaves(benchmark::State& state) {
   const auto& pts = points();
-  float out[kNoiseLanes];
+  const NoiseBatch& b = HostNoiseBatch();
+  float out[kRow];
   for (auto _ : state)
-    for (const Point3x8& b : pts.blocks) {
-      fBm1x8(b, 1.0f, 2.0f, 5.0f, out);
+    for (int i = 0; i < kPoints; i += kRow) {
+      b.fBm1(&pts.x[i], &pts.y[i], &pts.z[i], 1.0f, 2.0f, 5.0f, kRow, out, nullptr);
       benchmark::DoNotOptimize(out);
     }
   PerEval(state);
 }
-BENCHMARK(BM_fBm1x8_5octaves);
+BENCHMARK(BM_fBm1_rows_5octaves);
 
 // Settings for the pattern benchmarks: the defaults, or one layer type changed.
 PatternSettings Settings(int variant) {
@@ -176,26 +184,28 @@ void BM_EvalPatternRow(benchmark::State& state) {
   PatternSettings s = Settings(int(state.range(0)));
   GradientTable g;
   ResetGradient(g);
-  constexpr int kRow = 64;
+  // Argument -2: the default, through a host that offers no batched noise.
+  const NoiseBatch& noise = state.range(0) == -2 ? OnePointNoiseBatch() : HostNoiseBatch();
+  if (state.range(0) == -2) s = Settings(-1);
   AColor out[kRow];
   for (auto _ : state)
     for (int i = 0; i < kPoints; i += kRow) {
-      EvalPatternRow(s, g, &pts.u[i], &pts.v[i], kRow, out);
+      EvalPatternRow(noise, s, g, &pts.u[i], &pts.v[i], kRow, out);
       benchmark::DoNotOptimize(out);
     }
   PerEval(state);
 }
 BENCHMARK(BM_EvalPatternRow)->Arg(-1)->ArgName("default");
+BENCHMARK(BM_EvalPatternRow)->Arg(-2)->ArgName("onePointHost");
 
 // The default rows without the gradient lookup: what the noise costs alone.
 void BM_PatternPositionRow(benchmark::State& state) {
   const auto& pts = points();
   PatternSettings s;
-  constexpr int kRow = 64;
   float t[kRow];
   for (auto _ : state)
     for (int i = 0; i < kPoints; i += kRow) {
-      PatternPositionRow(s, &pts.u[i], &pts.v[i], kRow, t);
+      PatternPositionRow(HostNoiseBatch(), s, &pts.u[i], &pts.v[i], kRow, t);
       benchmark::DoNotOptimize(t);
     }
   PerEval(state);
@@ -220,7 +230,7 @@ void BM_PatternImage(benchmark::State& state) {
   for (auto _ : state) {
     for (int y = state.thread_index(); y < kSide; y += state.threads()) {
       for (float& v : vs) v = (float(y) + 0.5f) / float(kSide);
-      EvalPatternRow(s, g, us.data(), vs.data(), kSide, out.data());
+      EvalPatternRow(HostNoiseBatch(), s, g, us.data(), vs.data(), kSide, out.data());
       benchmark::DoNotOptimize(out.data());
     }
   }
@@ -274,7 +284,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
           "BM_libnoise_GradientCoherentNoise3D");
     ratio("batched default sample / libnoise eval", "BM_EvalPatternRow/default:-1",
           "BM_libnoise_GradientCoherentNoise3D");
-    ratio("noise3x8 / libnoise", "BM_noise3x8", "BM_libnoise_GradientCoherentNoise3D");
+    ratio("noise3 in rows / libnoise", "BM_noise3_rows", "BM_libnoise_GradientCoherentNoise3D");
+    ratio("default sample, one-point host, rows / libnoise", "BM_EvalPatternRow/onePointHost:-2",
+          "BM_libnoise_GradientCoherentNoise3D");
     if (rate_.size() >= 2) {
       auto one = rate_.begin(), all = std::prev(rate_.end());
       std::printf("\n512 x 512 default image, rows\n");
@@ -285,10 +297,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     }
     std::printf("\nscalar / batched (speed-up)\n");
     static const char* const kPairs[][2] = {
-        {"BM_noise3", "BM_noise3x8"},
-        {"BM_noise4", "BM_noise4x8"},
-        {"BM_turbulence_freq5", "BM_turbulencex8_freq5"},
-        {"BM_fBm1_5octaves", "BM_fBm1x8_5octaves"},
+        {"BM_noise3", "BM_noise3_rows"},
+        {"BM_noise4", "BM_noise4_rows"},
+        {"BM_turbulence_freq5", "BM_turbulence_rows_freq5"},
+        {"BM_fBm1_5octaves", "BM_fBm1_rows_5octaves"},
         {"BM_EvalPattern/default:-1", "BM_EvalPatternRow/default:-1"}};
     for (const auto& p : kPairs) ratio(p[0], p[0], p[1]);
     for (int v = 0; v < 6; v++) {
@@ -307,7 +319,44 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+// The processor's name, as the system reports it.
+std::string CpuName() {
+  static char name[256] = "unknown processor";
+  if (std::FILE* f = std::fopen("/proc/cpuinfo", "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+      const char* colon = std::strchr(line, ':');
+      if (std::strncmp(line, "model name", 10) != 0 || !colon) continue;
+      std::snprintf(name, sizeof name, "%s", colon + 2);
+      name[std::strcspn(name, "\n")] = 0;
+      break;
+    }
+    std::fclose(f);
+  }
+  return name;
+}
+
 int main(int argc, char** argv) {
+  // --noise_path=portable|avx2|avx512 runs a narrower path than the processor's widest.
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a.rfind("--noise_path=", 0) != 0) continue;
+    std::string want = a.substr(13);
+    NoiseBatchPath p = want == "portable" ? NoiseBatchPath::Portable
+                       : want == "avx2"   ? NoiseBatchPath::Avx2
+                       : want == "avx512" ? NoiseBatchPath::Avx512
+                                          : NoiseBatchPath::Automatic;
+    if (p == NoiseBatchPath::Automatic || SetNoiseBatchPath(p) != p) {
+      std::fprintf(stderr, "noise path %s is not available here\n", want.c_str());
+      return 2;
+    }
+    for (int j = i; j + 1 < argc; j++) argv[j] = argv[j + 1];
+    argc--;
+    i--;
+  }
+  std::printf("CPU: %s; noise path: %s\n", CpuName().c_str(),
+              NoiseBatchPathName(CurrentNoiseBatchPath()));
+  std::fflush(stdout);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;

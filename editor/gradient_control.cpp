@@ -40,81 +40,102 @@ COLORREF KeyBarColor(const GradientKey& k, bool grey) {
   return Grey((int64_t(k.red) + k.green + k.blue) / 3);
 }
 
-void Paint(GradientOwner& owner, HWND hWnd) {
-  const GradientTable& g = owner.EditedGradient();
-  const GradientEditState& st = owner.EditState();
-  const bool grey = owner.MonoPreview();
-  const int n = UsableKeyCount(g);
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hWnd, &ps);
-  const COLORREF background = GetSysColor(COLOR_ACTIVEBORDER);
-  if (n >= 1) {
-    const GradientKey& first = g.keys[1];
-    const GradientKey& last = g.keys[n];
-    // 1. Left of the first key.
-    if (first.position > 0) {
-      COLORREF c = KeyBarColor(first, grey);
-      for (int64_t col = 1; col <= first.position && col <= kClipRight; col++) BarColumn(dc, col, c);
-      Fill(dc, 0, int64_t(first.position) - 4, kStripTop, kStripBottom, background);
-    }
-    // 2. Right of the last key.
-    if (last.position <= 300) {
-      COLORREF c = KeyBarColor(last, grey);
-      for (int64_t col = 301; col >= last.position && col >= kClipLeft; col--) BarColumn(dc, col, c);
-      Fill(dc, int64_t(last.position) + 3, kLastColumn, kStripTop, kStripBottom, background);
-    }
-    // 3. Segments between neighbouring keys, one column at a time.
-    for (int i = 1; i < n; i++) {
-      const GradientKey& a = g.keys[i];
-      const GradientKey& b = g.keys[i + 1];
-      int64_t s = a.position == 0 ? 1 : a.position;
-      int64_t e = b.position;
-      if (s > e) continue;
-      float w = float(e - s);
-      if (w == 0.0f) w = 0.001f;
-      float rs = float(int64_t(b.red) - a.red) / w;
-      float gs = float(int64_t(b.green) - a.green) / w;
-      float bs = float(int64_t(b.blue) - a.blue) / w;
-      int64_t j0 = s < kClipLeft ? kClipLeft - s : 0;
-      int64_t j1 = e < kClipRight ? e - s : kClipRight - s;
-      for (int64_t j = j0; j <= j1; j++) {
-        float fj = float(j);
-        COLORREF c;
-        if (grey) {
-          c = Grey(TruncToInt((fj * rs + fj * gs + fj * bs + float(a.red) + float(a.green) + float(a.blue)) *
-                              kOneThird));
-        } else {
-          c = Rgb(TruncToInt(fj * rs + float(a.red)), TruncToInt(fj * gs + float(a.green)),
-                  TruncToInt(fj * bs + float(a.blue)));
-        }
-        BarColumn(dc, s + j, c);
+// The bar outside the keys takes the colour of the nearest end key, and the strip beyond
+// the end markers the background colour.
+void PaintEnds(HDC dc, const GradientTable& g, int n, bool grey, COLORREF background) {
+  const GradientKey& first = g.keys[1];
+  const GradientKey& last = g.keys[n];
+  if (first.position > 0) {
+    COLORREF c = KeyBarColor(first, grey);
+    for (int64_t col = kFirstBarColumn; col <= first.position && col <= kClipRight; col++) BarColumn(dc, col, c);
+    Fill(dc, 0, int64_t(first.position) - kMarkerLeft - 1, kStripTop, kStripBottom, background);
+  }
+  if (last.position <= kGradientWidth) {
+    COLORREF c = KeyBarColor(last, grey);
+    for (int64_t col = kLastBarColumn; col >= last.position && col >= kClipLeft; col--) BarColumn(dc, col, c);
+    Fill(dc, int64_t(last.position) + kMarkerRight + 1, kLastColumn, kStripTop, kStripBottom, background);
+  }
+}
+
+// Keys on one column paint only their first column (j = 0); a small width keeps the slopes
+// finite there, so that 0 times the slope is 0 and not NaN.
+constexpr float kOneColumnWidth = 0.001f;
+
+// The bar between neighbouring keys, one column at a time from the left key's colour.
+void PaintSegments(HDC dc, const GradientTable& g, int n, bool grey) {
+  for (int i = 1; i < n; i++) {
+    const GradientKey& a = g.keys[i];
+    const GradientKey& b = g.keys[i + 1];
+    int64_t s = a.position == 0 ? kFirstBarColumn : a.position;
+    int64_t e = b.position;
+    if (s > e) continue;
+    float w = float(e - s);
+    if (w == 0.0f) w = kOneColumnWidth;
+    float rs = float(int64_t(b.red) - a.red) / w;
+    float gs = float(int64_t(b.green) - a.green) / w;
+    float bs = float(int64_t(b.blue) - a.blue) / w;
+    int64_t j0 = s < kClipLeft ? kClipLeft - s : 0;
+    int64_t j1 = e < kClipRight ? e - s : kClipRight - s;
+    for (int64_t j = j0; j <= j1; j++) {
+      float fj = float(j);
+      COLORREF c;
+      if (grey) {
+        c = Grey(TruncToInt((fj * rs + fj * gs + fj * bs + float(a.red) + float(a.green) + float(a.blue)) *
+                            kOneThird));
+      } else {
+        c = Rgb(TruncToInt(fj * rs + float(a.red)), TruncToInt(fj * gs + float(a.green)),
+                TruncToInt(fj * bs + float(a.blue)));
       }
+      BarColumn(dc, s + j, c);
     }
   }
-  // 4. The frame.
-  Fill(dc, 0, 301, 0, 0, 0);
-  Fill(dc, 0, 301, 30, 30, 0);
-  Fill(dc, 0, 0, 0, 30, 0);
-  Fill(dc, kLastColumn, kLastColumn, 0, 30, 0);
-  // 5. Markers, and grey bars between them.
+}
+
+// The black frame around the bar.
+void PaintFrame(HDC dc) {
+  Fill(dc, 0, kLastBarColumn, kFrameTop, kFrameTop, 0);
+  Fill(dc, 0, kLastBarColumn, kFrameBottom, kFrameBottom, 0);
+  Fill(dc, 0, 0, kFrameTop, kFrameBottom, 0);
+  Fill(dc, kLastColumn, kLastColumn, kFrameTop, kFrameBottom, 0);
+}
+
+// Each key's marker in its colour, outlined white when selected, and grey strip between
+// neighbouring markers.
+void PaintMarkers(HDC dc, const GradientTable& g, int n, int selectedKey) {
   for (int i = 1; i <= n; i++) {
     int64_t p = g.keys[i].position;
-    if (p + 2 >= kClipLeft && p - 3 <= kClipRight) {
-      HPEN pen = CreatePen(PS_SOLID, 1, i == st.selectedKey ? kSelectedOutline : kKeyOutline);
+    if (p + kMarkerRight >= kClipLeft && p - kMarkerLeft <= kClipRight) {
+      HPEN pen = CreatePen(PS_SOLID, 1, i == selectedKey ? kSelectedOutline : kKeyOutline);
       HBRUSH brush = CreateSolidBrush(GetKeyColor(g, i));
       HGDIOBJ oldPen = SelectObject(dc, pen);
       HGDIOBJ oldBrush = SelectObject(dc, brush);
       // Clipping keeps the visible pixels: an outline pushed off-screen stays off-screen.
-      int64_t left = p - 3 < kClipLeft - 1 ? kClipLeft - 1 : p - 3;
-      int64_t right = p + 3 > kClipRight + 1 ? kClipRight + 1 : p + 3;
+      int64_t left = p - kMarkerLeft < kClipLeft - 1 ? kClipLeft - 1 : p - kMarkerLeft;
+      int64_t right = p + kMarkerRight + 1 > kClipRight + 1 ? kClipRight + 1 : p + kMarkerRight + 1;
       Rectangle(dc, int(left), kStripTop, int(right), kStripBottom + 1);
       SelectObject(dc, oldPen);
       SelectObject(dc, oldBrush);
       DeleteObject(pen);
       DeleteObject(brush);
     }
-    if (i < n) Fill(dc, p + 3, int64_t(g.keys[i + 1].position) - 4, kStripTop, kStripBottom, kBetweenKeys);
+    if (i < n)
+      Fill(dc, p + kMarkerRight + 1, int64_t(g.keys[i + 1].position) - kMarkerLeft - 1, kStripTop, kStripBottom,
+           kBetweenKeys);
   }
+}
+
+void Paint(GradientOwner& owner, HWND hWnd) {
+  const GradientTable& g = owner.EditedGradient();
+  const int n = UsableKeyCount(g);
+  const bool grey = owner.MonoPreview();
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hWnd, &ps);
+  if (n >= 1) {
+    PaintEnds(dc, g, n, grey, GetSysColor(COLOR_ACTIVEBORDER));
+    PaintSegments(dc, g, n, grey);
+  }
+  PaintFrame(dc);
+  PaintMarkers(dc, g, n, owner.EditState().selectedKey);
   EndPaint(hWnd, &ps);
 }
 

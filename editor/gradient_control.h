@@ -8,11 +8,15 @@
 #include "resources/resource.h"
 
 // Fixed layout of the control, in client pixels: a right click on the bar opens the
-// gradient menu, one in the key zone on a key opens the key menu.
+// gradient menu, one in the key zone on a key opens the key menu. Key position p (0..300)
+// shows in column p, whose marker runs from p - 3 to p + 2.
 constexpr int kLastColumn = 302;  // the bar's frame runs from column 0 to 302
+constexpr int kFirstBarColumn = 1, kLastBarColumn = 301;
+constexpr int kFrameTop = 0, kFrameBottom = 30;
 constexpr int kBarTop = 1, kBarBottom = 29;
 constexpr int kStripTop = 31, kStripBottom = 48;
 constexpr int kKeyZoneTop = 30, kKeyZoneBottom = 50;
+constexpr int kMarkerLeft = 3, kMarkerRight = 2;  // the marker's reach either side of its key
 
 // What the editor needs of the map whose gradient it edits.
 class GradientOwner {

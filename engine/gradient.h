@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/host_api.h"
+#include "host/host_core.h"
 #include "host/module_ids.h"  // kMaxKeys
 constexpr int kGradientWidth = 300;
 

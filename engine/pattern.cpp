@@ -2,44 +2,37 @@
 
 namespace {
 
-// The warp value at P of a given layer type; false for a type outside 0..2.
-bool WarpValue(const PatternSettings& s, int32_t type, Point3 P, float& n) {
-  switch (type) {
-    case 0: n = noise3(P); return true;
-    case 1: n = turbulence(P, s.coverage); return true;
-    case 2: n = fBm1(P, 1.0f, 2.0f, s.curvyness); return true;
-    default: return false;
+// The host's four one-point functions.
+struct PointNoise {
+  using Point = Point3;
+  using Value = float;
+  static float Splat(float f) { return f; }
+  static float Plus(float a, float b) { return a + b; }
+  float noise3(Point3 p) { return ::noise3(p); }
+  float noise4(Point3 p, float w) { return ::noise4(p, w); }
+  float turbulence(Point3 p, float freq) { return ::turbulence(p, freq); }
+  float fBm1(Point3 p, float H, float lacunarity, float octaves) {
+    return ::fBm1(p, H, lacunarity, octaves);
   }
-}
-
-bool LayerValue(const PatternSettings& s, int32_t type, Point3 S, float& w) {
-  switch (type) {
-    case 0: w = noise4(S, noise3(S) + s.coverage); return true;
-    case 1: w = turbulence(S, noise3(S) + s.coverage); return true;
-    case 2: w = turbulence(S, fBm1(S, 1.0f, 2.0f, s.curvyness) + s.coverage); return true;
-    default: return false;
-  }
-}
+};
 
 }  // namespace
 
 bool PatternPosition(const PatternSettings& s, float u, float v, float& t) {
+  bool twoLayers = s.layerCount == 1;
+  if (!KnownLayerType(s.layer1Type) || (twoLayers && !KnownLayerType(s.layer2Type)))
+    return false;
   float x = u + s.uShift;
   float y = v + s.vShift;
+  PointNoise noise;
   Point3 S;
-  if (s.layerCount == 1) {
-    float n;
-    if (!WarpValue(s, s.layer2Type, Point3(x, y, s.seed1), n)) return false;
-    S = Point3(x * (n * s.uScale + 1.0f), y * (n * s.vScale + 1.0f), s.seed2);
+  if (twoLayers) {
+    float n = WarpValue(noise, LayerType(s.layer2Type), s, Point3(x, y, s.seed1));
+    S = Point3(Warped(x, n, s.uScale), Warped(y, n, s.vScale), s.seed2);
   } else {
     S = Point3(x * s.uScale, y * s.vScale, s.seed1);
   }
-  float w;
-  if (!LayerValue(s, s.layer1Type, S, w)) return false;
-  float m = 3.0f * w;
-  if (m > 1.0f) m = 1.0f;
-  if (!(m >= 0.0f)) m = 0.0f;  // negatives and NaN
-  t = s.reverse ? 1.0f - m : m;
+  t = PositionOf(s, LayerValue(noise, LayerType(s.layer1Type), s, S));
   return true;
 }
 

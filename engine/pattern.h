@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/gradient.h"
-#include "host/host_api.h"
+#include "host/host_core.h"
 
 // Snapshot of the fifteen parameter values that evaluation reads.
 struct PatternSettings {
@@ -18,13 +18,52 @@ struct PatternSettings {
   float vShift = 0.0f;          // added to v first; -1000..1000
   float curvyness = 5.0f;       // fBm octaves of the Curvy type; 0..1000
   int32_t layerCount = 1;       // 1 Double, anything else Single
-  int32_t layer1Type = 1;       // visible layer: 0 Simple, 1 Blotchy, 2 Curvy
-  int32_t layer2Type = 2;       // warp layer in Double mode, same codes
+  int32_t layer1Type = 1;       // visible layer: a LayerType
+  int32_t layer2Type = 2;       // warp layer in Double mode: a LayerType
   int32_t transparencyType = 1; // 0 white is transparent, 1 black
   int32_t interpolate = 1;      // boolean: graded transparency
   int32_t reverse = 0;          // boolean: t becomes 1 - t
   int32_t noTransparency = 1;   // boolean: alpha left alone
 };
+
+// The codes of layer1Type and layer2Type.
+enum class LayerType : int32_t { Simple = 0, Blotchy = 1, Curvy = 2 };
+
+inline bool KnownLayerType(int32_t type) { return type >= 0 && type <= 2; }
+
+// What each layer type computes, stated once for every way of evaluating it: N supplies
+// noise3, noise4, turbulence and fBm1 over its points and values (one point, or a block
+// of a row), and Plus(value, float).
+template <class N>
+typename N::Value WarpValue(N& noise, LayerType type, const PatternSettings& s,
+                            const typename N::Point& P) {
+  switch (type) {
+    case LayerType::Simple: return noise.noise3(P);
+    case LayerType::Blotchy: return noise.turbulence(P, noise.Splat(s.coverage));
+    case LayerType::Curvy: break;
+  }
+  return noise.fBm1(P, 1.0f, 2.0f, s.curvyness);
+}
+
+template <class N>
+typename N::Value LayerValue(N& noise, LayerType type, const PatternSettings& s,
+                             const typename N::Point& S) {
+  switch (type) {
+    case LayerType::Simple: return noise.noise4(S, noise.Plus(noise.noise3(S), s.coverage));
+    case LayerType::Blotchy: return noise.turbulence(S, noise.Plus(noise.noise3(S), s.coverage));
+    case LayerType::Curvy: break;
+  }
+  return noise.turbulence(S, noise.Plus(noise.fBm1(S, 1.0f, 2.0f, s.curvyness), s.coverage));
+}
+
+// The warped coordinate of Double mode, and the gradient position of a layer value.
+inline float Warped(float c, float n, float scale) { return c * (n * scale + 1.0f); }
+inline float PositionOf(const PatternSettings& s, float w) {
+  float m = 3.0f * w;
+  if (m > 1.0f) m = 1.0f;
+  if (!(m >= 0.0f)) m = 0.0f;  // negatives and NaN
+  return s.reverse ? 1.0f - m : m;
+}
 
 // The gradient position t in [0, 1] at (u, v); false when a layer type that the mode reads
 // lies outside 0..2.

@@ -4,73 +4,88 @@
 
 namespace {
 
-constexpr int L = kNoiseLanes;
+constexpr int kBlock = 64;
 
-bool KnownType(int32_t type) { return type >= 0 && type <= 2; }
+struct Block {
+  float v[kBlock];
+};
+struct Block3 {
+  Block x, y, z;
+};
 
-bool TypesKnown(const PatternSettings& s) {
-  return KnownType(s.layer1Type) && (s.layerCount != 1 || KnownType(s.layer2Type));
-}
+// A block of a row through the host's batched noise. noise3 at a point is the first octave
+// of turbulence there: whichever of noise3 and fBm1 ran last at a point hands it on.
+struct RowNoise {
+  using Point = Block3;
+  using Value = Block;
+  const NoiseBatch& batch;
+  int n;
+  const Block3* atPoint = nullptr;
+  Block firstOctave;
 
-void Fill(float* a, float f) {
-  for (int i = 0; i < L; i++) a[i] = f;
-}
+  Block Splat(float f) const {
+    Block b;
+    for (int i = 0; i < n; i++) b.v[i] = f;
+    return b;
+  }
+  Block Plus(Block a, float c) const {
+    for (int i = 0; i < n; i++) a.v[i] = a.v[i] + c;
+    return a;
+  }
+  Block noise3(const Block3& p) {
+    batch.noise3(p.x.v, p.y.v, p.z.v, n, firstOctave.v);
+    atPoint = &p;
+    return firstOctave;
+  }
+  Block noise4(const Block3& p, const Block& w) {
+    Block out;
+    batch.noise4(p.x.v, p.y.v, p.z.v, w.v, n, out.v);
+    return out;
+  }
+  Block turbulence(const Block3& p, const Block& freq) {
+    Block out;
+    batch.turbulence(p.x.v, p.y.v, p.z.v, freq.v, atPoint == &p ? firstOctave.v : nullptr, n,
+                     out.v);
+    return out;
+  }
+  Block fBm1(const Block3& p, float H, float lacunarity, float octaves) {
+    Block out;
+    batch.fBm1(p.x.v, p.y.v, p.z.v, H, lacunarity, octaves, n, out.v, firstOctave.v);
+    atPoint = &p;
+    return out;
+  }
+};
 
-// One block of eight lanes; the same steps, in the same order, as PatternPosition.
-void PositionBlock(const PatternSettings& s, const float* u, const float* v, float* t) {
-  Point3x8 P, S;
-  for (int i = 0; i < L; i++) {
-    P.x[i] = u[i] + s.uShift;
-    P.y[i] = v[i] + s.vShift;
-    P.z[i] = s.seed1;
+// One block, n <= kBlock points; the same steps as PatternPosition.
+void PositionBlock(const NoiseBatch& batch, const PatternSettings& s, const float* u,
+                   const float* v, int n, float* t) {
+  RowNoise noise{batch, n, nullptr, {}};
+  Block3 P, S;
+  for (int i = 0; i < n; i++) {
+    P.x.v[i] = u[i] + s.uShift;
+    P.y.v[i] = v[i] + s.vShift;
+    P.z.v[i] = s.seed1;
   }
   if (s.layerCount == 1) {
-    float n[L];
-    switch (s.layer2Type) {
-      case 0: noise3x8(P, n); break;
-      case 1: {
-        float freq[L];
-        Fill(freq, s.coverage);
-        turbulencex8(P, freq, n);
-        break;
-      }
-      default: fBm1x8(P, 1.0f, 2.0f, s.curvyness, n); break;
-    }
-    for (int i = 0; i < L; i++) {
-      S.x[i] = P.x[i] * (n[i] * s.uScale + 1.0f);
-      S.y[i] = P.y[i] * (n[i] * s.vScale + 1.0f);
-      S.z[i] = s.seed2;
+    Block w = WarpValue(noise, LayerType(s.layer2Type), s, P);
+    for (int i = 0; i < n; i++) {
+      S.x.v[i] = Warped(P.x.v[i], w.v[i], s.uScale);
+      S.y.v[i] = Warped(P.y.v[i], w.v[i], s.vScale);
+      S.z.v[i] = s.seed2;
     }
   } else {
-    for (int i = 0; i < L; i++) {
-      S.x[i] = P.x[i] * s.uScale;
-      S.y[i] = P.y[i] * s.vScale;
-      S.z[i] = s.seed1;
+    for (int i = 0; i < n; i++) {
+      S.x.v[i] = P.x.v[i] * s.uScale;
+      S.y.v[i] = P.y.v[i] * s.vScale;
+      S.z.v[i] = s.seed1;
     }
   }
-  // noise3 at S is turbulence's first octave: the Blotchy inner value is that noise, and
-  // the Curvy inner fBm evaluates it as its own first octave.
-  float inner[L], atS[L], freq[L], w[L];
-  bool haveAtS = true;
-  if (s.layer1Type == 2)
-    haveAtS = fBm1x8(S, 1.0f, 2.0f, s.curvyness, inner, atS);
-  else
-    noise3x8(S, inner);
-  for (int i = 0; i < L; i++) freq[i] = inner[i] + s.coverage;
-  if (s.layer1Type == 0)
-    noise4x8(S, freq, w);
-  else if (s.layer1Type == 1)
-    turbulencex8(S, freq, inner, w);
-  else if (haveAtS)
-    turbulencex8(S, freq, atS, w);
-  else
-    turbulencex8(S, freq, w);
-  for (int i = 0; i < L; i++) {
-    float m = 3.0f * w[i];
-    if (m > 1.0f) m = 1.0f;
-    if (!(m >= 0.0f)) m = 0.0f;  // negatives and NaN
-    t[i] = s.reverse ? 1.0f - m : m;
-  }
+  Block w = LayerValue(noise, LayerType(s.layer1Type), s, S);
+  for (int i = 0; i < n; i++) t[i] = PositionOf(s, w.v[i]);
+}
+
+bool TypesKnown(const PatternSettings& s) {
+  return KnownLayerType(s.layer1Type) && (s.layerCount != 1 || KnownLayerType(s.layer2Type));
 }
 
 // LookupGradient step for step, with the key positions converted once per row and a
@@ -117,38 +132,52 @@ class RowLookup {
   double p_[kMaxKeys + 1];
 };
 
+// The fallback table: each point through the one-point functions.
+void PointNoise3(const float* x, const float* y, const float* z, int n, float* out) {
+  for (int i = 0; i < n; i++) out[i] = noise3(Point3(x[i], y[i], z[i]));
+}
+void PointNoise4(const float* x, const float* y, const float* z, const float* w, int n,
+                 float* out) {
+  for (int i = 0; i < n; i++) out[i] = noise4(Point3(x[i], y[i], z[i]), w[i]);
+}
+void PointTurbulence(const float* x, const float* y, const float* z, const float* freq,
+                     const float*, int n, float* out) {
+  for (int i = 0; i < n; i++) {
+    Point3 p(x[i], y[i], z[i]);
+    out[i] = turbulence(p, freq[i]);
+  }
+}
+void PointFBm1(const float* x, const float* y, const float* z, float H, float lacunarity,
+               float octaves, int n, float* out, float* first) {
+  for (int i = 0; i < n; i++) out[i] = fBm1(Point3(x[i], y[i], z[i]), H, lacunarity, octaves);
+  if (first) PointNoise3(x, y, z, n, first);
+}
+
+const NoiseBatch kOnePointBatch = {PointNoise3, PointNoise4, PointTurbulence, PointFBm1};
+
 }  // namespace
 
-bool PatternPositionRow(const PatternSettings& s, const float* u, const float* v, int n, float* t) {
+const NoiseBatch& OnePointNoiseBatch() { return kOnePointBatch; }
+
+bool PatternPositionRow(const NoiseBatch& noise, const PatternSettings& s, const float* u,
+                        const float* v, int n, float* t) {
   if (!TypesKnown(s)) return false;
-  int i = 0;
-  for (; i + L <= n; i += L) PositionBlock(s, u + i, v + i, t + i);
-  if (i < n) {
-    // The tail repeats its last point in the spare lanes, which keeps their loops no longer.
-    float bu[L], bv[L], bt[L];
-    for (int k = 0; k < L; k++) {
-      int j = i + k < n ? i + k : n - 1;
-      bu[k] = u[j];
-      bv[k] = v[j];
-    }
-    PositionBlock(s, bu, bv, bt);
-    for (int k = 0; i + k < n; k++) t[i + k] = bt[k];
-  }
+  for (int i = 0; i < n; i += kBlock)
+    PositionBlock(noise, s, u + i, v + i, n - i < kBlock ? n - i : kBlock, t + i);
   return true;
 }
 
-void EvalPatternRow(const PatternSettings& s, const GradientTable& g, const float* u,
-                    const float* v, int n, AColor* out) {
+void EvalPatternRow(const NoiseBatch& noise, const PatternSettings& s, const GradientTable& g,
+                    const float* u, const float* v, int n, AColor* out) {
   if (g.keyCount < 1 || !TypesKnown(s)) {
     for (int i = 0; i < n; i++) out[i] = AColor(0, 0, 0, 0);
     return;
   }
-  constexpr int kChunk = 64;
-  float t[kChunk];
+  float t[kBlock];
   RowLookup lookup(g);
-  for (int i = 0; i < n; i += kChunk) {
-    int m = n - i < kChunk ? n - i : kChunk;
-    PatternPositionRow(s, u + i, v + i, m, t);
+  for (int i = 0; i < n; i += kBlock) {
+    int m = n - i < kBlock ? n - i : kBlock;
+    PositionBlock(noise, s, u + i, v + i, m, t);
     for (int k = 0; k < m; k++) out[i + k] = lookup.At(t[k]);
   }
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "win32/resource_script.h"
+#include "platform/win32/resource_script.h"
 
 namespace {
 

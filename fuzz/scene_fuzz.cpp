@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz_module.h"
+#include "fuzz/fuzz_module.h"
 #include "host/texmap.h"
-#include "sdk/scene_file.h"
-#include "sdk/shade_context.h"
+#include "platform/sdk/scene_file.h"
+#include "platform/sdk/shade_context.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = (StartModule(), true);

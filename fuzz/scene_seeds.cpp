@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_module.h"
+#include "fuzz/fuzz_module.h"
 #include "host/param_block.h"
 #include "host/texmap.h"
-#include "sdk/scene_file.h"
+#include "platform/sdk/scene_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

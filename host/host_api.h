@@ -3,23 +3,20 @@
 
 #include <windows.h>
 
-#include "sdk/map_sampler.h"
-#include "sdk/max_types.h"
-#include "sdk/noise.h"
-#include "sdk/noise_batch.h"
-#include "sdk/hsv_dlg.h"
+#include "host/host_core.h"
+#include "platform/sdk/hsv_dlg.h"
 
 #include <commctrl.h>
 
-#include "sdk/bitmap.h"
-#include "sdk/class_desc.h"
-#include "sdk/custom_controls.h"
-#include "sdk/chunk_io.h"
-#include "sdk/mtl_base.h"
-#include "sdk/param_block2.h"
-#include "sdk/param_map.h"
-#include "sdk/random.h"
-#include "sdk/ref.h"
+#include "platform/sdk/bitmap.h"
+#include "platform/sdk/chunk_io.h"
+#include "platform/sdk/class_desc.h"
+#include "platform/sdk/custom_controls.h"
+#include "platform/sdk/mtl_base.h"
+#include "platform/sdk/param_block2.h"
+#include "platform/sdk/param_map.h"
+#include "platform/sdk/random.h"
+#include "platform/sdk/ref.h"
 
 // The module's exports: unmangled, and the only symbols it shows.
 #ifdef _WIN32

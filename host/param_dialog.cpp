@@ -3,6 +3,7 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "host/param_block.h"
 #include "host/plugin.h"
@@ -15,11 +16,26 @@ namespace {
 
 constexpr int kCurvy = 2;
 
-// The procedure of the latest CreateParamDlg. The host never frees it (its DeleteThis does
-// nothing), so the module does: when the next one replaces it, or when the module unloads.
-std::unique_ptr<VelmaraDlgProc>& InstalledProc() {
-  static std::unique_ptr<VelmaraDlgProc> proc;
-  return proc;
+// The procedures of CreateParamDlg. The host never frees them (their DeleteThis does
+// nothing), so the module does: once neither the descriptor nor an open rollup holds one,
+// when the next is made, and the rest when the module unloads.
+std::vector<std::unique_ptr<VelmaraDlgProc>>& Procedures() {
+  static std::vector<std::unique_ptr<VelmaraDlgProc>> procs;
+  return procs;
+}
+
+// The open rollup that runs proc, or null.
+IParamMap2* RollupOf(const VelmaraDlgProc* proc) {
+  for (int i = 0; i < velmaraClassDesc.NumParamMaps(); i++)
+    if (IParamMap2* m = velmaraClassDesc.GetParamMap(i); m && m->GetUserDlgProc() == proc) return m;
+  return nullptr;
+}
+
+void FreeUnheldProcedures() {
+  auto& procs = Procedures();
+  std::erase_if(procs, [](const std::unique_ptr<VelmaraDlgProc>& p) {
+    return p.get() != velmaraParamBlockDesc.GetUserDlgProc() && !RollupOf(p.get());
+  });
 }
 
 // draw / (max + 1) * factor + addend in double precision, rounded once to float.
@@ -81,8 +97,7 @@ BOOL VelmaraDlgProc::DlgProc(TimeValue t, IParamMap2*, HWND hWnd, UINT msg, WPAR
 
 void VelmaraDlgProc::SetThing(ReferenceTarget* m) {
   texmap = static_cast<VelmaraTexmap*>(m);
-  if (velmaraClassDesc.NumParamMaps() == 0) return;
-  IParamMap2* map = velmaraClassDesc.GetParamMap(0);
+  IParamMap2* map = RollupOf(this);
   HWND rollup = map ? map->GetHWnd() : nullptr;
   if (!rollup) return;
   SetWindowLongPtr(GetDlgItem(rollup, IDC_GRADIENT), GWLP_USERDATA, LONG_PTR(m));
@@ -133,9 +148,8 @@ ParamDlg* VelmaraTexmap::CreateParamDlg(HWND hwMtlEdit, IMtlParams* imp) {
   if (masterDlg && uvGenDlg) masterDlg->AddDlg(uvGenDlg);
   VelmaraDlgProc* proc = new (std::nothrow) VelmaraDlgProc(this);
   velmaraParamBlockDesc.SetUserDlgProc(proc);
-  // Nothing refers to the replaced procedure any more: the descriptor and its open rollup
-  // now hold the new one.
-  InstalledProc().reset(proc);
+  if (proc) Procedures().emplace_back(proc);
+  FreeUnheldProcedures();
   return masterDlg;
 }
 

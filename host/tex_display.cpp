@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/pattern_batch.h"
+#include "host/host_noise.h"
 #include "host/texmap.h"
 
 // Keys from files may hold any value, so the scaled channel is clamped before it becomes an
@@ -73,7 +74,7 @@ Bitmap* VelmaraTexmap::BuildBitmap(int size) {
         vs[k] = v;
         u = u + d;
       }
-      EvalPatternRow(settings, gradient, us, vs, m, cs);
+      EvalPatternRow(HostNoiseBatch(), settings, gradient, us, vs, m, cs);
       for (int k = 0; k < m; k++)
         row[size_t(x0 + k)] = {ToChannel16(cs[k].r), ToChannel16(cs[k].g), ToChannel16(cs[k].b), 0xFFFF};
     }

@@ -1,6 +1,7 @@
 #include "host/texmap.h"
 
 #include "engine/pattern_batch.h"
+#include "host/host_noise.h"
 
 #include "host/param_block.h"
 #include "host/param_table.h"
@@ -152,7 +153,7 @@ constexpr int kRowChunk = 64;
 
 void VelmaraTexmap::EvalColorRow(const float* u, const float* v, int n, AColor* out) {
   SetMonoPreview(0);
-  EvalPatternRow(settings, gradient, u, v, n, out);
+  EvalPatternRow(HostNoiseBatch(), settings, gradient, u, v, n, out);
   for (int i = 0; i < n; i++) out[i] = ApplyTransparency(settings, out[i]);
 }
 
@@ -160,7 +161,7 @@ void VelmaraTexmap::SampleMonoRow(const float* u, const float* v, int n, float* 
   AColor c[kRowChunk];
   for (int i = 0; i < n; i += kRowChunk) {
     int m = n - i < kRowChunk ? n - i : kRowChunk;
-    EvalPatternRow(settings, gradient, u + i, v + i, m, c);
+    EvalPatternRow(HostNoiseBatch(), settings, gradient, u + i, v + i, m, c);
     for (int k = 0; k < m; k++) out[i + k] = (c[k].r + c[k].g + c[k].b) * kOneThird;
   }
 }
@@ -171,6 +172,6 @@ void VelmaraTexmap::EvalMonoRow(const float* u, const float* v, int n, float* ou
 }
 
 void VelmaraTexmap::EvalValueRow(const float* u, const float* v, int n, float* out) {
-  if (!PatternPositionRow(settings, u, v, n, out))
+  if (!PatternPositionRow(HostNoiseBatch(), settings, u, v, n, out))
     for (int i = 0; i < n; i++) out[i] = 0.0f;
 }

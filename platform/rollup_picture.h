@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/material_editor.h"
+#include "platform/sdk/material_editor.h"
 
 struct RollupPicture {
   int width = 0, height = 0;

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "headless_user.h"
+#include "platform/headless_user.h"
 
 namespace test_hooks {
 

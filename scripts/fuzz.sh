@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# Fuzzes scene-file and gradient-file loading and the reader of the resource script that a
-# module file carries, with libFuzzer (Debian's clang), all at once, each for FUZZ_SECONDS
-# (default 600); FUZZ_TARGETS picks them ("scene gradient resource").
+# Fuzzes scene-file and gradient-file loading, GIMP gradients and the reader of the resource
+# script that a module file carries, with libFuzzer (Debian's clang), all at once, each for
+# FUZZ_SECONDS (default 600); FUZZ_TARGETS picks them ("scene gradient ggr resource").
 # Findings land in build/fuzz/findings; the corpora grow in build/fuzz/corpus (scenes),
-# build/fuzz/gradient_corpus and build/fuzz/resource_corpus; each run's log is
-# build/fuzz/<target>.log.
+# build/fuzz/gradient_corpus, build/fuzz/ggr_corpus (seeded with gradients/) and
+# build/fuzz/resource_corpus; each run's log is build/fuzz/<target>.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh fuzz
 dir=build/fuzz
-targets=${FUZZ_TARGETS:-scene gradient resource}
+targets=${FUZZ_TARGETS:-scene gradient ggr resource}
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMARA_FUZZ=ON >/dev/null
 cmake --build "$dir" -j "$(nproc)" --target scene_fuzz scene_seeds gradient_file_fuzz gradient_seeds \
-  resource_script_fuzz velmara_resources
-mkdir -p "$dir/corpus" "$dir/gradient_corpus" "$dir/resource_corpus" "$dir/findings"
+  ggr_fuzz resource_script_fuzz velmara_resources
+mkdir -p "$dir/corpus" "$dir/gradient_corpus" "$dir/ggr_corpus" "$dir/resource_corpus" "$dir/findings"
+cp gradients/*.ggr "$dir/ggr_corpus/"
 "$dir/fuzz/scene_seeds" "$dir/corpus"
 "$dir/fuzz/gradient_seeds" "$dir/gradient_corpus"
 # The module's own preprocessed script is the resource fuzzer's seed.
@@ -29,6 +30,7 @@ for t in $targets; do
     scene) "$dir/fuzz/scene_fuzz" "$dir/corpus" -max_len=65536 "${common[@]}" "$@" >"$dir/scene.log" 2>&1 & ;;
     gradient) "$dir/fuzz/gradient_file_fuzz" "$dir/gradient_corpus" -max_len=8192 "${common[@]}" "$@" \
                 >"$dir/gradient.log" 2>&1 & ;;
+    ggr) "$dir/fuzz/ggr_fuzz" "$dir/ggr_corpus" -max_len=16384 "${common[@]}" "$@" >"$dir/ggr.log" 2>&1 & ;;
     resource) "$dir/fuzz/resource_script_fuzz" "$dir/resource_corpus" -max_len=65536 \
                 -dict=fuzz/resource_script.dict "${common[@]}" "$@" >"$dir/resource.log" 2>&1 & ;;
     *) echo "fuzz.sh: unknown target '$t'" >&2; exit 2 ;;

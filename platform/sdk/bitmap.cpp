@@ -1,4 +1,4 @@
-#include "sdk/bitmap.h"
+#include "platform/sdk/bitmap.h"
 
 #include <atomic>
 

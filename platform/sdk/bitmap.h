@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sdk/max_types.h"
+#include "platform/sdk/max_types.h"
 
 #define BMM_TRUE_32 6
 #define BMM_TRUE_64 7

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/ref.h"
+#include "platform/sdk/ref.h"
 
 class ISave {
  public:

@@ -1,4 +1,4 @@
-#include "sdk/class_desc.h"
+#include "platform/sdk/class_desc.h"
 
 #include <algorithm>
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "sdk/param_block2.h"
-#include "sdk/ref.h"
+#include "platform/sdk/param_block2.h"
+#include "platform/sdk/ref.h"
 
 class Interface;
 class IObjParam;

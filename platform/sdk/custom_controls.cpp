@@ -1,5 +1,5 @@
 // Window classes of the host's custom edit field and spinner, drawn in the classic style.
-#include "sdk/custom_controls.h"
+#include "platform/sdk/custom_controls.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The colour picker of the stand-in: what the user picks comes from the test hooks.
-#include "sdk/hsv_dlg.h"
+#include "platform/sdk/hsv_dlg.h"
 
 #include "platform/headless_user.h"
 

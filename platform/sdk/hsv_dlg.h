@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "sdk/max_types.h"
+#include "platform/sdk/max_types.h"
 
 // Told by the picker of what the user does while it is open.
 class HSVCallback {

@@ -1,7 +1,7 @@
 // The callback through which a UV generator asks a texture for values at (u, v).
 #pragma once
 
-#include "sdk/max_types.h"
+#include "platform/sdk/max_types.h"
 
 class ShadeContext;
 

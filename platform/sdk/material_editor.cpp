@@ -1,4 +1,4 @@
-#include "sdk/material_editor.h"
+#include "platform/sdk/material_editor.h"
 
 #include <algorithm>
 
@@ -6,10 +6,46 @@ namespace {
 
 const char* const kEditorClass = "VelmaraMtlEditStandIn";
 
+#ifdef _WIN32
+// The system paints the pages; the editor paints its own face and the title bars between
+// them (the Linux stand-in's picture draws both itself).
+LRESULT CALLBACK EditorProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* editor = reinterpret_cast<const MaterialEditorStandIn*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
+  if (msg == WM_ERASEBKGND) {
+    RECT rc;
+    GetClientRect(hWnd, &rc);
+    FillRect(HDC(wParam), &rc, GetSysColorBrush(COLOR_BTNFACE));
+    return 1;
+  }
+  if (msg != WM_PAINT || !editor) return DefWindowProcA(hWnd, msg, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hWnd, &ps);
+  HBRUSH title = CreateSolidBrush(MaterialEditorStandIn::kTitleColor);
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  for (const MaterialEditorStandIn::Page& page : editor->Pages()) {
+    RECT bar = MaterialEditorStandIn::TitleBar(page);
+    FillRect(dc, &bar, title);
+    DrawEdge(dc, &bar, BDR_RAISEDINNER, BF_RECT);
+    std::string text = MaterialEditorStandIn::TitleText(page);
+    DrawTextA(dc, text.c_str(), int(text.size()), &bar, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  SelectObject(dc, oldFont);
+  DeleteObject(title);
+  EndPaint(hWnd, &ps);
+  return 0;
+}
+#endif
+
 void RegisterEditorClass() {
   WNDCLASSA wc = {};
   if (GetClassInfoA(nullptr, kEditorClass, &wc)) return;
+#ifdef _WIN32
+  wc.lpfnWndProc = EditorProc;
+#else
   wc.lpfnWndProc = DefWindowProcA;
+#endif
   wc.lpszClassName = kEditorClass;
   RegisterClassA(&wc);
 }
@@ -20,6 +56,7 @@ MaterialEditorStandIn::MaterialEditorStandIn() {
   RegisterEditorClass();
   window_ = CreateWindowExA(0, kEditorClass, "Material Editor", WS_OVERLAPPED | WS_VISIBLE, 0, 0, kWidth, 600,
                             nullptr, nullptr, nullptr, nullptr);
+  SetWindowLongPtrA(window_, GWLP_USERDATA, LONG_PTR(this));
 }
 
 MaterialEditorStandIn::~MaterialEditorStandIn() {
@@ -70,6 +107,7 @@ void MaterialEditorStandIn::Layout() {
     MoveWindow(p.window, 0, y + kTitleHeight, rc.right - rc.left, rc.bottom - rc.top, FALSE);
     y += kTitleHeight + (rc.bottom - rc.top);
   }
-  // The editor grows with its pages, so none is clipped.
+  // The editor grows with its pages, so none is clipped; its title bars move with them.
   MoveWindow(window_, 0, 0, kWidth, y > 0 ? y : kTitleHeight, FALSE);
+  InvalidateRect(window_, nullptr, TRUE);
 }

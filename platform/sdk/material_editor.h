@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "sdk/param_map.h"
+#include "platform/sdk/param_map.h"
 
 class MaterialEditorStandIn : public IMtlParams {
  public:
   static constexpr int kWidth = 326;        // a 217-unit page, the widest we show
   static constexpr int kTitleHeight = 16;  // the bar above each page
+  static constexpr COLORREF kTitleColor = 0xA0A0A0;
 
   struct Page {
     HWND window = nullptr;
@@ -33,6 +34,10 @@ class MaterialEditorStandIn : public IMtlParams {
   const std::vector<Page>& Pages() const { return pages_; }
   // Height of the stacked pages with their title bars.
   int ContentHeight() const;
+  // The title bar of a page in the editor's client coordinates, inside a 2-pixel margin,
+  // and its text.
+  static RECT TitleBar(const Page& page) { return {2, page.top + 2, kWidth - 2, page.top + kTitleHeight - 1}; }
+  static std::string TitleText(const Page& page) { return "- " + page.title; }
 
   TimeValue GetTime() override { return time_; }
   HWND AddRollupPage(HINSTANCE hInst, const TCHAR* dlgTemplate, DLGPROC dlgProc, const TCHAR* title,

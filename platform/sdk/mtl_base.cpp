@@ -1,9 +1,9 @@
-#include "sdk/mtl_base.h"
+#include "platform/sdk/mtl_base.h"
 
 #include <vector>
 
-#include "sdk/bitmap.h"
-#include "sdk/chunk_io.h"
+#include "platform/sdk/bitmap.h"
+#include "platform/sdk/chunk_io.h"
 
 namespace {
 

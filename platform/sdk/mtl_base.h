@@ -4,10 +4,10 @@
 
 #include <windows.h>
 
-#include "sdk/map_sampler.h"
-#include "sdk/max_types.h"
-#include "sdk/param_block2.h"
-#include "sdk/ref.h"
+#include "platform/sdk/map_sampler.h"
+#include "platform/sdk/max_types.h"
+#include "platform/sdk/param_block2.h"
+#include "platform/sdk/ref.h"
 
 class Bitmap;
 class TexHandleMaker;

@@ -1,100 +1,121 @@
-#include "sdk/noise_batch.h"
+#include "platform/sdk/noise_batch.h"
 
 #include <atomic>
-#include <cmath>
-#include <cstdint>
 
-#include "sdk/noise.h"
-#include "sdk/noise_batch_hooks.h"
-#include "sdk/noise_batch_kernels.h"
-
-#if !defined(__x86_64__) && !defined(__i386__)
-extern const NoiseBatchKernels kNoiseBatchAvx2 = {};  // never chosen
-#endif
+#include "platform/sdk/noise.h"
+#include "platform/sdk/noise_batch_hooks.h"
+#include "platform/sdk/noise_batch_kernels.h"
 
 namespace {
 
+bool CpuHas(NoiseBatchPath path) {
 #if defined(__x86_64__) || defined(__i386__)
-bool CpuHasAvx2() {
   __builtin_cpu_init();  // may run before the library's constructors
-  return __builtin_cpu_supports("avx2");
-}
+  switch (path) {
+    case NoiseBatchPath::Avx2: return __builtin_cpu_supports("avx2");
+    case NoiseBatchPath::Avx512:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+    default: return true;
+  }
 #else
-bool CpuHasAvx2() { return false; }
+  return path == NoiseBatchPath::Automatic || path == NoiseBatchPath::Portable;
 #endif
+}
 
-// -1 until the first call decides from the processor; then 0 portable, 1 AVX2.
+const NoiseKernels& KernelsOf(NoiseBatchPath path) {
+  switch (path) {
+    case NoiseBatchPath::Avx512: return kNoiseKernelsAvx512;
+    case NoiseBatchPath::Avx2: return kNoiseKernelsAvx2;
+    default: return kNoiseKernelsPortable;
+  }
+}
+
+NoiseBatchPath Resolve(NoiseBatchPath path) {
+  if (path == NoiseBatchPath::Automatic) {
+    if (CpuHas(NoiseBatchPath::Avx512)) return NoiseBatchPath::Avx512;
+    if (CpuHas(NoiseBatchPath::Avx2)) return NoiseBatchPath::Avx2;
+    return NoiseBatchPath::Portable;
+  }
+  return CpuHas(path) ? path : NoiseBatchPath::Portable;
+}
+
+// -1 until the first call decides from the processor.
 std::atomic<int> chosenPath{-1};
+std::atomic<bool> batchOffered{true};
 
-inline bool UseAvx2() {
+NoiseBatchPath Current() {
   int p = chosenPath.load(std::memory_order_relaxed);
   if (p < 0) {
-    p = CpuHasAvx2() ? 1 : 0;
+    p = int(Resolve(NoiseBatchPath::Automatic));
     chosenPath.store(p, std::memory_order_relaxed);
   }
-  return p == 1;
+  return NoiseBatchPath(p);
 }
 
-inline Point3 Lane(const Point3x8& p, int i) { return Point3(p.x[i], p.y[i], p.z[i]); }
+void BatchNoise3(const float* x, const float* y, const float* z, int n, float* out) {
+  ActiveNoiseKernels().noise3(x, y, z, n, out);
+}
+
+void BatchNoise4(const float* x, const float* y, const float* z, const float* w, int n,
+                 float* out) {
+  ActiveNoiseKernels().noise4(x, y, z, w, n, out);
+}
+
+void BatchTurbulence(const float* x, const float* y, const float* z, const float* freq,
+                     const float* first, int n, float* out) {
+  ActiveNoiseKernels().turbulence(x, y, z, freq, first, n, out);
+}
+
+void BatchFBm1(const float* x, const float* y, const float* z, float H, float lacunarity,
+               float octaves, int n, float* out, float* first) {
+  const NoiseKernels& k = ActiveNoiseKernels();
+  int32_t whole;
+  float frac, ratio;
+  if (!FBmSetUp(H, lacunarity, octaves, whole, frac, ratio)) {
+    for (int i = 0; i < n; i++) out[i] = 0.0f;
+    if (first) k.noise3(x, y, z, n, first);
+    return;
+  }
+  k.fBm1(x, y, z, whole, frac, ratio, lacunarity, n, out, first);
+}
+
+const NoiseBatch kBatch = {BatchNoise3, BatchNoise4, BatchTurbulence, BatchFBm1};
 
 }  // namespace
 
-const NoiseBatchKernels* ActiveNoiseKernels() { return UseAvx2() ? &kNoiseBatchAvx2 : nullptr; }
+const NoiseKernels& ActiveNoiseKernels() { return KernelsOf(Current()); }
 
-bool NoiseBatchAvx2Available() { return CpuHasAvx2(); }
+// The host's entry for modules, found by name (kNoiseBatchEntry).
+extern "C"
+#ifdef _WIN32
+    __declspec(dllexport)
+#else
+    __attribute__((visibility("default")))
+#endif
+    const NoiseBatch* VelmaraNoiseBatch(uint32_t version) {
+  if (version != kNoiseBatchVersion || !batchOffered.load(std::memory_order_relaxed))
+    return nullptr;
+  return &kBatch;
+}
+
+bool NoiseBatchPathAvailable(NoiseBatchPath path) { return CpuHas(path); }
 
 NoiseBatchPath SetNoiseBatchPath(NoiseBatchPath path) {
-  bool avx2 = CpuHasAvx2() && path != NoiseBatchPath::Portable;
-  chosenPath.store(avx2 ? 1 : 0, std::memory_order_relaxed);
-  return avx2 ? NoiseBatchPath::Avx2 : NoiseBatchPath::Portable;
+  NoiseBatchPath p = Resolve(path);
+  chosenPath.store(int(p), std::memory_order_relaxed);
+  return p;
 }
 
-void noise3x8(const Point3x8& p, float out[kNoiseLanes]) {
-  if (UseAvx2()) return kNoiseBatchAvx2.noise3(p.x, p.y, p.z, out);
-  for (int i = 0; i < kNoiseLanes; i++) out[i] = noise3(Lane(p, i));
-}
+NoiseBatchPath CurrentNoiseBatchPath() { return Current(); }
 
-void noise4x8(const Point3x8& p, const float w[kNoiseLanes], float out[kNoiseLanes]) {
-  if (UseAvx2()) return kNoiseBatchAvx2.noise4(p.x, p.y, p.z, w, out);
-  for (int i = 0; i < kNoiseLanes; i++) out[i] = noise4(Lane(p, i), w[i]);
-}
-
-void turbulencex8(const Point3x8& p, const float freq[kNoiseLanes], float out[kNoiseLanes]) {
-  if (UseAvx2()) return kNoiseBatchAvx2.turbulence(p.x, p.y, p.z, freq, nullptr, out);
-  for (int i = 0; i < kNoiseLanes; i++) {
-    Point3 q = Lane(p, i);
-    out[i] = turbulence(q, freq[i]);
+const char* NoiseBatchPathName(NoiseBatchPath path) {
+  switch (path) {
+    case NoiseBatchPath::Avx512: return "avx512";
+    case NoiseBatchPath::Avx2: return "avx2";
+    case NoiseBatchPath::Portable: return "portable";
+    default: return "automatic";
   }
 }
 
-void turbulencex8(const Point3x8& p, const float freq[kNoiseLanes],
-                  const float noiseAtP[kNoiseLanes], float out[kNoiseLanes]) {
-  if (UseAvx2()) return kNoiseBatchAvx2.turbulence(p.x, p.y, p.z, freq, noiseAtP, out);
-  turbulencex8(p, freq, out);
-}
-
-bool fBm1x8(const Point3x8& p, float H, float lacunarity, float octaves, float out[kNoiseLanes],
-            float noiseAtP[kNoiseLanes]) {
-  if (!UseAvx2()) {
-    for (int i = 0; i < kNoiseLanes; i++) out[i] = fBm1(Lane(p, i), H, lacunarity, octaves);
-    return false;
-  }
-  // The set-up shared by all lanes, step for step as in fBm1.
-  if (!(octaves > 0.0f)) {
-    for (int i = 0; i < kNoiseLanes; i++) out[i] = 0.0f;
-    return false;
-  }
-  if (octaves > 1024.0f) octaves = 1024.0f;
-  int whole = int(octaves);
-  float frac = octaves - float(whole);
-  bool canSettle = lacunarity >= 1.0f;
-  // The pattern always asks for H 1, lacunarity 2: that ratio is worked out once.
-  static const float kPatternRatio = std::pow(2.0f, -1.0f);
-  float ratio = (H == 1.0f && lacunarity == 2.0f) ? kPatternRatio : std::pow(lacunarity, -H);
-  return kNoiseBatchAvx2.fBm1(p.x, p.y, p.z, whole, frac, ratio, lacunarity, canSettle, out,
-                              noiseAtP);
-}
-
-void fBm1x8(const Point3x8& p, float H, float lacunarity, float octaves, float out[kNoiseLanes]) {
-  fBm1x8(p, H, lacunarity, octaves, out, nullptr);
-}
+void SetNoiseBatchOffered(bool offered) { batchOffered.store(offered, std::memory_order_relaxed); }

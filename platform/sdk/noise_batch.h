@@ -1,30 +1,29 @@
-// The host's noise functions for eight points at once. Every lane gives exactly the bits
-// that the one-point function in sdk/noise.h gives for the same arguments, on every CPU:
-// AVX2 where the processor has it, a portable path elsewhere.
+// Batched noise: the host's noise functions for many points at once. Every point gives
+// exactly the bits of the one-point function in sdk/noise.h for the same arguments.
+//
+// It is a service of our host only. A module finds it at run time in the module that holds
+// noise3, as the entry kNoiseBatchEntry (a NoiseBatchEntry), and builds the same table from
+// the four one-point functions when the host has none.
 #pragma once
 
-constexpr int kNoiseLanes = 8;
+#include <cstdint>
 
-// Eight points, one coordinate per array.
-struct Point3x8 {
-  alignas(32) float x[kNoiseLanes];
-  alignas(32) float y[kNoiseLanes];
-  alignas(32) float z[kNoiseLanes];
+struct NoiseBatch {
+  // out[i] = noise3(p[i]) for i < n.
+  void (*noise3)(const float* x, const float* y, const float* z, int n, float* out);
+  // out[i] = noise4(p[i], w[i]).
+  void (*noise4)(const float* x, const float* y, const float* z, const float* w, int n,
+                 float* out);
+  // out[i] = turbulence(p[i], freq[i]). first, when not null, holds noise3(p[i]), which is
+  // the first octave and is not evaluated again.
+  void (*turbulence)(const float* x, const float* y, const float* z, const float* freq,
+                     const float* first, int n, float* out);
+  // out[i] = fBm1(p[i], H, lacunarity, octaves). first, when not null, receives noise3(p[i]).
+  void (*fBm1)(const float* x, const float* y, const float* z, float H, float lacunarity,
+               float octaves, int n, float* out, float* first);
 };
 
-// out[i] = noise3(p[i]).
-void noise3x8(const Point3x8& p, float out[kNoiseLanes]);
-// out[i] = noise4(p[i], w[i]).
-void noise4x8(const Point3x8& p, const float w[kNoiseLanes], float out[kNoiseLanes]);
-// out[i] = turbulence(p[i], freq[i]).
-void turbulencex8(const Point3x8& p, const float freq[kNoiseLanes], float out[kNoiseLanes]);
-// The same, for a caller that already holds noiseAtP = noise3x8(p): the first octave is
-// that value, so it is not evaluated again.
-void turbulencex8(const Point3x8& p, const float freq[kNoiseLanes],
-                  const float noiseAtP[kNoiseLanes], float out[kNoiseLanes]);
-// out[i] = fBm1(p[i], H, lacunarity, octaves).
-void fBm1x8(const Point3x8& p, float H, float lacunarity, float octaves, float out[kNoiseLanes]);
-// The same; when it returns true, noiseAtP also holds noise3x8(p), which its first octave
-// evaluated anyway.
-bool fBm1x8(const Point3x8& p, float H, float lacunarity, float octaves, float out[kNoiseLanes],
-            float noiseAtP[kNoiseLanes]);
+// The host's table for this version of the interface, or null when it has none to offer.
+typedef const NoiseBatch* (*NoiseBatchEntry)(uint32_t version);
+inline constexpr char kNoiseBatchEntry[] = "VelmaraNoiseBatch";
+inline constexpr uint32_t kNoiseBatchVersion = 1;

@@ -1,27 +1,444 @@
-// Private to the noise: the eight-lane kernels that the dispatcher chooses between.
+// Private to the noise: its arithmetic, written once over lanes (a vector of 4, 8 or 16
+// floats), and the table of entry points that each instruction set compiles from it.
+//
+// Every path runs the same single-precision operations in the same order, so every lane
+// rounds as the one-point code does. Everything here has internal linkage and uses only
+// compiler built-ins: a translation unit built for AVX2 or AVX-512 must not emit a shared
+// inline function that the linker could then hand to callers on other processors.
 #pragma once
 
 #include <cstdint>
 
-struct NoiseBatchKernels {
-  void (*noise3)(const float* x, const float* y, const float* z, float* out);
-  void (*noise4)(const float* x, const float* y, const float* z, const float* w, float* out);
-  // first: noise3 at the point itself, or null.
+struct NoiseKernels {
+  const char* name;
+  // n points, any n >= 0; out may not alias the inputs.
+  void (*noise3)(const float* x, const float* y, const float* z, int n, float* out);
+  void (*noise4)(const float* x, const float* y, const float* z, const float* w, int n,
+                 float* out);
+  // first: noise3 at each point, or null.
   void (*turbulence)(const float* x, const float* y, const float* z, const float* freq,
-                     const float* first, float* out);
+                     const float* first, int n, float* out);
   // The octave loop of fBm1 once its scalar set-up is done: `whole` full octaves, then a
-  // fractional one weighted by `frac`; weights step by `ratio`, points by `lacunarity`.
-  // Returns whether it stored noise3 at the point itself into `first` (when not null).
-  bool (*fBm1)(const float* x, const float* y, const float* z, int32_t whole, float frac,
-               float ratio, float lacunarity, bool canSettle, float* out, float* first);
-  // noise3 of one point, its eight corners side by side.
+  // fractional one weighted by `frac`. first, when not null, receives noise3 at each point.
+  void (*fBm1)(const float* x, const float* y, const float* z, int32_t whole, float frac,
+               float ratio, float lacunarity, int n, float* out, float* first);
+  // One point in the lanes of a narrow vector: no branches on its data.
   float (*noise3One)(float x, float y, float z);
-  // noise4 of one point, its sixteen corners in two vectors.
   float (*noise4One)(float x, float y, float z, float w);
+  // One point, its octaves side by side in lanes.
+  float (*turbulenceOne)(float x, float y, float z, float freq);
+  float (*fBm1One)(float x, float y, float z, int32_t whole, float frac, float ratio,
+                   float lacunarity);
 };
 
-extern const NoiseBatchKernels kNoiseBatchAvx2;
+extern const NoiseKernels kNoiseKernelsPortable;
+extern const NoiseKernels kNoiseKernelsAvx2;    // empty where the compiler cannot build it
+extern const NoiseKernels kNoiseKernelsAvx512;  // likewise
 
-// The kernels this processor runs (as chosen for the batched functions), or null for the
-// portable code.
-const NoiseBatchKernels* ActiveNoiseKernels();
+// The kernels in use: chosen from the processor on first use, or by the test hooks.
+const NoiseKernels& ActiveNoiseKernels();
+
+// fBm1's set-up, shared by every path: false when there is no octave at all; otherwise the
+// whole and fractional octave counts and the weight ratio lacunarity^-H.
+bool FBmSetUp(float H, float lacunarity, float octaves, int32_t& whole, float& frac,
+              float& ratio);
+
+#ifdef VELMARA_NOISE_KERNELS_BODY
+namespace {
+
+// The domain is turned before the lattice by a rotation with entries k/37 (from the
+// quaternion (5, 2, 2, 2)), none of them zero, so no plane of constant x, y or z holds a
+// lattice line. The lattice hashes its cells modulo 256, and 37 * R maps whole numbers to
+// whole numbers, so the noise repeats exactly every 256 * 37 units along each axis:
+// coordinates are reduced by that period (an exact remainder) before they are turned.
+constexpr float kPeriod3 = 9472.0f;
+constexpr float kR3[9] = {21.0f / 37.0f,  -12.0f / 37.0f, 28.0f / 37.0f,
+                          28.0f / 37.0f,  21.0f / 37.0f,  -12.0f / 37.0f,
+                          -12.0f / 37.0f, 28.0f / 37.0f,  21.0f / 37.0f};
+// In four dimensions, left multiplication by the quaternion (1, 2, 2, 4) / 5: period 1280.
+constexpr float kPeriod4 = 1280.0f;
+constexpr float kR4[16] = {1.0f / 5.0f, -2.0f / 5.0f, -2.0f / 5.0f, -4.0f / 5.0f,
+                           2.0f / 5.0f, 1.0f / 5.0f,  -4.0f / 5.0f, 2.0f / 5.0f,
+                           2.0f / 5.0f, 4.0f / 5.0f,  1.0f / 5.0f,  -2.0f / 5.0f,
+                           4.0f / 5.0f, -2.0f / 5.0f, 2.0f / 5.0f,  1.0f / 5.0f};
+// Gradient components are hash bits read as signed 32-bit numbers; these bring the noise to
+// the amplitude that keeps 3 * turbulence spread over [0, 1].
+constexpr float kScale3 = 0.75f / 2147483648.0f;
+constexpr float kScale4 = 0.8f / 2147483648.0f;
+// A term below a quarter of the sum's last place cannot change it: below |sum| / 2^26.
+constexpr float kNegligible = 0x1p-26f;
+
+// GCC takes vector sizes only from non-dependent declarations, hence one per width.
+template <int N>
+struct VectorTypes;
+#define VELMARA_VECTOR_TYPES(N)                                      \
+  template <>                                                        \
+  struct VectorTypes<N> {                                            \
+    typedef float F __attribute__((vector_size(4 * N)));             \
+    typedef int32_t I __attribute__((vector_size(4 * N)));           \
+    typedef uint32_t U __attribute__((vector_size(4 * N)));          \
+  };
+VELMARA_VECTOR_TYPES(4)
+VELMARA_VECTOR_TYPES(8)
+VELMARA_VECTOR_TYPES(16)
+#undef VELMARA_VECTOR_TYPES
+
+template <int N>
+struct VectorLanes {
+  static constexpr int W = N;
+  using F = typename VectorTypes<N>::F;
+  using I = typename VectorTypes<N>::I;
+  using U = typename VectorTypes<N>::U;
+  static F Load(const float* p) {
+    F v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static void Store(float* p, F v) { __builtin_memcpy(p, &v, sizeof v); }
+  static I ToI(F f) { return __builtin_convertvector(f, I); }
+  static F ToF(I i) { return __builtin_convertvector(i, F); }
+  static I AsI(U u) { return (I)u; }
+  static U AsU(I i) { return (U)i; }
+  static I Lt(F a, F b) { return a < b; }
+  static F Sel(I m, F a, F b) { return m ? a : b; }
+  static F Abs(F a) { return (F)((U)a & 0x7fffffffu); }
+  static bool All(I m) {
+    for (int i = 0; i < N; i++)
+      if (!m[i]) return false;
+    return true;
+  }
+  static bool Any(I m) {
+    for (int i = 0; i < N; i++)
+      if (m[i]) return true;
+    return false;
+  }
+  static float Get(F v, int i) { return v[i]; }
+  static void Put(F& v, int i, float f) { v[i] = f; }
+};
+
+template <class T>
+struct Noise {
+  using F = typename T::F;
+  using I = typename T::I;
+  using U = typename T::U;
+
+  static F Splat(float f) { return F{} + f; }
+
+  // Exact remainder by the period; NaN and infinities give 0. Skipped when every lane
+  // already lies within one period, where the remainder is the coordinate itself.
+  static F Reduce(F c, float period) {
+    if (T::All(T::Lt(T::Abs(c), Splat(period)))) return c;
+    for (int i = 0; i < T::W; i++) {
+      float r = __builtin_fmodf(T::Get(c, i), period);
+      T::Put(c, i, r == r ? r : 0.0f);
+    }
+    return c;
+  }
+
+  static F Fade(F t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
+  static F Lerp(F t, F a, F b) { return a + t * (b - a); }
+
+  // A cell's hash: each axis's index modulo 256 times its own odd constant, combined by
+  // exclusive or (so a pair of axes is combined once for both corners along the third),
+  // then one multiply and shift to spread every bit over the gradient fields.
+  static constexpr uint32_t kAxisMultiplier[4] = {0x8da6b343u, 0xd8163841u, 0xcb1ab31fu,
+                                                  0x9e3779b1u};
+  static U Hash(U h) {
+    h *= 0x7feb352du;
+    return h ^ (h >> 15);
+  }
+
+  // One axis of the lattice: the cell's two corners (as hash-key parts) and the offsets
+  // from them. |q| stays far below 2^31, so truncation is safe; where it rounded up (a
+  // negative non-integer), one less is the floor.
+  struct Axis {
+    U k0, k1;
+    F f0, f1, fade;
+  };
+  static Axis Split(F q, int axis) {
+    typename T::I ti = T::ToI(q);
+    ti = ti + T::Lt(q, T::ToF(ti));
+    U i = T::AsU(ti);
+    F f0 = q - T::ToF(ti);
+    uint32_t m = kAxisMultiplier[axis];
+    return {(i & 255u) * m, ((i + 1u) & 255u) * m, f0, f0 - 1.0f, Fade(f0)};
+  }
+
+  // Gradient components: the hash read as a signed number, and shifted up by 11 and 22
+  // bits, each converted whole (each is set by its top bits, which are its own).
+  static F Grad3(U h, F x, F y, F z) {
+    F gx = T::ToF(T::AsI(h)), gy = T::ToF(T::AsI(h << 11)), gz = T::ToF(T::AsI(h << 22));
+    return (gx * x + gy * y) + gz * z;
+  }
+
+  static F Grad4(U h, F x, F y, F z, F w) {
+    F gx = T::ToF(T::AsI(h)), gy = T::ToF(T::AsI(h << 8));
+    F gz = T::ToF(T::AsI(h << 16)), gw = T::ToF(T::AsI(h << 24));
+    return ((gx * x + gy * y) + gz * z) + gw * w;
+  }
+
+  static F Clamp(F n) {
+    n = T::Sel(T::Lt(Splat(1.0f), n), Splat(1.0f), n);
+    return T::Sel(T::Lt(n, Splat(-1.0f)), Splat(-1.0f), n);
+  }
+
+  static F Noise3(F x, F y, F z) {
+    x = Reduce(x, kPeriod3);
+    y = Reduce(y, kPeriod3);
+    z = Reduce(z, kPeriod3);
+    Axis X = Split((x * kR3[0] + y * kR3[1]) + z * kR3[2], 0);
+    Axis Y = Split((x * kR3[3] + y * kR3[4]) + z * kR3[5], 1);
+    Axis Z = Split((x * kR3[6] + y * kR3[7]) + z * kR3[8], 2);
+    auto corner = [&](U ky, U kz, F fy, F fz) {
+      U yz = ky ^ kz;
+      return Lerp(X.fade, Grad3(Hash(X.k0 ^ yz), X.f0, fy, fz),
+                  Grad3(Hash(X.k1 ^ yz), X.f1, fy, fz));
+    };
+    F z0 = Lerp(Y.fade, corner(Y.k0, Z.k0, Y.f0, Z.f0), corner(Y.k1, Z.k0, Y.f1, Z.f0));
+    F z1 = Lerp(Y.fade, corner(Y.k0, Z.k1, Y.f0, Z.f1), corner(Y.k1, Z.k1, Y.f1, Z.f1));
+    return Clamp(Lerp(Z.fade, z0, z1) * kScale3);
+  }
+
+  static F Noise4(F x, F y, F z, F w) {
+    x = Reduce(x, kPeriod4);
+    y = Reduce(y, kPeriod4);
+    z = Reduce(z, kPeriod4);
+    w = Reduce(w, kPeriod4);
+    Axis X = Split(((x * kR4[0] + y * kR4[1]) + z * kR4[2]) + w * kR4[3], 0);
+    Axis Y = Split(((x * kR4[4] + y * kR4[5]) + z * kR4[6]) + w * kR4[7], 1);
+    Axis Z = Split(((x * kR4[8] + y * kR4[9]) + z * kR4[10]) + w * kR4[11], 2);
+    Axis V = Split(((x * kR4[12] + y * kR4[13]) + z * kR4[14]) + w * kR4[15], 3);
+    auto corner = [&](U ky, U kzw, F fy, F fz, F fw) {
+      U yzw = ky ^ kzw;
+      return Lerp(X.fade, Grad4(Hash(X.k0 ^ yzw), X.f0, fy, fz, fw),
+                  Grad4(Hash(X.k1 ^ yzw), X.f1, fy, fz, fw));
+    };
+    auto cube = [&](U kw, F fw) {
+      U z0 = Z.k0 ^ kw, z1 = Z.k1 ^ kw;
+      F a = Lerp(Y.fade, corner(Y.k0, z0, Y.f0, Z.f0, fw), corner(Y.k1, z0, Y.f1, Z.f0, fw));
+      F b = Lerp(Y.fade, corner(Y.k0, z1, Y.f0, Z.f1, fw), corner(Y.k1, z1, Y.f1, Z.f1, fw));
+      return Lerp(Z.fade, a, b);
+    };
+    return Clamp(Lerp(V.fade, cube(V.k0, V.f0), cube(V.k1, V.f1)) * kScale4);
+  }
+
+  // Lanes are points. f runs 1, 2, 4, ... and each term is |noise| * 2^-k, which equals
+  // |noise| / f exactly. A lane's loop may run on after its sum has settled: its later
+  // terms are negligible and leave the sum as it is.
+  static F Turbulence(F x, F y, F z, F freq, const float* first) {
+    F sum = Splat(0.0f);
+    float f = 1.0f, inv = 1.0f;
+    for (;;) {
+      I active = T::Lt(Splat(f), freq);
+      if (!T::Any(active)) break;
+      F n = (f == 1.0f && first) ? T::Load(first) : Noise3(x * f, y * f, z * f);
+      sum = T::Sel(active, sum + T::Abs(n) * inv, sum);
+      f *= 2.0f;
+      inv *= 0.5f;
+      // Done when no lane is both below its frequency and still unsettled.
+      I due = T::Lt(Splat(f), freq), unsettled = ~T::Lt(Splat(inv), sum * kNegligible);
+      if (!T::Any(due & unsettled)) break;
+    }
+    return sum;
+  }
+
+  static F FBm(F x, F y, F z, int32_t whole, float frac, float ratio, float lacunarity,
+               float* first) {
+    F value = Splat(0.0f);
+    float weight = 1.0f;
+    bool shrinking = __builtin_fabsf(ratio) <= 1.0f;
+    for (int32_t i = 0; i < whole; i++) {
+      F n = Noise3(x, y, z);
+      if (i == 0 && first) T::Store(first, n);
+      value = value + n * weight;
+      weight *= ratio;
+      x = x * lacunarity;
+      y = y * lacunarity;
+      z = z * lacunarity;
+      if (shrinking && T::All(T::Lt(Splat(__builtin_fabsf(weight)), T::Abs(value) * kNegligible)))
+        return value;
+    }
+    if (frac > 0.0f || (whole == 0 && first)) {
+      F n = Noise3(x, y, z);
+      if (whole == 0 && first) T::Store(first, n);
+      if (frac > 0.0f) value = value + (frac * n) * weight;
+    }
+    return value;
+  }
+};
+
+// Rows of points, W at a time; the tail repeats its last point in the spare lanes.
+template <class T>
+struct Rows {
+  using K = Noise<T>;
+  using F = typename T::F;
+  static constexpr int W = T::W;
+
+  template <class Block>
+  static void Each(int n, const float* const* in, int inputs, float* out, float* out2,
+                   Block block) {
+    int i = 0;
+    for (; i + W <= n; i += W) {
+      F v[5];
+      for (int k = 0; k < inputs; k++) v[k] = T::Load(in[k] + i);
+      block(v, out + i, out2 ? out2 + i : nullptr);
+    }
+    if (i < n) {
+      float buf[5][W], o[W], o2[W];
+      for (int k = 0; k < inputs; k++)
+        for (int j = 0; j < W; j++) buf[k][j] = in[k][i + j < n ? i + j : n - 1];
+      F v[5];
+      for (int k = 0; k < inputs; k++) v[k] = T::Load(buf[k]);
+      block(v, o, out2 ? o2 : nullptr);
+      for (int j = 0; i + j < n; j++) {
+        out[i + j] = o[j];
+        if (out2) out2[i + j] = o2[j];
+      }
+    }
+  }
+
+  static void Noise3(const float* x, const float* y, const float* z, int n, float* out) {
+    const float* in[] = {x, y, z};
+    Each(n, in, 3, out, nullptr,
+         [](F* v, float* o, float*) { T::Store(o, K::Noise3(v[0], v[1], v[2])); });
+  }
+  static void Noise4(const float* x, const float* y, const float* z, const float* w, int n,
+                     float* out) {
+    const float* in[] = {x, y, z, w};
+    Each(n, in, 4, out, nullptr,
+         [](F* v, float* o, float*) { T::Store(o, K::Noise4(v[0], v[1], v[2], v[3])); });
+  }
+  static void Turbulence(const float* x, const float* y, const float* z, const float* freq,
+                         const float* first, int n, float* out) {
+    if (first) {
+      const float* in[] = {x, y, z, freq, first};
+      Each(n, in, 5, out, nullptr, [](F* v, float* o, float*) {
+        float f[W];
+        T::Store(f, v[4]);
+        T::Store(o, K::Turbulence(v[0], v[1], v[2], v[3], f));
+      });
+    } else {
+      const float* in[] = {x, y, z, freq};
+      Each(n, in, 4, out, nullptr, [](F* v, float* o, float*) {
+        T::Store(o, K::Turbulence(v[0], v[1], v[2], v[3], nullptr));
+      });
+    }
+  }
+  static void FBm(const float* x, const float* y, const float* z, int32_t whole, float frac,
+                  float ratio, float lacunarity, int n, float* out, float* first) {
+    const float* in[] = {x, y, z};
+    Each(n, in, 3, out, first, [&](F* v, float* o, float* f) {
+      T::Store(o, K::FBm(v[0], v[1], v[2], whole, frac, ratio, lacunarity, f));
+    });
+  }
+};
+
+// One point, its octaves side by side: 4 lanes when few octaves are due, else W.
+template <class Narrow, class Wide>
+struct Octaves {
+  static float Noise3(float x, float y, float z) {
+    using F = typename Narrow::F;
+    return Narrow::Get(Noise<Narrow>::Noise3(F{} + x, F{} + y, F{} + z), 0);
+  }
+  static float Noise4(float x, float y, float z, float w) {
+    using F = typename Narrow::F;
+    return Narrow::Get(Noise<Narrow>::Noise4(F{} + x, F{} + y, F{} + z, F{} + w), 0);
+  }
+
+  template <class T>
+  static float TurbulenceIn(float x, float y, float z, float freq, float& f, float& inv,
+                            float sum, int& count) {
+    using F = typename T::F;
+    F qx{}, qy{}, qz{};
+    float invs[T::W];
+    int k = 0;
+    for (; k < T::W && f < freq; k++) {
+      T::Put(qx, k, x * f);
+      T::Put(qy, k, y * f);
+      T::Put(qz, k, z * f);
+      invs[k] = inv;
+      f *= 2.0f;
+      inv *= 0.5f;
+    }
+    F n = Noise<T>::Noise3(qx, qy, qz);
+    for (int j = 0; j < k; j++) sum = sum + __builtin_fabsf(T::Get(n, j)) * invs[j];
+    count = k;
+    return sum;
+  }
+
+  static float Turbulence(float x, float y, float z, float freq) {
+    float sum = 0.0f, f = 1.0f, inv = 1.0f;
+    while (f < freq) {
+      // Octaves still due: at most the count until f reaches freq.
+      int due = 0;
+      for (float g = f; g < freq && due <= Narrow::W; g *= 2.0f) due++;
+      int count;
+      if (due <= Narrow::W)
+        sum = TurbulenceIn<Narrow>(x, y, z, freq, f, inv, sum, count);
+      else
+        sum = TurbulenceIn<Wide>(x, y, z, freq, f, inv, sum, count);
+      if (inv < sum * kNegligible) break;
+    }
+    return sum;
+  }
+
+  // Octave i of `total` is the point p * lacunarity^i, built by repeated multiplication
+  // as the one-point loop does; the last is the fractional one when frac > 0.
+  template <class T>
+  static void FBmIn(float& x, float& y, float& z, int32_t& i, int32_t whole, int32_t total,
+                    float frac, float ratio, float lacunarity, float& weight, float& value) {
+    using F = typename T::F;
+    F qx{}, qy{}, qz{};
+    int k = 0;
+    for (; k < T::W && i + k < total; k++) {
+      T::Put(qx, k, x);
+      T::Put(qy, k, y);
+      T::Put(qz, k, z);
+      if (i + k < whole) {
+        x = x * lacunarity;
+        y = y * lacunarity;
+        z = z * lacunarity;
+      }
+    }
+    F n = Noise<T>::Noise3(qx, qy, qz);
+    for (int j = 0; j < k; j++, i++) {
+      if (i < whole) {
+        value = value + T::Get(n, j) * weight;
+        weight *= ratio;
+      } else {
+        value = value + (frac * T::Get(n, j)) * weight;
+      }
+    }
+  }
+
+  static float FBm(float x, float y, float z, int32_t whole, float frac, float ratio,
+                   float lacunarity) {
+    float value = 0.0f, weight = 1.0f;
+    bool shrinking = __builtin_fabsf(ratio) <= 1.0f;
+    int32_t total = whole + (frac > 0.0f ? 1 : 0);
+    for (int32_t i = 0; i < total;) {
+      if (total - i <= Narrow::W)
+        FBmIn<Narrow>(x, y, z, i, whole, total, frac, ratio, lacunarity, weight, value);
+      else
+        FBmIn<Wide>(x, y, z, i, whole, total, frac, ratio, lacunarity, weight, value);
+      if (shrinking && __builtin_fabsf(weight) < __builtin_fabsf(value) * kNegligible) break;
+    }
+    return value;
+  }
+};
+
+template <class T, class Narrow, class Wide>
+constexpr NoiseKernels MakeNoiseKernels(const char* name) {
+  return {name,
+          Rows<T>::Noise3,
+          Rows<T>::Noise4,
+          Rows<T>::Turbulence,
+          Rows<T>::FBm,
+          Octaves<Narrow, Wide>::Noise3,
+          Octaves<Narrow, Wide>::Noise4,
+          Octaves<Narrow, Wide>::Turbulence,
+          Octaves<Narrow, Wide>::FBm};
+}
+
+}  // namespace
+#endif

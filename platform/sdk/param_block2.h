@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sdk/ref.h"
+#include "platform/sdk/ref.h"
 
 class ClassDesc2;
 class IParamMap2;
@@ -96,7 +96,7 @@ class ParamBlockDesc2 {
   // The parameter's definition; null for an unknown identifier.
   const ParamDef* GetParamDefByID(ParamID id) const;
   const ParamDef& GetParamDef(int index) const { return paramdefs[size_t(index)]; }
-  // Also installs proc on the rollups open for this descriptor.
+  // Also installs proc on the rollup opened last for this descriptor.
   void SetUserDlgProc(ParamMap2UserDlgProc* proc = nullptr);
   ParamMap2UserDlgProc* GetUserDlgProc() const { return dlgProc; }
 

@@ -1,8 +1,8 @@
-#include "sdk/param_map.h"
+#include "platform/sdk/param_map.h"
 
 #include <algorithm>
 
-#include "sdk/spinner_control.h"
+#include "platform/sdk/spinner_control.h"
 
 namespace {
 
@@ -328,11 +328,14 @@ IAutoMParamDlg* ClassDesc2::CreateParamDlgs(HWND hwMtlEdit, IMtlParams* imp, Ref
   return master;
 }
 
-// Installs the procedure on the descriptor and on the rollups open for it.
+// Installs the procedure on the descriptor and on the rollup opened last for it, the one the
+// host shows; rollups opened earlier keep theirs, and with it the object they were opened for.
 void ParamBlockDesc2::SetUserDlgProc(ParamMap2UserDlgProc* proc) {
   dlgProc = proc;
   if (!cd) return;
-  std::vector<IParamMap2*> open = cd->paramMaps;
-  for (IParamMap2* m : open)
-    if (m->GetDesc() == this) m->SetUserDlgProc(proc);
+  for (auto it = cd->paramMaps.rbegin(); it != cd->paramMaps.rend(); ++it)
+    if ((*it)->GetDesc() == this) {
+      (*it)->SetUserDlgProc(proc);
+      return;
+    }
 }

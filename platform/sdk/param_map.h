@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "sdk/class_desc.h"
-#include "sdk/mtl_base.h"
-#include "sdk/param_block2.h"
+#include "platform/sdk/class_desc.h"
+#include "platform/sdk/mtl_base.h"
+#include "platform/sdk/param_block2.h"
 
 #define ROLLUP_CAT_STANDARD 4000
 

@@ -1,10 +1,10 @@
-#include "sdk/random.h"
+#include "platform/sdk/random.h"
 
 #include <cstddef>
 #include <deque>
 #include <vector>
 
-#include "random_hooks.h"
+#include "platform/random_hooks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sdk/ref.h"
+#include "platform/sdk/ref.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sdk/max_types.h"
+#include "platform/sdk/max_types.h"
 
 class ReferenceTarget;
 class ReferenceMaker;

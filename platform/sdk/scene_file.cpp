@@ -1,4 +1,4 @@
-#include "sdk/scene_file.h"
+#include "platform/sdk/scene_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "sdk/class_desc.h"
-#include "replace_file.h"
+#include "platform/replace_file.h"
+#include "platform/sdk/class_desc.h"
 
 namespace {
 
@@ -123,98 +123,118 @@ IOResult SaveScene(const char* path, const std::vector<ReferenceTarget*>& roots)
   return IO_OK;
 }
 
-IOResult LoadSceneBytes(const uint8_t* data, size_t size, std::vector<ReferenceTarget*>& roots) {
-  roots.clear();
-  ChunkReader r(data, size);
-  std::vector<uint8_t> body;
+namespace {
 
+// The header chunk: magic and version.
+bool ReadHeader(ChunkReader& r) {
+  std::vector<uint8_t> body;
   if (r.OpenChunk() != IO_OK || r.CurChunkID() != kSceneHeaderChunk || !ReadBody(r, body) ||
       body.size() != 12 || std::memcmp(body.data(), kMagic, 8) != 0 || GetU32(&body[8]) != kVersion)
-    return IO_ERROR;
+    return false;
   r.CloseChunk();
+  return true;
+}
 
-  std::vector<Loaded> objects;
-  std::vector<int32_t> rootIndex;
+// One object chunk: its class (which makes the object), its data and its references, each
+// once. The object, once made, is in o even when a later part fails, for the caller to delete.
+bool ReadObject(ChunkReader& r, Loaded& o) {
+  std::vector<uint8_t> body;
+  bool haveData = false, haveRefs = false, ok = true;
+  IOResult sub = IO_ERROR;
+  while (ok && (sub = r.OpenChunk()) == IO_OK) {
+    unsigned short sid = r.CurChunkID();
+    ok = ReadBody(r, body);
+    if (!ok) break;
+    if (sid == kClassChunk && !o.object) {
+      ClassDesc* cd = body.size() == 12
+                          ? FindClassDesc(GetU32(&body[0]), Class_ID(GetU32(&body[4]), GetU32(&body[8])))
+                          : nullptr;
+      o.object = cd ? static_cast<ReferenceTarget*>(cd->Create(TRUE)) : nullptr;
+      ok = o.object != nullptr;
+    } else if (sid == kDataChunk && o.object && !haveData) {
+      // The object reads its own stream over a copy of its data, so it cannot wander
+      // outside it.
+      ChunkReader own(body.data(), body.size());
+      ok = o.object->Load(&own) == IO_OK && !own.Broken();
+      haveData = true;
+    } else if (sid == kRefsChunk && o.object && !haveRefs) {
+      uint32_t n = body.size() >= 4 ? GetU32(&body[0]) : UINT32_MAX;
+      ok = n <= kMaxRefs && body.size() == 4 + size_t(n) * 4;
+      for (uint32_t i = 0; ok && i < n; i++) o.refs.push_back(int32_t(GetU32(&body[4 + 4 * i])));
+      haveRefs = true;
+    } else {
+      ok = false;
+    }
+    r.CloseChunk();
+  }
+  return ok && sub == IO_END && o.object && haveData && haveRefs;
+}
+
+// The roots chunk: a count, then each root's object index.
+bool ReadRoots(ChunkReader& r, std::vector<int32_t>& rootIndex) {
+  std::vector<uint8_t> body;
+  bool ok = ReadBody(r, body) && body.size() >= 4;
+  uint32_t n = ok ? GetU32(&body[0]) : 0;
+  ok = ok && body.size() == 4 + size_t(n) * 4;
+  for (uint32_t i = 0; ok && i < n; i++) rootIndex.push_back(int32_t(GetU32(&body[4 + 4 * i])));
+  return ok;
+}
+
+// Everything after the header: objects, then one roots chunk, then the end.
+bool ReadChunks(ChunkReader& r, std::vector<Loaded>& objects, std::vector<int32_t>& rootIndex) {
   bool haveRoots = false, ok = true;
-  IOResult res;
+  IOResult res = IO_ERROR;
   while (ok && (res = r.OpenChunk()) == IO_OK) {
     unsigned short id = r.CurChunkID();
     if (id == kObjectChunk && !haveRoots) {
       Loaded o;
-      bool haveData = false, haveRefs = false;
-      IOResult sub;
-      while (ok && (sub = r.OpenChunk()) == IO_OK) {
-        unsigned short sid = r.CurChunkID();
-        ok = ReadBody(r, body);
-        if (!ok) break;
-        if (sid == kClassChunk && !o.object) {
-          ClassDesc* cd = body.size() == 12
-                              ? FindClassDesc(GetU32(&body[0]), Class_ID(GetU32(&body[4]), GetU32(&body[8])))
-                              : nullptr;
-          o.object = cd ? static_cast<ReferenceTarget*>(cd->Create(TRUE)) : nullptr;
-          ok = o.object != nullptr;
-        } else if (sid == kDataChunk && o.object && !haveData) {
-          // The object reads its own stream over a copy of its data, so it cannot wander
-          // outside it.
-          ChunkReader own(body.data(), body.size());
-          ok = o.object->Load(&own) == IO_OK && !own.Broken();
-          haveData = true;
-        } else if (sid == kRefsChunk && o.object && !haveRefs) {
-          uint32_t n = body.size() >= 4 ? GetU32(&body[0]) : UINT32_MAX;
-          ok = n <= kMaxRefs && body.size() == 4 + size_t(n) * 4;
-          for (uint32_t i = 0; ok && i < n; i++) o.refs.push_back(int32_t(GetU32(&body[4 + 4 * i])));
-          haveRefs = true;
-        } else {
-          ok = false;
-        }
-        r.CloseChunk();
-      }
-      if (ok) ok = sub == IO_END && o.object && haveData && haveRefs;
+      ok = ReadObject(r, o);
       objects.push_back(std::move(o));
     } else if (id == kRootsChunk && !haveRoots) {
-      ok = ReadBody(r, body) && body.size() >= 4;
-      uint32_t n = ok ? GetU32(&body[0]) : 0;
-      ok = ok && body.size() == 4 + size_t(n) * 4;
-      for (uint32_t i = 0; ok && i < n; i++) rootIndex.push_back(int32_t(GetU32(&body[4 + 4 * i])));
+      ok = ReadRoots(r, rootIndex);
       haveRoots = true;
     } else {
       ok = false;
     }
     r.CloseChunk();
   }
-  ok = ok && res == IO_END && haveRoots && !r.Broken();
+  return ok && res == IO_END && haveRoots && !r.Broken();
+}
 
-  // References may only point forward, so the loaded graph has no cycles; roots appear once.
+// References may only point forward, so the loaded graph has no cycles; roots appear once,
+// and no loaded object may hold one, as the caller owns them. isRoot comes back by index.
+bool CheckGraph(const std::vector<Loaded>& objects, const std::vector<int32_t>& rootIndex,
+                std::vector<bool>& isRoot) {
   int count = int(objects.size());
-  for (int k = 0; ok && k < count; k++)
-    for (int32_t idx : objects[size_t(k)].refs)
-      if (idx != -1 && (idx <= k || idx >= count)) ok = false;
-  std::vector<bool> isRoot(size_t(count), false);
-  for (int32_t idx : rootIndex) {
-    if (!ok) break;
-    if (idx < 0 || idx >= count || isRoot[size_t(idx)]) ok = false;
-    else isRoot[size_t(idx)] = true;
-  }
-  // The caller owns the roots, so no loaded object may hold one.
-  for (int k = 0; ok && k < count; k++)
-    for (int32_t idx : objects[size_t(k)].refs)
-      if (idx >= 0 && isRoot[size_t(idx)]) ok = false;
-  if (!ok) {
-    DeleteUnlinked(objects);
-    return IO_ERROR;
-  }
-
-  // Objects that no root reaches are not part of the scene: they go before anything links.
-  std::vector<bool> reached(isRoot);
   for (int k = 0; k < count; k++)
-    if (reached[size_t(k)])
-      for (int32_t idx : objects[size_t(k)].refs)
-        if (idx >= 0) reached[size_t(idx)] = true;
-  for (int k = 0; k < count; k++) {
-    if (reached[size_t(k)]) continue;
-    objects[size_t(k)].object->DeleteThis();
-    objects[size_t(k)].object = nullptr;
+    for (int32_t idx : objects[size_t(k)].refs)
+      if (idx != -1 && (idx <= k || idx >= count)) return false;
+  isRoot.assign(size_t(count), false);
+  for (int32_t idx : rootIndex) {
+    if (idx < 0 || idx >= count || isRoot[size_t(idx)]) return false;
+    isRoot[size_t(idx)] = true;
   }
+  for (const Loaded& o : objects)
+    for (int32_t idx : o.refs)
+      if (idx >= 0 && isRoot[size_t(idx)]) return false;
+  return true;
+}
+
+// Objects that no root reaches are not part of the scene: they go before anything links.
+void DeleteUnreached(std::vector<Loaded>& objects, const std::vector<bool>& isRoot) {
+  std::vector<bool> reached(isRoot);
+  for (size_t k = 0; k < objects.size(); k++)
+    if (reached[k])
+      for (int32_t idx : objects[k].refs)
+        if (idx >= 0) reached[size_t(idx)] = true;
+  for (size_t k = 0; k < objects.size(); k++) {
+    if (reached[k]) continue;
+    objects[k].object->DeleteThis();
+    objects[k].object = nullptr;
+  }
+}
+
+void LinkReferences(std::vector<Loaded>& objects) {
   for (Loaded& o : objects) {
     if (!o.object) continue;
     int n = int(o.refs.size());
@@ -222,12 +242,33 @@ IOResult LoadSceneBytes(const uint8_t* data, size_t size, std::vector<ReferenceT
     for (int i = 0; i < n; i++)
       if (o.refs[size_t(i)] >= 0) o.object->ReplaceReference(i, objects[size_t(o.refs[size_t(i)])].object, TRUE);
   }
-  // A target its maker refused is left without dependents. Going downwards is safe: a
-  // deletion only releases objects further up, which were already seen.
-  for (int k = count - 1; k >= 0; k--) {
-    ReferenceTarget* t = objects[size_t(k)].object;
-    if (t && !isRoot[size_t(k)] && t->NumDependents() == 0) t->DeleteThis();
+}
+
+// A target its maker refused is left without dependents. Going downwards is safe: a
+// deletion only releases objects further up, which were already seen.
+void DeleteRefused(std::vector<Loaded>& objects, const std::vector<bool>& isRoot) {
+  for (size_t k = objects.size(); k-- > 0;) {
+    ReferenceTarget* t = objects[k].object;
+    if (t && !isRoot[k] && t->NumDependents() == 0) t->DeleteThis();
   }
+}
+
+}  // namespace
+
+IOResult LoadSceneBytes(const uint8_t* data, size_t size, std::vector<ReferenceTarget*>& roots) {
+  roots.clear();
+  ChunkReader r(data, size);
+  if (!ReadHeader(r)) return IO_ERROR;
+  std::vector<Loaded> objects;
+  std::vector<int32_t> rootIndex;
+  std::vector<bool> isRoot;
+  if (!ReadChunks(r, objects, rootIndex) || !CheckGraph(objects, rootIndex, isRoot)) {
+    DeleteUnlinked(objects);
+    return IO_ERROR;
+  }
+  DeleteUnreached(objects, isRoot);
+  LinkReferences(objects);
+  DeleteRefused(objects, isRoot);
   for (int32_t idx : rootIndex) roots.push_back(objects[size_t(idx)].object);
   return IO_OK;
 }

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "sdk/chunk_io.h"
-#include "sdk/ref.h"
+#include "platform/sdk/chunk_io.h"
+#include "platform/sdk/ref.h"
 
 // IO_ERROR when an object fails to save, a root is null, repeated or referenced by another
 // root's objects, or the file cannot be written; an earlier file at path is then left as it was.

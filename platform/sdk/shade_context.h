@@ -2,7 +2,7 @@
 // renderer and material editor make them.
 #pragma once
 
-#include "sdk/mtl_base.h"
+#include "platform/sdk/mtl_base.h"
 
 class PointShadeContext : public ShadeContext {
  public:

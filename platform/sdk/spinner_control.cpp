@@ -1,4 +1,4 @@
-#include "sdk/spinner_control.h"
+#include "platform/sdk/spinner_control.h"
 
 #include <cstdio>
 #include <cstring>

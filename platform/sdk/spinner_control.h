@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "sdk/param_block2.h"
+#include "platform/sdk/param_block2.h"
 
 #define CC_SPINNER_CHANGE (WM_USER + 600)
 #define CC_SPINNER_BUTTONDOWN (WM_USER + 601)

@@ -1,10 +1,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "sdk/chunk_io.h"
-#include "sdk/class_desc.h"
-#include "sdk/mtl_base.h"
-#include "sdk/uvgen_dlg.h"
+#include "platform/sdk/chunk_io.h"
+#include "platform/sdk/class_desc.h"
+#include "platform/sdk/mtl_base.h"
+#include "platform/sdk/uvgen_dlg.h"
 
 namespace {
 

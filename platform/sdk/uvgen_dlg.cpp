@@ -1,8 +1,8 @@
-#include "sdk/uvgen_dlg.h"
+#include "platform/sdk/uvgen_dlg.h"
 
-#include "sdk/param_map.h"
-#include "sdk/spinner_control.h"
-#include "sdk/std_uvgen_resource.h"
+#include "platform/sdk/param_map.h"
+#include "platform/sdk/spinner_control.h"
+#include "platform/sdk/std_uvgen_resource.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "sdk/mtl_base.h"
+#include "platform/sdk/mtl_base.h"
 
 class IMtlParams;
 

@@ -1,7 +1,7 @@
 // The common file dialogs of the Win32 subset (ANSI forms). Included by windows.h.
 #pragma once
 
-#include "windows.h"
+#include <windows.h>
 
 #ifndef RC_INVOKED
 

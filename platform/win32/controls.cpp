@@ -2,7 +2,7 @@
 // dialog class "#32770"), drawn in a plain classic style without text.
 #include <commctrl.h>
 
-#include "win32/win32_internal.h"
+#include "platform/win32/win32_internal.h"
 
 namespace win32 {
 namespace {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "win32/win32_internal.h"
+#include "platform/win32/win32_internal.h"
 
 namespace win32 {
 namespace {

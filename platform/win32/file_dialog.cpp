@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "platform/headless_user.h"
-#include "win32/win32_internal.h"
+#include "platform/win32/win32_internal.h"
 
 namespace win32 {
 namespace {

@@ -1,7 +1,7 @@
 // The headless user on the stand-in: pumping and mouse input.
 #include "platform/headless_user.h"
 
-#include "win32/win32_internal.h"
+#include "platform/win32/win32_internal.h"
 
 namespace headless_user {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "win32/win32_internal.h"
-#include "win32/resource_script.h"
+#include "platform/win32/resource_script.h"
+#include "platform/win32/win32_internal.h"
 
 namespace win32 {
 namespace {

@@ -1,6 +1,6 @@
 // Parser for preprocessed resource scripts: STRINGTABLE, MENU, DIALOG and DIALOGEX, with
 // the styles and defaults that the resource compiler gives each control statement.
-#include "win32/resource_script.h"
+#include "platform/win32/resource_script.h"
 
 #include <cctype>
 #include <cerrno>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "windows.h"
+#include <windows.h>
 
 namespace win32 {
 

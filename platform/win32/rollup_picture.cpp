@@ -1,15 +1,15 @@
 // The rollup picture: the controls of each page drawn from its template and its windows'
 // state, in the classic look; the gradient editor (or any control whose procedure was
 // replaced) painted by its own WM_PAINT and copied from the window's pixels.
-#include "rollup_picture.h"
+#include "platform/rollup_picture.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "platform/win32/win32_internal.h"
 #include "platform/window_pixels.h"
-#include "win32/win32_internal.h"
 
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -25,7 +25,7 @@ namespace {
 // The classic palette.
 constexpr COLORREF kFace = 0xC0C0C0, kShadow = 0x808080, kHighlight = 0xFFFFFF,
                    kDarkShadow = 0x000000, kLight = 0xDFDFDF, kText = 0x000000,
-                   kGreyText = 0x808080, kWindow = 0xFFFFFF, kTitle = 0xA0A0A0;
+                   kGreyText = 0x808080, kWindow = 0xFFFFFF;
 
 struct Canvas {
   int w = 0, h = 0;
@@ -292,10 +292,10 @@ void DrawPage(Canvas& c, Font& f, const MaterialEditorStandIn::Page& page, const
               int pageHeight) {
   const int top = page.top + MaterialEditorStandIn::kTitleHeight;
   // The title bar, as the host's rollups show it.
-  RECT bar = {2, page.top + 2, c.w - 2, page.top + MaterialEditorStandIn::kTitleHeight - 1};
-  c.Fill(bar.left, bar.top, bar.right, bar.bottom, kTitle);
+  RECT bar = MaterialEditorStandIn::TitleBar(page);
+  c.Fill(bar.left, bar.top, bar.right, bar.bottom, MaterialEditorStandIn::kTitleColor);
   c.Edge(bar, kHighlight, kShadow);
-  Text(c, f, bar, "- " + page.title, Align::kCenter, true, true);
+  Text(c, f, bar, MaterialEditorStandIn::TitleText(page), Align::kCenter, true, true);
   c.Fill(0, top, c.w, top + pageHeight, kFace);
 
   for (const win32::DialogItemTemplate& item : t.items) {

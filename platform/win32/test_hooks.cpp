@@ -1,8 +1,8 @@
 // The window side of the test hooks: pixels and the count of GDI objects.
-#include "test_hooks.h"
+#include "platform/test_hooks.h"
 
+#include "platform/win32/win32_internal.h"
 #include "platform/window_pixels.h"
-#include "win32/win32_internal.h"
 
 namespace win32 {
 int LiveGdiObjectCount();

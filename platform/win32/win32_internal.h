@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "win32/resource_script.h"
-#include "windows.h"
+#include "platform/win32/resource_script.h"
+#include <windows.h>
 
 namespace win32 {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <set>
 
-#include "win32/win32_internal.h"
+#include "platform/win32/win32_internal.h"
 
 namespace win32 {
 namespace {

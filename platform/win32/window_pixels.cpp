@@ -1,7 +1,7 @@
 // A window's pixels from its top-level surface, where the stand-in paints.
 #include "platform/window_pixels.h"
 
-#include "win32/win32_internal.h"
+#include "platform/win32/win32_internal.h"
 
 namespace platform_internal {
 

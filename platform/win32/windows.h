@@ -813,6 +813,6 @@ UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton);
 
 }  // extern "C"
 
-#include "commdlg.h"
+#include <commdlg.h>
 
 #endif  // RC_INVOKED

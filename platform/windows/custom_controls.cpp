@@ -1,6 +1,6 @@
 // The host's custom controls on Windows: "CustEdit" is the system's edit field and
 // "SpinnerControl" its up-down control, each registered under the host's class name.
-#include "sdk/custom_controls.h"
+#include "platform/sdk/custom_controls.h"
 
 #include <windows.h>
 #include <commctrl.h>

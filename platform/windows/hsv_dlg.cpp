@@ -1,7 +1,7 @@
 // The host's colour picker on Windows: the system's colour dialog, whose hook tells the
 // callback of every change of the colour shown. Once a test has queued colours for it, the
 // picker plays the user with them (and with none, closes at once with OK).
-#include "sdk/hsv_dlg.h"
+#include "platform/sdk/hsv_dlg.h"
 
 #include <windows.h>
 #include <commdlg.h>

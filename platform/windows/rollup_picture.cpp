@@ -1,6 +1,6 @@
 // The rollup picture on Windows: what the material editor's window shows on screen, read
 // back from it, so every control is drawn by the system itself.
-#include "rollup_picture.h"
+#include "platform/rollup_picture.h"
 
 #include <windows.h>
 

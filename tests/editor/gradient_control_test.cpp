@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/test_hooks.h"
 #include "tests/temp_dir.h"
-#include "test_hooks.h"
 
 namespace {
 

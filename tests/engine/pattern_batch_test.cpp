@@ -1,5 +1,6 @@
 // Rows of the pattern must give EvalPattern's and PatternPosition's exact bits at every
-// point, for every mode, layer type, gradient shape and row length, on both noise paths.
+// point, for every mode, layer type, gradient shape and row length, on every noise path,
+// through the host's batched noise and through the table built from one-point functions.
 #include "engine/pattern_batch.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "sdk/noise_batch_hooks.h"
-
-void PrintTo(NoiseBatchPath p, std::ostream* os) {
-  *os << (p == NoiseBatchPath::Avx2 ? "Avx2" : p == NoiseBatchPath::Portable ? "Portable" : "Automatic");
-}
+#include "host/host_noise.h"
+#include "platform/sdk/noise_batch_hooks.h"
 
 namespace {
 
@@ -136,24 +134,33 @@ PatternSettings RandomSettings(std::mt19937& rng) {
   return s;
 }
 
-class PatternBatchTest : public ::testing::TestWithParam<NoiseBatchPath> {
+struct Setup {
+  NoiseBatchPath path;
+  bool hostBatch;  // the host's table, or the one built from the one-point functions
+};
+
+class PatternBatchTest : public ::testing::TestWithParam<Setup> {
  protected:
   void SetUp() override {
-    if (GetParam() == NoiseBatchPath::Avx2 && !NoiseBatchAvx2Available())
-      GTEST_SKIP() << "no AVX2 on this processor";
-    ASSERT_EQ(SetNoiseBatchPath(GetParam()), GetParam());
+    if (!NoiseBatchPathAvailable(GetParam().path))
+      GTEST_SKIP() << "this processor has no " << NoiseBatchPathName(GetParam().path);
+    ASSERT_EQ(SetNoiseBatchPath(GetParam().path), GetParam().path);
   }
   void TearDown() override { SetNoiseBatchPath(NoiseBatchPath::Automatic); }
+
+  static const NoiseBatch& Noise() {
+    return GetParam().hostBatch ? HostNoiseBatch() : OnePointNoiseBatch();
+  }
 
   // Compares one row both ways; the canary past the end must survive.
   static void CheckRow(const PatternSettings& s, const GradientTable& g, const Row& r) {
     int n = int(r.u.size());
     const AColor canary(-1, -2, -3, -4);
     std::vector<AColor> colors(n + 1, canary);
-    EvalPatternRow(s, g, r.u.data(), r.v.data(), n, colors.data());
+    EvalPatternRow(Noise(), s, g, r.u.data(), r.v.data(), n, colors.data());
     ASSERT_EQ(colors[n], canary);
     std::vector<float> t(n + 1, -9.0f);
-    bool known = PatternPositionRow(s, r.u.data(), r.v.data(), n, t.data());
+    bool known = PatternPositionRow(Noise(), s, r.u.data(), r.v.data(), n, t.data());
     ASSERT_EQ(t[n], -9.0f);
     for (int i = 0; i < n; i++) {
       float want;
@@ -227,16 +234,27 @@ TEST_P(PatternBatchTest, DefaultMapOverTheUnitSquareMatches) {
       r.u[x] = (float(x) + 0.5f) / float(side);
       r.v[x] = (float(y) + 0.5f) / float(side);
     }
-    EvalPatternRow(s, g, r.u.data(), r.v.data(), side, row.data());
+    EvalPatternRow(Noise(), s, g, r.u.data(), r.v.data(), side, row.data());
     for (int x = 0; x < side; x++)
       ASSERT_TRUE(SameBits(row[x], EvalPattern(s, g, r.u[x], r.v[x]))) << x << ", " << y;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PatternBatchTest,
-                         ::testing::Values(NoiseBatchPath::Avx2, NoiseBatchPath::Portable),
-                         [](const auto& info) {
-                           return info.param == NoiseBatchPath::Avx2 ? "Avx2" : "Portable";
-                         });
+TEST(PatternBatchHost, TheHostsOwnTableIsFound) {
+  EXPECT_EQ(&HostNoiseBatch(), VelmaraNoiseBatch(kNoiseBatchVersion));
+  SetNoiseBatchOffered(false);
+  EXPECT_EQ(&HostNoiseBatch(), &OnePointNoiseBatch());
+  SetNoiseBatchOffered(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PatternBatchTest,
+    ::testing::Values(Setup{NoiseBatchPath::Avx512, true}, Setup{NoiseBatchPath::Avx2, true},
+                      Setup{NoiseBatchPath::Portable, true}, Setup{NoiseBatchPath::Avx512, false},
+                      Setup{NoiseBatchPath::Portable, false}),
+    [](const auto& info) {
+      return std::string(NoiseBatchPathName(info.param.path)) +
+             (info.param.hostBatch ? "_HostBatch" : "_OnePointFunctions");
+    });
 
 }  // namespace

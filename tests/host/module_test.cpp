@@ -8,9 +8,10 @@
 #include <string>
 
 #include "engine/channels.h"
-#include "sdk/class_desc.h"
-#include "sdk/mtl_base.h"
-#include "sdk/shade_context.h"
+#include "host/host_api.h"
+#include "platform/sdk/class_desc.h"
+#include "platform/sdk/mtl_base.h"
+#include "platform/sdk/shade_context.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "host/param_table.h"
-#include "host_test_util.h"
 #include "resources/resource.h"
+#include "tests/host/host_test_util.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "host/param_block.h"
-#include "host_test_util.h"
-#include "random_hooks.h"
+#include "platform/random_hooks.h"
+#include "platform/sdk/material_editor.h"
+#include "platform/sdk/spinner_control.h"
+#include "platform/test_hooks.h"
 #include "resources/resource.h"
-#include "sdk/material_editor.h"
-#include "sdk/spinner_control.h"
-#include "test_hooks.h"
+#include "tests/host/host_test_util.h"
 
 namespace {
 
@@ -307,3 +307,35 @@ TEST_F(ParamDialogTest, EachDialogReplacesTheProcedureOfTheLast) {
 }
 
 }  // namespace
+
+// Two material editors at once: each rollup stays with the map it was opened for, and closing
+// one after the other's map is gone touches nothing freed (the sanitizers watch).
+TEST_F(ParamDialogTest, TwoRollupsAtOnceKeepTheirOwnMaps) {
+  b = NewMap();
+  Open(a);
+  HWND rollupA = rollup;
+  MaterialEditorStandIn editorB;
+  ParamDlg* dlgB = b->CreateParamDlg(editorB.Window(), &editorB);
+  ASSERT_NE(dlgB, nullptr);
+  ASSERT_EQ(velmaraClassDesc.NumParamMaps(), 2);
+  HWND rollupB = velmaraClassDesc.GetParamMap(1)->GetHWnd();
+  ASSERT_NE(rollupB, rollupA);
+  EXPECT_EQ(GetWindowLongPtr(GetDlgItem(rollupA, IDC_GRADIENT), GWLP_USERDATA), LONG_PTR(a));
+  EXPECT_EQ(GetWindowLongPtr(GetDlgItem(rollupB, IDC_GRADIENT), GWLP_USERDATA), LONG_PTR(b));
+  EXPECT_EQ(static_cast<VelmaraDlgProc*>(velmaraClassDesc.GetParamMap(0)->GetUserDlgProc())->texmap, a);
+  EXPECT_EQ(static_cast<VelmaraDlgProc*>(velmaraClassDesc.GetParamMap(1)->GetUserDlgProc())->texmap, b);
+
+  // "Single" on the first rollup greys the first rollup's layer 2, not the second's.
+  Click(IDC_SINGLE);
+  EXPECT_EQ(Int(a, pb_layercount), 0);
+  EXPECT_EQ(Int(b, pb_layercount), 1);
+  ExpectEnables(false, true, "first rollup, Single");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(rollupB, IDC_L2_SIMPLE)));
+
+  dlgB->DeleteThis();
+  b->DeleteThis();
+  b = nullptr;
+  test_hooks::Click(GetDlgItem(rollupA, IDC_GRADIENT), 150, 15);
+  dlg->DeleteThis();
+  dlg = nullptr;
+}

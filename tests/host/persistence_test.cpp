@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "host/param_block.h"
-#include "host_test_util.h"
-#include "sdk/scene_file.h"
+#include "platform/sdk/scene_file.h"
+#include "tests/host/host_test_util.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/param_block.h"
-#include "host_test_util.h"
+#include "tests/host/host_test_util.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The picture of the map's rollup: the gradient editor's own pixels in place, the controls'
 // states visible, and a PNG written for people to look at.
-#ifndef _WIN32  // the picture is drawn by the Linux stand-in
-#include "rollup_picture.h"
+#include "platform/rollup_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +10,9 @@
 
 #include "host/param_block.h"
 #include "host/param_dialog.h"
-#include "host_test_util.h"
-#include "png_writer.h"
 #include "resources/resource.h"
+#include "tests/host/host_test_util.h"
+#include "tools/png/png_writer.h"
 
 namespace {
 
@@ -60,6 +59,24 @@ class RollupPictureTest : public ::testing::Test {
   ParamDlg* dlg = nullptr;
 };
 
+// Each page's title bar carries its title: the bar's colour at its ends, text in its middle.
+TEST_F(RollupPictureTest, TitleBarsShowTheirTitles) {
+  dlg = map->CreateParamDlg(editor.Window(), &editor);
+  RollupPicture pic;
+  std::string error;
+  ASSERT_TRUE(DrawMaterialEditor(editor, pic, &error)) << error;
+  ASSERT_EQ(editor.Pages().size(), 2u);
+  for (const MaterialEditorStandIn::Page& page : editor.Pages()) {
+    SCOPED_TRACE(page.title);
+    RECT bar = MaterialEditorStandIn::TitleBar(page);
+    EXPECT_EQ(At(pic, bar.left + 4, (bar.top + bar.bottom) / 2), (Rgb{160, 160, 160}));
+    EXPECT_EQ(At(pic, bar.right - 4, (bar.top + bar.bottom) / 2), (Rgb{160, 160, 160}));
+    int mid = (bar.left + bar.right) / 2;
+    EXPECT_GT(DarkPixels(pic, mid - 40, bar.top, mid + 40, bar.bottom), 20);
+  }
+}
+
+#ifndef _WIN32  // the stand-in draws these details itself
 // The editor paints rows 0 to 48 of its 52; the page shows through below them, as on Windows.
 TEST_F(RollupPictureTest, PageShowsBelowTheGradientEditor) {
   dlg = map->CreateParamDlg(editor.Window(), &editor);
@@ -131,5 +148,5 @@ TEST_F(RollupPictureTest, PlainRollupShowsAGreyRectangleInsteadOfTheEditor) {
   EXPECT_EQ(At(pic, g.left + 100, g.top + 20), At(pic, g.left + 200, g.top + 40));
 }
 
-}  // namespace
 #endif
+}  // namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/param_block.h"
-#include "host_test_util.h"
+#include "tests/host/host_test_util.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/param_block.h"
-#include "host_test_util.h"
-#include "sdk/shade_context.h"
+#include "platform/sdk/shade_context.h"
+#include "tests/host/host_test_util.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sdk/chunk_io.h"
+#include "platform/sdk/chunk_io.h"
 
 #include <gtest/gtest.h>
 

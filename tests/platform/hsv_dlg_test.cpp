@@ -1,12 +1,12 @@
 // The host's colour picker as the stand-in plays it.
-#include "sdk/hsv_dlg.h"
+#include "platform/sdk/hsv_dlg.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "test_hooks.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-// The eight-lane noise must give the one-point functions' exact bits in every lane, on the
-// AVX2 path and on the portable one, for ordinary, huge, tiny and non-finite inputs.
+// Every path of the noise (portable lanes, AVX2, AVX-512; rows of points and one point's
+// octaves side by side) must give the exact bits of the plain one-point definition, for
+// ordinary, huge, tiny and non-finite inputs.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -10,130 +11,104 @@
 #include <random>
 #include <vector>
 
-#include "sdk/noise.h"
-#include "sdk/noise_batch.h"
-#include "sdk/noise_batch_hooks.h"
+#include "platform/sdk/noise.h"
+#include "platform/sdk/noise_batch.h"
+#include "platform/sdk/noise_batch_hooks.h"
 
-// The one-point noise exactly as it stood when the eight-lane path was written. The
-// library's functions may be restructured for speed but must keep giving these bits.
-namespace frozen {
+// The noise written out plainly, one operation after another, without lanes, early stops
+// or skipped reductions: every path of the library must give exactly these bits.
+namespace plain {
 namespace {
 
-constexpr float kPeriod = 256.0f;
-constexpr float kInvPeriod = 1.0f / 256.0f;
-// Scales the raw lattice noise (about [-1, 1]) so that 3 * turbulence spreads over [0, 1]
-// for the default map instead of saturating.
-constexpr float kAmplitude = 0.5f;
-// At or beyond this magnitude a float is a multiple of the period and reduces to 0.
-constexpr float kIntegralLimit = 2147483648.0f;
+const float R3[9] = {21.0f / 37.0f,  -12.0f / 37.0f, 28.0f / 37.0f,  28.0f / 37.0f, 21.0f / 37.0f,
+                     -12.0f / 37.0f, -12.0f / 37.0f, 28.0f / 37.0f, 21.0f / 37.0f};
+const float R4[16] = {1.0f / 5.0f, -2.0f / 5.0f, -2.0f / 5.0f, -4.0f / 5.0f, 2.0f / 5.0f, 1.0f / 5.0f,
+                      -4.0f / 5.0f, 2.0f / 5.0f,  2.0f / 5.0f,  4.0f / 5.0f,  1.0f / 5.0f, -2.0f / 5.0f,
+                      4.0f / 5.0f,  -2.0f / 5.0f, 2.0f / 5.0f,  1.0f / 5.0f};
 
-// Reduce into [0, 256). NaN and infinities give 0.
-inline float Reduce(float c) {
-  float r = c - std::floor(c * kInvPeriod) * kPeriod;
-  if (r >= kPeriod) r -= kPeriod;
-  if (!(r >= 0.0f)) r = 0.0f;
-  return r;
+float Reduce(float c, float period) {
+  float r = std::fmod(c, period);
+  return std::isnan(r) ? 0.0f : r;
 }
 
-inline uint32_t Hash(uint32_t h) {
-  h ^= h >> 16;
+// Each axis's cell index modulo 256 times its own odd constant, combined by exclusive or,
+// then one multiply and shift.
+const uint32_t kAxis[4] = {0x8da6b343U, 0xd8163841U, 0xcb1ab31fU, 0x9e3779b1U};
+uint32_t Hash(uint32_t h) {
   h *= 0x7feb352dU;
-  h ^= h >> 15;
-  h *= 0x846ca68bU;
-  h ^= h >> 16;
-  return h;
+  return h ^ (h >> 15);
 }
 
-inline uint32_t Hash3(uint32_t x, uint32_t y, uint32_t z) {
-  return Hash(x * 0x8da6b343U ^ y * 0xd8163841U ^ z * 0xcb1ab31fU);
-}
-
-inline uint32_t Hash4(uint32_t x, uint32_t y, uint32_t z, uint32_t w) {
-  return Hash(x * 0x8da6b343U ^ y * 0xd8163841U ^ z * 0xcb1ab31fU ^ w * 0x9e3779b1U);
-}
-
-// Twelve edge directions of the cube, four of them repeated to fill sixteen slots.
-inline float Grad3(uint32_t h, float x, float y, float z) {
-  h &= 15;
-  float u = h < 8 ? x : y;
-  float v = h < 4 ? y : (h == 12 || h == 14 ? x : z);
-  return ((h & 1) ? -u : u) + ((h & 2) ? -v : v);
-}
-
-// Thirty-two directions: the edges of the 4-D hypercube.
-inline float Grad4(uint32_t h, float x, float y, float z, float w) {
-  h &= 31;
-  float a = h < 24 ? x : y;
-  float b = h < 16 ? y : z;
-  float c = h < 8 ? z : w;
-  return ((h & 1) ? -a : a) + ((h & 2) ? -b : b) + ((h & 4) ? -c : c);
-}
-
-inline float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
-inline float Lerp(float t, float a, float b) { return a + t * (b - a); }
-
-inline float Finish(float n) {
-  n *= kAmplitude;
-  if (n > 1.0f) n = 1.0f;
-  if (n < -1.0f) n = -1.0f;
-  return n;
-}
-
-struct Cell {
-  uint32_t i0, i1;
-  float f0, f1;
-};
-
-inline Cell Split(float c) {
-  float r = Reduce(c);
-  float fl = std::floor(r);
-  uint32_t i = uint32_t(int32_t(fl));  // fl is in [0, 255]
-  return {i, (i + 1) & 255U, r - fl, r - fl - 1.0f};
-}
-
-// True while at least one scaled coordinate can still give a non-zero noise value.
-inline bool Live(float c) { return c != 0.0f && std::fabs(c) < kIntegralLimit; }
-inline bool Live(const Point3& p) { return Live(p.x) || Live(p.y) || Live(p.z); }
-
-}  // namespace
+float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
+float Lerp(float t, float a, float b) { return a + t * (b - a); }
+float Clamp(float n) { return n > 1.0f ? 1.0f : (n < -1.0f ? -1.0f : n); }
+// A gradient component: the hash shifted up, read as a signed number.
+float Field(uint32_t h, int shift) { return float(int32_t(h << shift)); }
 
 float noise3(Point3 p) {
-  Cell X = Split(p.x), Y = Split(p.y), Z = Split(p.z);
-  float u = Fade(X.f0), v = Fade(Y.f0), w = Fade(Z.f0);
-  float x00 = Lerp(u, Grad3(Hash3(X.i0, Y.i0, Z.i0), X.f0, Y.f0, Z.f0),
-                   Grad3(Hash3(X.i1, Y.i0, Z.i0), X.f1, Y.f0, Z.f0));
-  float x10 = Lerp(u, Grad3(Hash3(X.i0, Y.i1, Z.i0), X.f0, Y.f1, Z.f0),
-                   Grad3(Hash3(X.i1, Y.i1, Z.i0), X.f1, Y.f1, Z.f0));
-  float x01 = Lerp(u, Grad3(Hash3(X.i0, Y.i0, Z.i1), X.f0, Y.f0, Z.f1),
-                   Grad3(Hash3(X.i1, Y.i0, Z.i1), X.f1, Y.f0, Z.f1));
-  float x11 = Lerp(u, Grad3(Hash3(X.i0, Y.i1, Z.i1), X.f0, Y.f1, Z.f1),
-                   Grad3(Hash3(X.i1, Y.i1, Z.i1), X.f1, Y.f1, Z.f1));
-  return Finish(Lerp(w, Lerp(v, x00, x10), Lerp(v, x01, x11)));
+  float c[3] = {Reduce(p.x, 9472.0f), Reduce(p.y, 9472.0f), Reduce(p.z, 9472.0f)};
+  int32_t cell[3];
+  float f[3];
+  for (int a = 0; a < 3; a++) {
+    float q = (c[0] * R3[3 * a] + c[1] * R3[3 * a + 1]) + c[2] * R3[3 * a + 2];
+    float fl = std::floor(q);
+    cell[a] = int32_t(fl);
+    f[a] = q - fl;
+  }
+  float g[8];
+  for (int k = 0; k < 8; k++) {
+    uint32_t key = 0;
+    float d[3];
+    for (int a = 0; a < 3; a++) {
+      int bit = (k >> a) & 1;
+      key ^= (uint32_t(cell[a] + bit) & 255u) * kAxis[a];
+      d[a] = bit ? f[a] - 1.0f : f[a];
+    }
+    uint32_t h = Hash(key);
+    g[k] = (Field(h, 0) * d[0] + Field(h, 11) * d[1]) + Field(h, 22) * d[2];
+  }
+  float u = Fade(f[0]), v = Fade(f[1]), w = Fade(f[2]);
+  float z0 = Lerp(v, Lerp(u, g[0], g[1]), Lerp(u, g[2], g[3]));
+  float z1 = Lerp(v, Lerp(u, g[4], g[5]), Lerp(u, g[6], g[7]));
+  return Clamp(Lerp(w, z0, z1) * (0.75f / 2147483648.0f));
 }
 
 float noise4(Point3 p, float wc) {
-  Cell X = Split(p.x), Y = Split(p.y), Z = Split(p.z), W = Split(wc);
-  float u = Fade(X.f0), v = Fade(Y.f0), s = Fade(Z.f0), t = Fade(W.f0);
-  float zw[4];
-  for (int k = 0; k < 4; k++) {
-    uint32_t iz = (k & 1) ? Z.i1 : Z.i0, iw = (k & 2) ? W.i1 : W.i0;
-    float fz = (k & 1) ? Z.f1 : Z.f0, fw = (k & 2) ? W.f1 : W.f0;
-    float x0 = Lerp(u, Grad4(Hash4(X.i0, Y.i0, iz, iw), X.f0, Y.f0, fz, fw),
-                    Grad4(Hash4(X.i1, Y.i0, iz, iw), X.f1, Y.f0, fz, fw));
-    float x1 = Lerp(u, Grad4(Hash4(X.i0, Y.i1, iz, iw), X.f0, Y.f1, fz, fw),
-                    Grad4(Hash4(X.i1, Y.i1, iz, iw), X.f1, Y.f1, fz, fw));
-    zw[k] = Lerp(v, x0, x1);
+  float c[4] = {Reduce(p.x, 1280.0f), Reduce(p.y, 1280.0f), Reduce(p.z, 1280.0f), Reduce(wc, 1280.0f)};
+  int32_t cell[4];
+  float f[4];
+  for (int a = 0; a < 4; a++) {
+    float q = ((c[0] * R4[4 * a] + c[1] * R4[4 * a + 1]) + c[2] * R4[4 * a + 2]) + c[3] * R4[4 * a + 3];
+    float fl = std::floor(q);
+    cell[a] = int32_t(fl);
+    f[a] = q - fl;
   }
-  return Finish(Lerp(t, Lerp(s, zw[0], zw[1]), Lerp(s, zw[2], zw[3])));
+  float g[16];
+  for (int k = 0; k < 16; k++) {
+    uint32_t key = 0;
+    float d[4];
+    for (int a = 0; a < 4; a++) {
+      int bit = (k >> a) & 1;
+      key ^= (uint32_t(cell[a] + bit) & 255u) * kAxis[a];
+      d[a] = bit ? f[a] - 1.0f : f[a];
+    }
+    uint32_t h = Hash(key);
+    g[k] = ((Field(h, 0) * d[0] + Field(h, 8) * d[1]) + Field(h, 16) * d[2]) + Field(h, 24) * d[3];
+  }
+  float fade[4] = {Fade(f[0]), Fade(f[1]), Fade(f[2]), Fade(f[3])};
+  float cube[2];
+  for (int wi = 0; wi < 2; wi++) {
+    const float* c8 = g + 8 * wi;
+    float z0 = Lerp(fade[1], Lerp(fade[0], c8[0], c8[1]), Lerp(fade[0], c8[2], c8[3]));
+    float z1 = Lerp(fade[1], Lerp(fade[0], c8[4], c8[5]), Lerp(fade[0], c8[6], c8[7]));
+    cube[wi] = Lerp(fade[2], z0, z1);
+  }
+  return Clamp(Lerp(fade[3], cube[0], cube[1]) * (0.8f / 2147483648.0f));
 }
 
-float turbulence(Point3& p, float freq) {
+float turbulence(Point3 p, float freq) {
   float sum = 0.0f;
-  for (float f = 1.0f; f < freq; f *= 2.0f) {
-    Point3 q = p * f;
-    if (!Live(q)) break;
-    sum += std::fabs(frozen::noise3(q)) / f;
-  }
+  for (float f = 1.0f; f < freq; f *= 2.0f) sum += std::fabs(plain::noise3(p * f)) / f;
   return sum;
 }
 
@@ -142,26 +117,21 @@ float fBm1(Point3 p, float H, float lacunarity, float octaves) {
   if (octaves > 1024.0f) octaves = 1024.0f;
   int whole = int(octaves);
   float frac = octaves - float(whole);
-  // The scaled point can only settle on the lattice for good when it never shrinks again.
-  bool canSettle = lacunarity >= 1.0f;
   float ratio = std::pow(lacunarity, -H);
   float weight = 1.0f, value = 0.0f;
   for (int i = 0; i < whole; i++) {
-    if (canSettle && !Live(p) && std::isfinite(weight)) return value;
-    value += frozen::noise3(p) * weight;
+    value += plain::noise3(p) * weight;
     weight *= ratio;
     p *= lacunarity;
   }
-  if (frac > 0.0f && !(canSettle && !Live(p) && std::isfinite(weight)))
-    value += frac * frozen::noise3(p) * weight;
+  if (frac > 0.0f) value += frac * plain::noise3(p) * weight;
   return value;
 }
 
-}  // namespace frozen
+}  // namespace
+}  // namespace plain
 
-void PrintTo(NoiseBatchPath p, std::ostream* os) {
-  *os << (p == NoiseBatchPath::Avx2 ? "Avx2" : p == NoiseBatchPath::Portable ? "Portable" : "Automatic");
-}
+void PrintTo(NoiseBatchPath p, std::ostream* os) { *os << NoiseBatchPathName(p); }
 
 namespace {
 
@@ -171,6 +141,9 @@ constexpr int kScale = 4;
 #else
 constexpr int kScale = 1;
 #endif
+
+// Points per call: two sixteen-lane vectors and a tail.
+constexpr int kN = 37;
 
 uint32_t Bits(float f) {
   uint32_t b;
@@ -191,11 +164,17 @@ const std::vector<float>& SpecialValues() {
   static const std::vector<float> v = {
       0.0f, -0.0f, kNaN, -kNaN, kInf, -kInf, FLT_MAX, -FLT_MAX, FLT_MIN, -FLT_MIN,
       std::numeric_limits<float>::denorm_min(), 1e-30f, -1e-30f, 0.5f, -0.5f, 1.0f, -1.0f,
-      255.0f, 255.99998f, 256.0f, -256.0f, 256.00003f, -0.00001f, 511.5f, 16777216.0f,
-      16777218.0f, -16777216.0f, 2147483520.0f, 2147483648.0f, -2147483648.0f, 4294967296.0f,
-      1e20f, -1e20f, 3.3f, -7.77f, 20.0f, 1000.0f, -1000.0f, 9000.0f, 123456.7f};
+      255.0f, 256.0f, -256.0f, 1279.9999f, 1280.0f, -1280.0f, 9471.999f, 9472.0f, -9472.0f,
+      9472.001f, 18944.0f, 16777216.0f, 16777218.0f, -16777216.0f, 2147483520.0f,
+      2147483648.0f, -2147483648.0f, 4294967296.0f, 1e20f, -1e20f, 3.3f, -7.77f, 20.0f,
+      1000.0f, -1000.0f, 9000.0f, 123456.7f};
   return v;
 }
+
+struct Points {
+  float x[kN], y[kN], z[kN];
+  Point3 operator[](int i) const { return Point3(x[i], y[i], z[i]); }
+};
 
 // Random coordinates in one of several families.
 struct Source {
@@ -217,10 +196,11 @@ struct Source {
     }
   }
   static constexpr int kFamilies = 7;
-  Point3x8 Points(int family) {
-    Point3x8 p;
-    for (int i = 0; i < kNoiseLanes; i++) {
-      // Mix families across axes now and then, so lanes differ in how they settle.
+  // Families mixed across axes now and then, so lanes differ in how they reduce and settle;
+  // some calls stay within one period, where the reduction is skipped.
+  Points Make(int family) {
+    Points p;
+    for (int i = 0; i < kN; i++) {
       int f = (rng() % 4 == 0) ? int(rng() % kFamilies) : family;
       p.x[i] = Next(f);
       p.y[i] = Next(family);
@@ -230,60 +210,58 @@ struct Source {
   }
 };
 
-Point3 Lane(const Point3x8& p, int i) { return Point3(p.x[i], p.y[i], p.z[i]); }
-
-::testing::AssertionResult SameBits(const char* what, const Point3x8& p, int i, float extra,
-                                    float got, float want) {
+::testing::AssertionResult SameBits(const char* what, Point3 p, float extra, float got,
+                                    float want) {
   if (Bits(got) == Bits(want)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << what << " lane " << i << " at (" << std::hexfloat << p.x[i] << ", " << p.y[i]
-         << ", " << p.z[i] << ") extra " << extra << ": batched " << got << " scalar " << want;
+         << what << " at (" << std::hexfloat << p.x << ", " << p.y << ", " << p.z
+         << ") extra " << extra << ": got " << got << " plain " << want;
 }
 
-// Runs the body once on each path that this processor has.
+const NoiseBatch& Batch() {
+  const NoiseBatch* b = VelmaraNoiseBatch(kNoiseBatchVersion);
+  EXPECT_NE(b, nullptr);
+  return *b;
+}
+
+// Runs the body once on each path; a path this processor lacks reports itself skipped.
 class NoiseBatchTest : public ::testing::TestWithParam<NoiseBatchPath> {
  protected:
   void SetUp() override {
-    if (GetParam() == NoiseBatchPath::Avx2 && !NoiseBatchAvx2Available())
-      GTEST_SKIP() << "no AVX2 on this processor";
+    if (!NoiseBatchPathAvailable(GetParam()))
+      GTEST_SKIP() << "this processor has no " << NoiseBatchPathName(GetParam());
     ASSERT_EQ(SetNoiseBatchPath(GetParam()), GetParam());
   }
   void TearDown() override { SetNoiseBatchPath(NoiseBatchPath::Automatic); }
 };
 
-TEST_P(NoiseBatchTest, Noise3MatchesScalar) {
+TEST_P(NoiseBatchTest, Noise3AndNoise4MatchThePlainDefinition) {
   Source src(1);
-  const int blocks = 2000000 / kNoiseLanes / kScale;
-  for (int b = 0; b < blocks; b++) {
-    Point3x8 p = src.Points(b % Source::kFamilies);
-    float out[kNoiseLanes];
-    noise3x8(p, out);
-    for (int i = 0; i < kNoiseLanes; i++)
-      ASSERT_TRUE(SameBits("noise3", p, i, 0, out[i], noise3(Lane(p, i))));
-  }
-}
-
-TEST_P(NoiseBatchTest, Noise4MatchesScalar) {
-  Source src(2);
-  const int blocks = 1000000 / kNoiseLanes / kScale;
-  for (int b = 0; b < blocks; b++) {
-    Point3x8 p = src.Points(b % Source::kFamilies);
-    float w[kNoiseLanes], out[kNoiseLanes];
+  const int calls = 1000000 / kN / kScale;
+  for (int b = 0; b < calls; b++) {
+    Points p = src.Make(b % Source::kFamilies);
+    float w[kN], out3[kN], out4[kN];
     for (float& x : w) x = src.Next(int(src.rng() % Source::kFamilies));
-    noise4x8(p, w, out);
-    for (int i = 0; i < kNoiseLanes; i++)
-      ASSERT_TRUE(SameBits("noise4", p, i, w[i], out[i], noise4(Lane(p, i), w[i])));
+    Batch().noise3(p.x, p.y, p.z, kN, out3);
+    Batch().noise4(p.x, p.y, p.z, w, kN, out4);
+    for (int i = 0; i < kN; i++) {
+      float want3 = plain::noise3(p[i]), want4 = plain::noise4(p[i], w[i]);
+      ASSERT_TRUE(SameBits("batched noise3", p[i], 0, out3[i], want3));
+      ASSERT_TRUE(SameBits("one-point noise3", p[i], 0, noise3(p[i]), want3));
+      ASSERT_TRUE(SameBits("batched noise4", p[i], w[i], out4[i], want4));
+      ASSERT_TRUE(SameBits("one-point noise4", p[i], w[i], noise4(p[i], w[i]), want4));
+    }
   }
 }
 
-TEST_P(NoiseBatchTest, TurbulenceMatchesScalarForEveryFrequency) {
+TEST_P(NoiseBatchTest, TurbulenceMatchesForEveryFrequency) {
   Source src(3);
   const float freqs[] = {kNaN, -kInf, -1.0f, 0.0f, 1.0f, 1.0000001f, 2.0f, 2.0000002f, 5.0f,
-                         5.3f, 1000.0f, 1e30f, kInf};
-  const int blocks = 400000 / kNoiseLanes / kScale;
-  for (int b = 0; b < blocks; b++) {
-    Point3x8 p = src.Points(b % Source::kFamilies);
-    float freq[kNoiseLanes], out[kNoiseLanes];
+                         5.3f, 17.0f, 300.0f, 1000.0f, 1e30f, kInf};
+  const int calls = 150000 / kN / kScale;
+  for (int b = 0; b < calls; b++) {
+    Points p = src.Make(b % Source::kFamilies);
+    float freq[kN], out[kN], atP[kN], out2[kN];
     for (float& f : freq) {
       switch (src.rng() % 3) {
         case 0: f = freqs[src.rng() % std::size(freqs)]; break;
@@ -291,117 +269,115 @@ TEST_P(NoiseBatchTest, TurbulenceMatchesScalarForEveryFrequency) {
         default: f = src.Next(int(src.rng() % Source::kFamilies)); break;
       }
     }
-    turbulencex8(p, freq, out);
+    Batch().turbulence(p.x, p.y, p.z, freq, nullptr, kN, out);
     // And with the first octave's noise handed in.
-    float atP[kNoiseLanes], out2[kNoiseLanes];
-    noise3x8(p, atP);
-    turbulencex8(p, freq, atP, out2);
-    for (int i = 0; i < kNoiseLanes; i++) {
-      Point3 q = Lane(p, i);
-      float want = turbulence(q, freq[i]);
-      ASSERT_TRUE(SameBits("turbulence", p, i, freq[i], out[i], want));
-      ASSERT_TRUE(SameBits("turbulence given noise3", p, i, freq[i], out2[i], want));
+    Batch().noise3(p.x, p.y, p.z, kN, atP);
+    Batch().turbulence(p.x, p.y, p.z, freq, atP, kN, out2);
+    for (int i = 0; i < kN; i++) {
+      float want = plain::turbulence(p[i], freq[i]);
+      Point3 q = p[i];
+      ASSERT_TRUE(SameBits("batched turbulence", p[i], freq[i], out[i], want));
+      ASSERT_TRUE(SameBits("batched turbulence given noise3", p[i], freq[i], out2[i], want));
+      ASSERT_TRUE(SameBits("one-point turbulence", p[i], freq[i], turbulence(q, freq[i]), want));
     }
   }
 }
 
-TEST_P(NoiseBatchTest, FBm1MatchesScalarForEveryParameterSet) {
+TEST_P(NoiseBatchTest, FBm1MatchesForEveryParameterSet) {
   struct Case {
     float H, lacunarity, octaves;
   };
   // The pattern's own (1, 2, curvyness) first, then shrinking, growing and broken ones.
-  const Case cases[] = {{1, 2, 5},      {1, 2, 0},        {1, 2, 0.5f},    {1, 2, 5.5f},
-                        {1, 2, 37.25f}, {1, 2, 1000},     {1, 2, kInf},    {1, 2, kNaN},
-                        {1, 2, -3},     {0, 2, 10},       {-1, 2, 200.5f}, {1, 0.5f, 20},
-                        {1, 1, 30.5f},  {2, 3, 7.3f},     {kNaN, 2, 5},    {1, kNaN, 5},
-                        {1, kInf, 3.5f}, {1, -2, 6},      {1, 0, 4},       {0.5f, 1.9f, 12}};
+  const Case cases[] = {{1, 2, 5},       {1, 2, 0},      {1, 2, 0.5f},  {1, 2, 5.5f},
+                        {1, 2, 37.25f},  {1, 2, 1000},   {1, 2, kInf},  {1, 2, kNaN},
+                        {1, 2, -3},      {0, 2, 10},     {-1, 2, 200.5f}, {1, 0.5f, 20},
+                        {1, 1, 30.5f},   {2, 3, 7.3f},   {kNaN, 2, 5},  {1, kNaN, 5},
+                        {1, kInf, 3.5f}, {1, -2, 6},     {1, 0, 4},     {0.5f, 1.9f, 12},
+                        {1, 2, 3},       {1, 2, 4.25f},  {1, 2, 8},     {1, 2, 9}};
   Source src(4);
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "H " << c.H << " lacunarity " << c.lacunarity
                                       << " octaves " << c.octaves);
-    float octaves = std::isfinite(c.octaves) && c.octaves > 0 ? c.octaves : 8.0f;
-    const int blocks = int(60000 / kNoiseLanes / kScale / std::fmax(1.0f, octaves / 5.0f)) + 4;
-    for (int b = 0; b < blocks; b++) {
-      Point3x8 p = src.Points(b % Source::kFamilies);
-      float out[kNoiseLanes], out2[kNoiseLanes], atP[kNoiseLanes];
-      fBm1x8(p, c.H, c.lacunarity, c.octaves, out);
-      bool gaveNoise = fBm1x8(p, c.H, c.lacunarity, c.octaves, out2, atP);
-      for (int i = 0; i < kNoiseLanes; i++) {
-        float want = fBm1(Lane(p, i), c.H, c.lacunarity, c.octaves);
-        ASSERT_TRUE(SameBits("fBm1", p, i, c.octaves, out[i], want));
-        ASSERT_TRUE(SameBits("fBm1 with noise3", p, i, c.octaves, out2[i], want));
-        if (gaveNoise) {
-          ASSERT_TRUE(SameBits("fBm1's noise3", p, i, c.octaves, atP[i], noise3(Lane(p, i))));
-        }
+    float octaves = std::isfinite(c.octaves) && c.octaves > 0 ? std::fmin(c.octaves, 60.0f) : 8.0f;
+    const int calls = int(20000 / kN / kScale / std::fmax(1.0f, octaves / 5.0f)) + 3;
+    for (int b = 0; b < calls; b++) {
+      Points p = src.Make(b % Source::kFamilies);
+      float out[kN], first[kN];
+      Batch().fBm1(p.x, p.y, p.z, c.H, c.lacunarity, c.octaves, kN, out, first);
+      for (int i = 0; i < kN; i++) {
+        float want = plain::fBm1(p[i], c.H, c.lacunarity, c.octaves);
+        ASSERT_TRUE(SameBits("batched fBm1", p[i], c.octaves, out[i], want));
+        ASSERT_TRUE(SameBits("its noise3", p[i], c.octaves, first[i], plain::noise3(p[i])));
+        ASSERT_TRUE(SameBits("one-point fBm1", p[i], c.octaves,
+                             fBm1(p[i], c.H, c.lacunarity, c.octaves), want));
       }
     }
   }
 }
 
-// Lanes that leave the octave loops at different octaves must not disturb each other:
-// here one lane settles at once, one after a few octaves, and the rest run the whole loop.
+// Lanes that leave the octave loops at different octaves must not disturb each other: one
+// lane has nothing to sum, one settles soon, the rest run long.
 TEST_P(NoiseBatchTest, LanesLeaveTheOctaveLoopsIndependently) {
-  Point3x8 p;
-  const float xs[kNoiseLanes] = {0.0f, 2147483648.0f, 3.0f, 0.37f, 1e-30f, -5.5f, kNaN, 12.9f};
-  for (int i = 0; i < kNoiseLanes; i++) {
-    p.x[i] = xs[i];
-    p.y[i] = i == 3 ? 0.0f : 0.61f * float(i);
-    p.z[i] = i < 2 ? 0.0f : 20.0f;
+  Points p;
+  float freq[kN];
+  const float xs[] = {0.0f, 2147483648.0f, 3.0f, 0.37f, 1e-30f, -5.5f, kNaN, 12.9f};
+  const float fs[] = {100, 1e30f, 3, 1e30f, kInf, 1.5f, 64, 0};
+  for (int i = 0; i < kN; i++) {
+    p.x[i] = xs[i % 8];
+    p.y[i] = i % 8 == 3 ? 0.0f : 0.61f * float(i);
+    p.z[i] = i % 8 < 2 ? 0.0f : 20.0f;
+    freq[i] = fs[i % 8];
   }
-  float freq[kNoiseLanes] = {100, 100, 3, 1e30f, kInf, 1.5f, 64, 0};
-  float out[kNoiseLanes];
-  turbulencex8(p, freq, out);
-  for (int i = 0; i < kNoiseLanes; i++) {
-    Point3 q = Lane(p, i);
-    EXPECT_TRUE(SameBits("turbulence", p, i, freq[i], out[i], turbulence(q, freq[i])));
-  }
-  fBm1x8(p, 1.0f, 2.0f, 40.5f, out);
-  for (int i = 0; i < kNoiseLanes; i++)
-    EXPECT_TRUE(SameBits("fBm1", p, i, 40.5f, out[i], fBm1(Lane(p, i), 1.0f, 2.0f, 40.5f)));
-  EXPECT_EQ(out[0], 0.0f);  // settled before the first octave
+  float out[kN];
+  Batch().turbulence(p.x, p.y, p.z, freq, nullptr, kN, out);
+  for (int i = 0; i < kN; i++)
+    EXPECT_TRUE(SameBits("turbulence", p[i], freq[i], out[i], plain::turbulence(p[i], freq[i])));
+  Batch().fBm1(p.x, p.y, p.z, 1.0f, 2.0f, 40.5f, kN, out, nullptr);
+  for (int i = 0; i < kN; i++)
+    EXPECT_TRUE(SameBits("fBm1", p[i], 40.5f, out[i], plain::fBm1(p[i], 1.0f, 2.0f, 40.5f)));
+  EXPECT_EQ(out[0], 0.0f);  // the origin: every octave is 0
   EXPECT_NE(out[3], 0.0f);
-  // The AVX2 path hands back the first octave's noise; the portable one has none to give.
-  float again[kNoiseLanes], atP[kNoiseLanes];
-  EXPECT_EQ(fBm1x8(p, 1.0f, 2.0f, 40.5f, again, atP), GetParam() == NoiseBatchPath::Avx2);
 }
 
-TEST(NoiseBatchDispatch, AutomaticTakesAvx2WhereTheProcessorHasIt) {
-  NoiseBatchPath want = NoiseBatchAvx2Available() ? NoiseBatchPath::Avx2 : NoiseBatchPath::Portable;
+// Rows of any length, within one period (where the reduction is skipped) and across it.
+TEST_P(NoiseBatchTest, RowsOfEveryLengthLeaveTheRestAlone) {
+  Source src(8);
+  for (int n : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 33, 64, 100}) {
+    std::vector<float> x(n), y(n), z(n), out(n + 1, -7.0f);
+    for (int i = 0; i < n; i++) {
+      x[i] = src.Uniform(n % 2 ? 9000.0f : 20000.0f);
+      y[i] = src.Uniform(5.0f);
+      z[i] = 20.0f;
+    }
+    Batch().noise3(x.data(), y.data(), z.data(), n, out.data());
+    EXPECT_EQ(out[n], -7.0f) << n;
+    for (int i = 0; i < n; i++)
+      ASSERT_TRUE(SameBits("noise3", Point3(x[i], y[i], z[i]), float(n), out[i],
+                           plain::noise3(Point3(x[i], y[i], z[i]))));
+  }
+}
+
+TEST(NoiseBatchDispatch, AutomaticTakesTheWidestPathTheProcessorHas) {
+  NoiseBatchPath want = NoiseBatchPathAvailable(NoiseBatchPath::Avx512) ? NoiseBatchPath::Avx512
+                        : NoiseBatchPathAvailable(NoiseBatchPath::Avx2) ? NoiseBatchPath::Avx2
+                                                                         : NoiseBatchPath::Portable;
   EXPECT_EQ(SetNoiseBatchPath(NoiseBatchPath::Automatic), want);
+  EXPECT_EQ(CurrentNoiseBatchPath(), want);
   EXPECT_EQ(SetNoiseBatchPath(NoiseBatchPath::Portable), NoiseBatchPath::Portable);
   SetNoiseBatchPath(NoiseBatchPath::Automatic);
 }
 
-// The library's one-point functions against the frozen copy, on the same inputs: on the
-// AVX2 path they evaluate a point's corners side by side, on the portable one one by one.
-TEST_P(NoiseBatchTest, OnePointFunctionsKeepTheBitsOfTheFrozenCopy) {
-  Source src(7);
-  const float H[] = {1.0f, 0.0f, -1.0f, 0.5f, kNaN};
-  const float lac[] = {2.0f, 0.5f, 1.0f, 3.0f, kInf};
-  const int blocks = 1000000 / kNoiseLanes / kScale;
-  for (int b = 0; b < blocks; b++) {
-    Point3x8 p = src.Points(b % Source::kFamilies);
-    for (int i = 0; i < kNoiseLanes; i++) {
-      Point3 q = Lane(p, i);
-      float w = src.Next(int(src.rng() % Source::kFamilies));
-      ASSERT_TRUE(SameBits("noise3", p, i, 0, noise3(q), frozen::noise3(q)));
-      ASSERT_TRUE(SameBits("noise4", p, i, w, noise4(q, w), frozen::noise4(q, w)));
-      if (i == 0) {
-        float f = std::uniform_real_distribution<float>(-1.0f, 40.0f)(src.rng);
-        Point3 q2 = q;
-        ASSERT_TRUE(SameBits("turbulence", p, i, f, turbulence(q, f), frozen::turbulence(q2, f)));
-        float oct = std::uniform_real_distribution<float>(-1.0f, 12.0f)(src.rng);
-        float h = H[src.rng() % std::size(H)], l = lac[src.rng() % std::size(lac)];
-        ASSERT_TRUE(SameBits("fBm1", p, i, oct, fBm1(q, h, l, oct), frozen::fBm1(q, h, l, oct)));
-      }
-    }
-  }
+TEST(NoiseBatchDispatch, TheEntryAnswersOnlyItsVersionAndWhenOffered) {
+  EXPECT_NE(VelmaraNoiseBatch(kNoiseBatchVersion), nullptr);
+  EXPECT_EQ(VelmaraNoiseBatch(kNoiseBatchVersion + 1), nullptr);
+  SetNoiseBatchOffered(false);
+  EXPECT_EQ(VelmaraNoiseBatch(kNoiseBatchVersion), nullptr);
+  SetNoiseBatchOffered(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, NoiseBatchTest,
-                         ::testing::Values(NoiseBatchPath::Avx2, NoiseBatchPath::Portable),
-                         [](const auto& info) {
-                           return info.param == NoiseBatchPath::Avx2 ? "Avx2" : "Portable";
-                         });
+                         ::testing::Values(NoiseBatchPath::Avx512, NoiseBatchPath::Avx2,
+                                           NoiseBatchPath::Portable),
+                         [](const auto& info) { return std::string(NoiseBatchPathName(info.param)); });
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "sdk/noise.h"
+#include "platform/sdk/noise.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,10 @@ TEST(Noise, DeterministicAndWithinStatedRanges) {
   EXPECT_GT(hi, 0.3f);
 }
 
-TEST(Noise, ZeroOnTheLatticeAndContinuousBetween) {
-  for (int i = -3; i <= 3; i++) EXPECT_EQ(noise3(Point3(float(i), float(2 * i), 7.0f)), 0.0f);
+TEST(Noise, ContinuousAndZeroOnTheTurnedLattice) {
+  // 37 times a whole vector lands on the turned lattice, near enough for float rounding.
+  for (int i = -3; i <= 3; i++) EXPECT_NEAR(noise3(Point3(37.0f * i, 74.0f * i, 37.0f)), 0.0f, 1e-4f);
+  EXPECT_NEAR(noise4(Point3(5.0f, -10.0f, 0.0f), 15.0f), 0.0f, 1e-4f);
   // Gradient noise with a quintic fade has a bounded slope: a tiny step moves it a little.
   std::mt19937 rng(3);
   for (int i = 0; i < 20000; i++) {
@@ -50,12 +52,41 @@ TEST(Noise, ZeroOnTheLatticeAndContinuousBetween) {
   }
 }
 
-TEST(Noise, RepeatsEvery256Units) {
+// The fault that the turned lattice mends: on planes of whole or half z (the default seeds,
+// and turbulence's octaves of them) the noise was exactly zero along whole lattice segments,
+// which turbulence turned into straight creases. No such segment may be zero now.
+TEST(Noise, NoLatticeSegmentIsZeroOnWholeAndHalfPlanes) {
+  for (float z : {0.0f, 1.0f, 20.0f, 21.0f, 40.0f, 80.0f, 20.5f, 9000.0f}) {
+    int flat = 0;
+    for (int i = -30; i < 30; i++) {
+      for (int j = -30; j < 30; j++) {
+        for (int axis = 0; axis < 2; axis++) {
+          float most = 0.0f;
+          for (int k = 1; k < 8; k++) {
+            float a = float(i) + (axis == 0 ? k / 8.0f : 0.0f);
+            float b = float(j) + (axis == 1 ? k / 8.0f : 0.0f);
+            most = std::max(most, std::fabs(noise3(Point3(a, b, z))));
+          }
+          if (most < 1e-3f) flat++;
+        }
+      }
+    }
+    EXPECT_EQ(flat, 0) << "z = " << z;
+  }
+}
+
+TEST(Noise, RepeatsAfterAWholePeriod) {
   std::mt19937 rng(11);
   for (int i = 0; i < 1000; i++) {
     Point3 p = RandomPoint(rng, 10.0f);
-    EXPECT_NEAR(noise3(p), noise3(p + Point3(256.0f, -512.0f, 256.0f)), 1e-3f);
+    // Near 2 * 9472 a float keeps a step of 1/512, which moves the noise that little.
+    EXPECT_NEAR(noise3(p), noise3(p + Point3(9472.0f, -9472.0f, 2 * 9472.0f)), 5e-3f);
+    EXPECT_NEAR(noise4(p, 0.5f), noise4(p + Point3(1280.0f, 0.0f, -1280.0f), 1280.5f), 1e-3f);
   }
+  // Whole periods away, a coordinate that is exact reduces exactly.
+  EXPECT_EQ(noise3(Point3(9472003.0f, 0.3f, 20.0f)), noise3(Point3(3.0f, 0.3f, 20.0f)));
+  EXPECT_EQ(noise3(Point3(0.3f, -9472.0f * 9.0f - 2.5f, 20.0f)), noise3(Point3(0.3f, -2.5f, 20.0f)));
+  EXPECT_EQ(noise4(Point3(0.3f, 0.6f, 20.0f), 1280.0f * 77 + 1.25f), noise4(Point3(0.3f, 0.6f, 20.0f), 1.25f));
 }
 
 TEST(Noise, NonFiniteAndHugeCoordinatesAreDefined) {
@@ -68,10 +99,13 @@ TEST(Noise, NonFiniteAndHugeCoordinatesAreDefined) {
     EXPECT_TRUE(std::isfinite(turbulence(q, 9.0f)));
     EXPECT_TRUE(std::isfinite(fBm1(q, 1.0f, 2.0f, 6.0f)));
   }
-  // Beyond 2^31 every float is a multiple of the period.
-  for (float big : {3e9f, -3e9f, 1e30f, -3.4e38f})
-    EXPECT_EQ(noise3(Point3(big, p.y, p.z)), noise3(Point3(0.0f, p.y, p.z))) << big;
-  for (float big : {1e6f, -7.5e7f, 16777215.5f}) EXPECT_TRUE(std::isfinite(noise3(Point3(big, big, big))));
+  // Huge values reduce by the exact remainder, so they keep their place in the period.
+  for (float big : {3e9f, -3e9f, 1e30f, -3.4e38f, 16777215.0f})
+    EXPECT_EQ(noise3(Point3(big, p.y, p.z)), noise3(Point3(std::fmod(big, 9472.0f), p.y, p.z))) << big;
+  for (float big : {1e6f, -7.5e7f, 16777215.5f, 3e38f}) {
+    EXPECT_TRUE(std::isfinite(noise3(Point3(big, big, big))));
+    EXPECT_TRUE(std::isfinite(noise4(Point3(big, big, big), big)));
+  }
   Point3 q = p;
   EXPECT_TRUE(std::isfinite(turbulence(q, kInf)));
   EXPECT_EQ(fBm1(p, 1.0f, 2.0f, kNaN), 0.0f);
@@ -122,6 +156,7 @@ TEST(Noise, EarlyStopGivesTheSameSums) {
     for (float freq : {5.0f, 100.0f, 1001.0f, 1e12f})
       ASSERT_EQ(turbulence(p, freq), PlainTurbulence(p, freq)) << freq;
     for (float oct : {5.0f, 40.5f, 1000.0f}) ASSERT_EQ(fBm1(p, 1.0f, 2.0f, oct), PlainFbm(p, 1.0f, 2.0f, oct));
+    ASSERT_EQ(fBm1(p, 1.0f, -2.0f, 90.0f), PlainFbm(p, 1.0f, -2.0f, 90.0f));
     ASSERT_EQ(fBm1(p, 0.5f, 2.5f, 77.25f), PlainFbm(p, 0.5f, 2.5f, 77.25f));
     ASSERT_EQ(fBm1(p, 1.0f, 0.5f, 30.0f), PlainFbm(p, 1.0f, 0.5f, 30.0f));
   }

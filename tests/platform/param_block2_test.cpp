@@ -1,11 +1,11 @@
-#include "sdk/param_block2.h"
+#include "platform/sdk/param_block2.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "sdk/chunk_io.h"
-#include "sdk/class_desc.h"
+#include "platform/sdk/chunk_io.h"
+#include "platform/sdk/class_desc.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "sdk/class_desc.h"
-#include "sdk/custom_controls.h"
-#include "sdk/spinner_control.h"
-#include "sdk/material_editor.h"
-#include "sdk/param_map.h"
-#include "test_hooks.h"
+#include "platform/sdk/class_desc.h"
+#include "platform/sdk/custom_controls.h"
+#include "platform/sdk/material_editor.h"
+#include "platform/sdk/param_map.h"
+#include "platform/sdk/spinner_control.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

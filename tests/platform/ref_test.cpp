@@ -1,4 +1,4 @@
-#include "sdk/ref.h"
+#include "platform/sdk/ref.h"
 
 #include <gtest/gtest.h>
 

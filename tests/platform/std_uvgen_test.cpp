@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "sdk/chunk_io.h"
-#include "sdk/class_desc.h"
-#include "sdk/mtl_base.h"
-#include "sdk/random.h"
-#include "sdk/shade_context.h"
+#include "platform/sdk/chunk_io.h"
+#include "platform/sdk/class_desc.h"
+#include "platform/sdk/mtl_base.h"
+#include "platform/sdk/random.h"
+#include "platform/sdk/shade_context.h"
 
 namespace {
 

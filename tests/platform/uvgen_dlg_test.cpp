@@ -1,14 +1,14 @@
 // The UV generator's own rollup: built from the platform library's template, bound to the
 // generator's offsets, tiling and angle both ways, and moved to another generator.
-#include "sdk/uvgen_dlg.h"
+#include "platform/sdk/uvgen_dlg.h"
 
 #include <gtest/gtest.h>
 
-#include "sdk/custom_controls.h"
-#include "sdk/material_editor.h"
-#include "sdk/spinner_control.h"
-#include "sdk/std_uvgen_resource.h"
-#include "test_hooks.h"
+#include "platform/sdk/custom_controls.h"
+#include "platform/sdk/material_editor.h"
+#include "platform/sdk/spinner_control.h"
+#include "platform/sdk/std_uvgen_resource.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

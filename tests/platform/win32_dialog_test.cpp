@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdk/custom_controls.h"
+#include "platform/test_hooks.h"
 #include "resources/resource.h"
-#include "sdk/custom_controls.h"
-#include "test_hooks.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "test_hooks.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/test_hooks.h"
 #include "resources/resource.h"
-#include "test_hooks.h"
 
 namespace {
 

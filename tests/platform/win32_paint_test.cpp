@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "test_hooks.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The resource-script parser: statement forms, control defaults and styles, errors.
 // Only where the stand-in reads resources itself; Windows has its own resource compiler.
 #ifndef _WIN32
-#include "win32/resource_script.h"
+#include "platform/win32/resource_script.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "test_hooks.h"
+#include "platform/test_hooks.h"
 
 namespace {
 

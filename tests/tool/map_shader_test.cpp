@@ -11,10 +11,10 @@
 #include <cmath>
 
 #include "host/param_block.h"
-#include "stb_png_reference.h"
-#include "sdk/shade_context.h"
+#include "platform/sdk/shade_context.h"
+#include "tests/tool/stb_png_reference.h"
 #include "tests/host/host_test_util.h"
-#include "tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "png_decode.h"
+#include "tests/tool/png_decode.h"
 
 #include <zlib.h>
 

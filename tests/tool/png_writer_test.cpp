@@ -1,7 +1,7 @@
 // The streaming PNG encoder: what it writes decodes (by our own inflate-based decoder) to the
 // rows it was given, at 8 and 16 bits, on any thread count, to a file or a pipe; and its
 // 8-bit files are byte for byte those of the whole-image writer it replaced.
-#include "png_writer.h"
+#include "tools/png/png_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <unistd.h>
 #endif
 
-#include "png_decode.h"
-#include "stb_png_reference.h"
-#include "tool_harness.h"
+#include "tests/tool/png_decode.h"
+#include "tests/tool/stb_png_reference.h"
+#include "tests/tool/tool_harness.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The PNG writer as it was before the streaming encoder: stb_image_write over the whole
 // image, its zlib stream deflated in pieces on every core. The streaming encoder must keep
 // its bytes.
-#include "stb_png_reference.h"
+#include "tests/tool/stb_png_reference.h"
 
 #include <zlib.h>
 
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "replace_file.h"
+#include "platform/replace_file.h"
 
 namespace {
 

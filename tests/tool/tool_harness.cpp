@@ -1,4 +1,4 @@
-#include "tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -10,8 +10,8 @@
 
 #include "engine/channels.h"
 #include "engine/pattern.h"
-#include "png_decode.h"
-#include "tool_harness.h"
+#include "tests/tool/png_decode.h"
+#include "tests/tool/tool_harness.h"
 #include "tools/velmara/tile_render.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "engine/channels.h"
-#include "tool_harness.h"
+#include "tests/tool/tool_harness.h"
 #include "tools/velmara/tile_render.h"
 
 namespace {

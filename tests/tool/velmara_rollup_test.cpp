@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 namespace {
 

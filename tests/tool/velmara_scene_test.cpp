@@ -7,7 +7,7 @@
 #include <iterator>
 #include <fstream>
 
-#include "tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The command line itself: usage errors exit 2 with one line naming the option.
-#include "tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 using VelmaraUsage = ToolTest;
 

@@ -1,9 +1,9 @@
-#include "exr_writer.h"
+#include "tools/exr/exr_writer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "replace_file.h"
+#include "platform/replace_file.h"
 
 #define TINYEXR_IMPLEMENTATION
 #pragma GCC diagnostic push

@@ -1,4 +1,4 @@
-#include "png_stream.h"
+#include "tools/png/png_stream.h"
 
 #include <zlib.h>
 

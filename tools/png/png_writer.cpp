@@ -1,4 +1,4 @@
-#include "png_writer.h"
+#include "tools/png/png_writer.h"
 
 #include <cstring>
 #include <thread>
@@ -8,7 +8,7 @@
 #include <io.h>
 #endif
 
-#include "replace_file.h"
+#include "platform/replace_file.h"
 
 bool WritePngFile(const std::string& path, const PngFormat& format, int threads,
                   const PngRowSource& rows, std::string& error) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "png_stream.h"
+#include "tools/png/png_stream.h"
 
 // Rows asked for from rows as the encoder needs them (png_stream.h); threads bound the
 // encoder's threads. False, with the reason in error, on failure; the target is unchanged.

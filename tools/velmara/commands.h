@@ -18,6 +18,7 @@ struct RenderOptions {
   std::string channel = "color";
   std::vector<std::string> sets;  // NAME=VALUE
   std::string gradient;
+  std::vector<std::string> keys;  // POSITION:COLOUR
   int time = 0;
   float bumpScale = 0.05f;
   int depth = 8;          // PNG bits per sample: 8 or 16
@@ -39,6 +40,7 @@ struct SceneOptions {
   std::string file;
   std::vector<std::string> sets;
   std::string gradient;
+  std::vector<std::string> keys;  // POSITION:COLOUR, for new
   bool json = false;
 };
 

@@ -10,8 +10,8 @@
 
 #ifdef _WIN32
 
-#include "png_writer.h"
-#include "sdk/material_editor.h"
+#include "platform/sdk/material_editor.h"
+#include "tools/png/png_writer.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tile_render.h"

@@ -1,7 +1,7 @@
 #include "tools/velmara/map_shader.h"
 
 #include "host/row_eval.h"
-#include "sdk/shade_context.h"
+#include "platform/sdk/shade_context.h"
 
 namespace {
 

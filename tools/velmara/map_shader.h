@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "sdk/mtl_base.h"
+#include "platform/sdk/mtl_base.h"
 #include "tools/velmara/tile_render.h"
 
 // value is the pattern's gradient position itself, the continuous height behind the colour.

@@ -9,8 +9,6 @@
 #include "host/module_ids.h"
 #include "tools/velmara/tool_error.h"
 
-namespace {
-
 std::string ExecutableFolder() {
   char buf[PATH_MAX];
 #ifdef _WIN32
@@ -25,6 +23,8 @@ std::string ExecutableFolder() {
   size_t slash = p.find_last_of("/\\");
   return slash == std::string::npos ? "." : p.substr(0, slash);
 }
+
+namespace {
 
 // The loader's reason, in the system's words.
 std::string LastErrorText() {

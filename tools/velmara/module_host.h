@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "sdk/class_desc.h"
-#include "sdk/mtl_base.h"
+#include "platform/sdk/class_desc.h"
+#include "platform/sdk/mtl_base.h"
 #include "tools/velmara/commands.h"
 
 struct VelmaraModule {
@@ -19,6 +19,9 @@ struct VelmaraModule {
   ULONG (*CanAutoDefer)() = nullptr;
   ClassDesc2* classDesc = nullptr;  // the module's texture-map class
 };
+
+// The folder of the running velmara, where the module and the preset gradients lie.
+std::string ExecutableFolder();
 
 // Loads the module once per run (beside the executable, or from --plugins), checks that it
 // is a Velmara module and registers its class with the host. Fails with a message naming the

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sdk/param_block2.h"
+#include "platform/sdk/param_block2.h"
 
 // By internal name ("U Scale") or identifier without its prefix ("uscale"), in any case.
 // Null when there is no such parameter.

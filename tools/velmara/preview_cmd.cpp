@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "png_writer.h"
-#include "sdk/bitmap.h"
+#include "platform/sdk/bitmap.h"
+#include "tools/png/png_writer.h"
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/module_host.h"
 #include "tools/velmara/scene_store.h"

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "exr_writer.h"
-#include "png_writer.h"
-#include "replace_file.h"
+#include "platform/replace_file.h"
+#include "tools/exr/exr_writer.h"
+#include "tools/png/png_writer.h"
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/module_host.h"
@@ -267,7 +267,7 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
   }
   CheckWritable(sequence ? FrameName(o.out, frames.start) : o.out);
   VelmaraModule& m = LoadVelmaraModule(g);
-  MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time);
+  MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time, o.keys);
   const bool progressOn = !g.quiet && isatty(STDERR_FILENO);
 
   auto render = [&](TimeValue t, const std::string& path) {
@@ -340,7 +340,9 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
                 "map both sides of the image to 0..1 (default: square pixels, the longer side spans 0..1)");
   cmd->add_option("--set", o->sets, "set a parameter first: NAME=VALUE (\"U Scale=2\" or uscale=2)")
       ->allow_extra_args(false);
-  cmd->add_option("--gradient", o->gradient, "apply a gradient file (.OG) first");
+  cmd->add_option("--gradient", o->gradient, "apply a gradient first: a .OG or .ggr file, or a preset (velmara gradient list)");
+  cmd->add_option("--key", o->keys, "the gradient as keys POSITION:COLOUR, repeated (150:#ff8800, 50%:255,136,0)")
+      ->allow_extra_args(false);
   cmd->add_option("--time", o->time, "time in ticks (160 a frame)")->capture_default_str();
   cmd->add_option("--frames", o->frames,
                   "render frames START to END (every STEP-th; 160 ticks a frame) into files named by -o's %d");

@@ -12,12 +12,12 @@
 #include "editor/gradient_control.h"
 #include "engine/gradient_key_codec.h"
 #include "host/module_ids.h"
-#include "rollup_picture.h"
-#include "sdk/material_editor.h"
 #include "platform/headless_user.h"
+#include "platform/replace_file.h"
+#include "platform/rollup_picture.h"
+#include "platform/sdk/material_editor.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
-#include "replace_file.h"
 
 namespace {
 
@@ -144,6 +144,32 @@ void ExportGradientFile(VelmaraModule&, Texmap* map, const std::string& path) {
     std::remove(temp.c_str());
     Fail(path + ": " + std::strerror(e));
   }
+}
+
+namespace {
+constexpr int kStripRow = (kStripTop + kStripBottom) / 2;
+}
+
+void EditorLeftClick(Texmap* map, int x) {
+  OpenRollup rollup(map);
+  headless_user::Click(rollup.Gradient(), x, kStripRow);
+}
+
+void EditorDrag(Texmap* map, int fromX, int toX) {
+  OpenRollup rollup(map);
+  HWND g = rollup.Gradient();
+  headless_user::MouseDown(g, fromX, kStripRow);
+  int step = toX >= fromX ? 1 : -1;
+  for (int x = fromX; x != toX; x += step) headless_user::MouseMove(g, x, kStripRow, MK_LBUTTON);
+  // Each step passes one neighbour; resting at the end lets keys sharing a place settle.
+  for (int i = 0; i < 8; i++) headless_user::MouseMove(g, toX, kStripRow, MK_LBUTTON);
+  headless_user::MouseUp(g, toX, kStripRow);
+}
+
+bool EditorKeyMenu(Texmap* map, int x, UINT command, const DWORD* color) {
+  OpenRollup rollup(map);
+  if (color) headless_user::SetColorPickerColors({*color}, true);
+  return rollup.MenuCommand(x, kStripRow, command);
 }
 
 void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>& actions) {

@@ -2,8 +2,9 @@
 #include <cstdio>
 #include <string>
 
-#include "png_writer.h"
+#include "tools/png/png_writer.h"
 #include "tools/velmara/command_registry.h"
+#include "tools/velmara/gradient_words.h"
 #include "tools/velmara/interactive.h"
 #include "tools/velmara/module_host.h"
 #include "tools/velmara/params.h"
@@ -97,7 +98,7 @@ int RunScene(const GlobalOptions& g, const SceneOptions& o) {
   if (o.action == "set" && o.sets.empty() && o.gradient.empty())
     UsageFail("scene set " + o.file + ": nothing to set (give NAME=VALUE or --gradient FILE)");
   CheckWritable(o.file);
-  MapHolder map = OpenMap(m, o.action == "new" ? std::string() : o.file, o.sets, o.gradient, 0);
+  MapHolder map = OpenMap(m, o.action == "new" ? std::string() : o.file, o.sets, o.gradient, 0, o.keys);
   SaveSceneMap(map.get(), o.file);
   if (!g.quiet) std::printf("wrote %s\n", o.file.c_str());
   return 0;
@@ -107,12 +108,12 @@ int RunGradient(const GlobalOptions& g, const GradientOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
   MapHolder map = LoadSceneMap(m, o.scene);
   if (o.action == "export") {
-    ExportGradientFile(m, map.get(), o.file);
+    ExportGradient(m, map.get(), o.file);
     if (!g.quiet) std::printf("wrote %s\n", o.file.c_str());
     return 0;
   }
   CheckWritable(o.scene);
-  ApplyGradientFile(m, map.get(), o.file);
+  ApplyGradient(m, map.get(), o.file);
   SaveSceneMap(map.get(), o.scene);
   if (!g.quiet) std::printf("wrote %s\n", o.scene.c_str());
   return 0;
@@ -168,8 +169,10 @@ const CommandRegistration kScene(30, [](CommandLine& cl) {
     AddSceneArgument(sub, o->file, true);
     if (o->action != "show") {
       sub->add_option("--set", o->sets, "NAME=VALUE")->allow_extra_args(false);
-      sub->add_option("--gradient", o->gradient, "gradient file (.OG) to apply");
+      sub->add_option("--gradient", o->gradient, "gradient to apply: a .OG or .ggr file, or a preset (velmara gradient list)");
     }
+    if (o->action == "new")
+      sub->add_option("--key", o->keys, "the gradient as keys POSITION:COLOUR, repeated (150:#ff8800)")->allow_extra_args(false);
     if (o->action == "set") sub->add_option("ASSIGNMENT", *positionalSets, "NAME=VALUE ...");
     if (o->action == "show") sub->add_flag("--json", o->json, "print JSON");
     cl.Handle(sub, [o, positionalSets](const GlobalOptions& g) {
@@ -180,15 +183,16 @@ const CommandRegistration kScene(30, [](CommandLine& cl) {
 });
 
 const CommandRegistration kGradient(40, [](CommandLine& cl) {
-  CLI::App* cmd = cl.app.add_subcommand("gradient", "save or load the map's gradient as a .OG file");
+  CLI::App* cmd = cl.app.add_subcommand("gradient", "show, set, edit, load or save the map's gradient");
   cmd->require_subcommand(1);
   for (const char* action : {"export", "import"}) {
     auto o = std::make_shared<GradientOptions>();
     o->action = action;
-    CLI::App* sub = cmd->add_subcommand(action, o->action == "export" ? "the editor's \"Save Gradient\""
-                                                                      : "the editor's \"Load Gradient\"");
+    CLI::App* sub = cmd->add_subcommand(action, o->action == "export"
+                                                    ? "the editor's \"Save Gradient\" (.OG), or a GIMP gradient (.ggr)"
+                                                    : "the editor's \"Load Gradient\": a .OG or .ggr file, or a preset");
     AddSceneArgument(sub, o->scene, true);
-    sub->add_option("FILE", o->file, "gradient file (.OG)")->required();
+    sub->add_option("FILE", o->file, "gradient file (.OG or .ggr), or a preset name for import")->required();
     cl.Handle(sub, [o](const GlobalOptions& g) { return RunGradient(g, *o); });
   }
 });

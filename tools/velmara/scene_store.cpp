@@ -8,8 +8,9 @@
 
 #include "engine/gradient_key_codec.h"
 #include "host/module_ids.h"
-#include "sdk/chunk_io.h"
-#include "sdk/scene_file.h"
+#include "platform/sdk/chunk_io.h"
+#include "platform/sdk/scene_file.h"
+#include "tools/velmara/gradient_words.h"
 #include "tools/velmara/params.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/tool_error.h"
@@ -83,10 +84,13 @@ std::vector<SavedKey> MapKeys(Texmap* map) {
 }
 
 MapHolder OpenMap(VelmaraModule& m, const std::string& scene, const std::vector<std::string>& sets,
-                  const std::string& gradient, TimeValue t) {
+                  const std::string& gradient, TimeValue t, const std::vector<std::string>& keys) {
   MapHolder map = scene.empty() ? CreateMap(m) : LoadSceneMap(m, scene);
   IParamBlock2* pb = MapParams(map.get());
   for (const std::string& s : sets) AssignParam(pb, t, s);
-  if (!gradient.empty()) ApplyGradientFile(m, map.get(), gradient);
+  std::vector<ggr::Key> table;
+  if (!keys.empty()) table = ParseKeyWords(keys);  // checked before any work
+  if (!gradient.empty()) ApplyGradient(m, map.get(), gradient);
+  if (!keys.empty()) LoadKeys(m, map.get(), table);
   return map;
 }

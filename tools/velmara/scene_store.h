@@ -11,9 +11,10 @@
 // or holds no Velmara map.
 MapHolder LoadSceneMap(VelmaraModule& m, const std::string& path);
 // The map of the scene (a new one when scene is empty) with the command line's changes applied:
-// NAME=VALUE assignments at time t, then the gradient file when one is named.
+// NAME=VALUE assignments at time t, then the gradient (a file or a preset) when one is named,
+// then the keys ("POSITION:COLOUR") when any are given.
 MapHolder OpenMap(VelmaraModule& m, const std::string& scene, const std::vector<std::string>& sets,
-                  const std::string& gradient, TimeValue t);
+                  const std::string& gradient, TimeValue t, const std::vector<std::string>& keys = {});
 // Writes the scene; an earlier file at path stays intact unless the whole scene was written.
 void SaveSceneMap(Texmap* map, const std::string& path);
 

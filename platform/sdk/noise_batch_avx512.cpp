@@ -1,0 +1,34 @@
+// The noise in AVX-512 (F, VL, DQ, BW): sixteen points per vector; one point's octaves in
+// four or eight lanes. Only intrinsics and the kernel header (internal linkage, built-ins
+// only) are included here.
+#if defined(__x86_64__) || defined(__i386__)
+
+#include <immintrin.h>
+
+#define VELMARA_NOISE_KERNELS_BODY
+#include "platform/sdk/noise_batch_kernels.h"
+
+namespace {
+
+struct Lanes16 : VectorLanes<16> {
+  static bool All(I m) { return _mm512_test_epi32_mask(__m512i(m), __m512i(m)) == 0xFFFF; }
+  static bool Any(I m) { return _mm512_test_epi32_mask(__m512i(m), __m512i(m)) != 0; }
+};
+struct Lanes8 : VectorLanes<8> {
+  static bool All(I m) { return _mm256_movemask_ps(__m256(m)) == 0xFF; }
+  static bool Any(I m) { return _mm256_movemask_ps(__m256(m)) != 0; }
+};
+struct Lanes4 : VectorLanes<4> {
+  static bool All(I m) { return _mm_movemask_ps(__m128(m)) == 0xF; }
+  static bool Any(I m) { return _mm_movemask_ps(__m128(m)) != 0; }
+};
+
+}  // namespace
+
+extern const NoiseKernels kNoiseKernelsAvx512 =
+    MakeNoiseKernels<Lanes16, Lanes4, Lanes8>("avx512");
+
+#else
+#include "platform/sdk/noise_batch_kernels.h"
+extern const NoiseKernels kNoiseKernelsAvx512 = {};  // never chosen
+#endif
