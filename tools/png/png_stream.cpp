@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -25,6 +28,11 @@ constexpr int kLevel = 1;
 constexpr unsigned char kUpFilter = 2;
 constexpr size_t kBandBytes = size_t(1) << 17;  // raw rows rendered at a time
 constexpr size_t kOutBytes = size_t(1) << 17;   // deflate output handed on at a time
+// Output of pieces not yet first in line that may wait in memory before the threads turn to
+// the first piece's bands: bounds memory where the image compresses badly.
+constexpr size_t kHeldLimit = size_t(64) << 20;
+// Rendered rows that may wait for their piece's deflate before threads wait to render more.
+constexpr size_t kPendingLimit = size_t(32) << 20;
 
 void Put32(unsigned char* p, uint32_t v) {
   p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
@@ -39,6 +47,8 @@ struct Piece {
   std::mutex mutex;                          // guards ready, next and busy
   std::vector<std::vector<uint8_t>> ready;   // rendered bands waiting for deflate, by number
   std::vector<char> isReady;
+  std::unique_ptr<std::atomic<bool>[]> claimed;  // bands handed to a thread to render
+  std::atomic<int> unclaimed{0};                 // the first band that may be unclaimed
   int next = 0;       // the band deflate takes next
   bool busy = false;  // a thread is deflating this piece
 
@@ -79,6 +89,8 @@ class Encoder {
       p->bands = (p->endRow - p->firstRow + bandRows_ - 1) / bandRows_;
       p->ready.resize(size_t(p->bands));
       p->isReady.assign(size_t(p->bands), 0);
+      p->claimed = std::make_unique<std::atomic<bool>[]>(size_t(p->bands));
+      for (int j = 0; j < p->bands; j++) p->claimed[size_t(j)] = false;
       p->above.resize(rowBytes_);
       mostBands = std::max(mostBands, p->bands);
       pieces_.push_back(std::move(p));
@@ -207,8 +219,12 @@ class Encoder {
     p.crc = crc32_combine(p.crc, crc, z_off_t(n));
     p.size += n;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (index == head_) EmitPiece(data, n, crc);
-    else p.held.insert(p.held.end(), data, data + n);
+    if (index == head_) {
+      EmitPiece(data, n, crc);
+    } else {
+      p.held.insert(p.held.end(), data, data + n);
+      held_ += n;
+    }
   }
 
   void Finished(size_t index) {
@@ -219,9 +235,11 @@ class Encoder {
       if (head_ < pieces_.size()) {
         Piece& next = *pieces_[head_];
         EmitPiece(next.held.data(), next.held.size(), crc32(0L, next.held.data(), uInt(next.held.size())));
+        held_ -= next.held.size();
         std::vector<unsigned char>().swap(next.held);
       }
     }
+    caughtUp_.notify_all();
   }
 
   void Fail(const std::string& why) {
@@ -237,23 +255,68 @@ class Encoder {
     return false;
   }
 
+  // An exception must not leave a worker thread: it fails the write instead.
   void Work(int worker) {
+    try {
+      WorkBands(worker);
+    } catch (const std::bad_alloc&) {
+      Fail("not enough memory to compress the image");
+    } catch (const std::exception& e) {
+      Fail(e.what());
+    }
+  }
+
+  void WorkBands(int worker) {
     std::vector<unsigned char> filtered(size_t(bandRows_) * line_), out(kOutBytes);
-    for (;;) {
-      size_t i = nextTask_.fetch_add(1);
-      if (i >= tasks_.size() || failed_) return;
-      const Task t = tasks_[i];
+    for (Task t; !failed_ && Claim(t);) {
       Piece& p = *pieces_[size_t(t.piece)];
       int y = p.firstRow + t.band * bandRows_;
       int n = std::min(bandRows_, p.endRow - y);
-      std::vector<uint8_t> band;
-      try {
-        band.resize(size_t(n) * rowBytes_);
-      } catch (const std::bad_alloc&) {
-        return Fail("not enough memory for the image's rows");
-      }
+      std::vector<uint8_t> band(size_t(n) * rowBytes_);
       if (!Rows(worker, y, n, band.data())) return;
       Deliver(worker, size_t(t.piece), t.band, std::move(band), filtered, out);
+    }
+  }
+
+  bool ClaimBand(int piece, int band) { return !pieces_[size_t(piece)]->claimed[size_t(band)].exchange(true); }
+
+  // The next band in round-robin order. While too much output waits in memory, a band of the
+  // first piece not yet written (whose output goes straight to the file), or, when all of its
+  // bands are taken, nothing until it is written. While too many rendered rows wait for
+  // deflate, nothing until it catches up. Neither wait can stall: the bands that are waited
+  // for are all being rendered, and deflate takes them as they come.
+  bool Claim(Task& t) {
+    for (;;) {
+      if (failed_) return false;
+      bool wait = pending_ > kPendingLimit;
+      if (!wait && held_ > kHeldLimit) {
+        size_t head;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          head = head_;
+        }
+        if (head < pieces_.size()) {
+          Piece& p = *pieces_[head];
+          for (int j = p.unclaimed; j < p.bands; j++) {
+            if (!ClaimBand(int(head), j)) continue;
+            p.unclaimed = j + 1;
+            t = {int(head), j};
+            return true;
+          }
+          wait = true;
+        }
+      }
+      if (wait) {
+        std::unique_lock<std::mutex> lock(waitMutex_);
+        caughtUp_.wait_for(lock, std::chrono::milliseconds(5));
+        continue;
+      }
+      for (size_t i; (i = nextTask_.fetch_add(1)) < tasks_.size();)
+        if (ClaimBand(tasks_[i].piece, tasks_[i].band)) {
+          t = tasks_[i];
+          return true;
+        }
+      return false;
     }
   }
 
@@ -263,6 +326,7 @@ class Encoder {
                std::vector<unsigned char>& out) {
     Piece& p = *pieces_[index];
     std::unique_lock<std::mutex> lock(p.mutex);
+    pending_ += rows.size();
     p.ready[size_t(band)] = std::move(rows);
     p.isReady[size_t(band)] = 1;
     if (p.busy) return;
@@ -272,7 +336,9 @@ class Encoder {
       const int j = p.next;
       lock.unlock();
       bool ok = DeflateBand(worker, index, j, data, filtered, out);
+      pending_ -= data.size();
       std::vector<uint8_t>().swap(data);
+      caughtUp_.notify_all();
       lock.lock();
       p.next++;
       if (!ok) {
@@ -355,6 +421,10 @@ class Encoder {
   std::atomic<size_t> nextTask_{0};
   std::mutex mutex_;  // guards the file, head_, the pieces' held output and done flags
   size_t head_ = 0;   // the first piece not yet written whole
+  std::atomic<size_t> held_{0};     // bytes of output kept for pieces after the first
+  std::atomic<size_t> pending_{0};  // bytes of rendered rows waiting for deflate
+  std::mutex waitMutex_;
+  std::condition_variable caughtUp_;
   bool seekable_ = false, writeFailed_ = false;
   long idatAt_ = 0;
   uLong idatCrc_ = 0;
