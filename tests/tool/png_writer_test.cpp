@@ -83,6 +83,22 @@ TEST_F(PngWriter, DecodesToItsRowsOnAnyNumberOfThreads) {
   }
 }
 
+// With no room for waiting output or rows, the threads keep to the first piece and wait for
+// deflate: the same bytes, and no stall.
+TEST_F(PngWriter, TightMemoryBoundsKeepTheBytesOnManyThreads) {
+  Image im = MakeImage(900, 700, 4, 16);
+  for (PngMemoryBounds bounds : {PngMemoryBounds{0, size_t(1) << 30}, PngMemoryBounds{size_t(1) << 30, 0},
+                                 PngMemoryBounds{0, 0}}) {
+    std::string error;
+    std::FILE* f = std::fopen(Path("tight.png").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(EncodePng(f, im.format, 7, im.Rows(), error, bounds)) << error;
+    std::fclose(f);
+    ASSERT_TRUE(WritePngFile(Path("free.png"), im.format, 7, im.Rows(), error)) << error;
+    EXPECT_EQ(ReadBytes("tight.png"), ReadBytes("free.png")) << bounds.held << " " << bounds.pending;
+  }
+}
+
 TEST_F(PngWriter, EightBitFilesAreTheBytesOfTheWholeImageWriter) {
   for (const Case& c : kCases) {
     if (c.depth != 8) continue;

@@ -28,11 +28,6 @@ constexpr int kLevel = 1;
 constexpr unsigned char kUpFilter = 2;
 constexpr size_t kBandBytes = size_t(1) << 17;  // raw rows rendered at a time
 constexpr size_t kOutBytes = size_t(1) << 17;   // deflate output handed on at a time
-// Output of pieces not yet first in line that may wait in memory before the threads turn to
-// the first piece's bands: bounds memory where the image compresses badly.
-constexpr size_t kHeldLimit = size_t(64) << 20;
-// Rendered rows that may wait for their piece's deflate before threads wait to render more.
-constexpr size_t kPendingLimit = size_t(32) << 20;
 
 void Put32(unsigned char* p, uint32_t v) {
   p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
@@ -66,8 +61,8 @@ struct Piece {
 
 class Encoder {
  public:
-  Encoder(std::FILE* f, const PngFormat& fmt, const PngRowSource& rows)
-      : f_(f), rows_(rows), width_(fmt.width), height_(fmt.height),
+  Encoder(std::FILE* f, const PngFormat& fmt, const PngRowSource& rows, const PngMemoryBounds& bounds)
+      : f_(f), rows_(rows), bounds_(bounds), width_(fmt.width), height_(fmt.height),
         rowBytes_(size_t(fmt.width) * size_t(fmt.channels) * size_t(fmt.depth / 8)),
         line_(rowBytes_ + 1), bandRows_(int(std::max<size_t>(1, kBandBytes / rowBytes_))) {}
   ~Encoder() {
@@ -288,8 +283,8 @@ class Encoder {
   bool Claim(Task& t) {
     for (;;) {
       if (failed_) return false;
-      bool wait = pending_ > kPendingLimit;
-      if (!wait && held_ > kHeldLimit) {
+      bool wait = pending_ > bounds_.pending;
+      if (!wait && held_ > bounds_.held) {
         size_t head;
         {
           std::lock_guard<std::mutex> lock(mutex_);
@@ -413,6 +408,7 @@ class Encoder {
 
   std::FILE* f_;
   const PngRowSource& rows_;
+  const PngMemoryBounds bounds_;
   const int width_, height_;
   const size_t rowBytes_, line_;
   const int bandRows_;
@@ -447,12 +443,12 @@ int PngPieceCount(uint64_t total) {
 }
 
 bool EncodePng(std::FILE* f, const PngFormat& format, int threads, const PngRowSource& rows,
-               std::string& error) {
+               std::string& error, const PngMemoryBounds& bounds) {
   if (format.width < 1 || format.height < 1 || format.channels < 1 || format.channels > 4 ||
       (format.depth != 8 && format.depth != 16)) {
     error = "unsupported image format";
     return false;
   }
-  Encoder encoder(f, format, rows);
+  Encoder encoder(f, format, rows, bounds);
   return encoder.Run(format, threads, error);
 }
