@@ -96,6 +96,13 @@ struct VectorLanes {
   }
   static void Store(float* p, F v) { __builtin_memcpy(p, &v, sizeof v); }
   static I ToI(F f) { return __builtin_convertvector(f, I); }
+  // Exact floor for |f| < 2^31, -0 kept: truncation, one less where it rounded up. The
+  // instruction sets with a rounding instruction use it instead, with the same results.
+  static F Floor(F f) {
+    F t = ToF(ToI(f));
+    F r = t - (F)((I)(f < t) & (I)(F{} + 1.0f));
+    return (F)((U)r | ((U)f & (U)(r == 0.0f) & 0x80000000u));
+  }
   static F ToF(I i) { return __builtin_convertvector(i, F); }
   static I AsI(U u) { return (I)u; }
   static U AsU(I i) { return (U)i; }
@@ -136,7 +143,11 @@ struct Noise {
   }
 
   static F Fade(F t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
-  static F Lerp(F t, F a, F b) { return a + t * (b - a); }
+  // Weights of the two ends, side by side rather than one after the other.
+  struct Weights {
+    F near, far;
+  };
+  static F Lerp(const Weights& t, F a, F b) { return a * t.near + b * t.far; }
 
   // A cell's hash: each axis's index modulo 256 times its own odd constant, combined by
   // exclusive or (so a pair of axes is combined once for both corners along the third),
@@ -148,20 +159,19 @@ struct Noise {
     return h ^ (h >> 15);
   }
 
-  // One axis of the lattice: the cell's two corners (as hash-key parts) and the offsets
-  // from them. |q| stays far below 2^31, so truncation is safe; where it rounded up (a
-  // negative non-integer), one less is the floor.
+  // One axis of the lattice: the cell's two corners (as hash-key parts), the offsets from
+  // them and the interpolation weights. |q| stays far below 2^31.
   struct Axis {
     U k0, k1;
-    F f0, f1, fade;
+    F f0, f1;
+    Weights w;
   };
   static Axis Split(F q, int axis) {
-    typename T::I ti = T::ToI(q);
-    ti = ti + T::Lt(q, T::ToF(ti));
-    U i = T::AsU(ti);
-    F f0 = q - T::ToF(ti);
+    F fl = T::Floor(q);
+    U i = T::AsU(T::ToI(fl));
+    F f0 = q - fl, fade = Fade(f0);
     uint32_t m = kAxisMultiplier[axis];
-    return {(i & 255u) * m, ((i + 1u) & 255u) * m, f0, f0 - 1.0f, Fade(f0)};
+    return {(i & 255u) * m, ((i + 1u) & 255u) * m, f0, f0 - 1.0f, {1.0f - fade, fade}};
   }
 
   // Gradient components: the hash read as a signed number, and shifted up by 11 and 22
@@ -191,12 +201,12 @@ struct Noise {
     Axis Z = Split((x * kR3[6] + y * kR3[7]) + z * kR3[8], 2);
     auto corner = [&](U ky, U kz, F fy, F fz) {
       U yz = ky ^ kz;
-      return Lerp(X.fade, Grad3(Hash(X.k0 ^ yz), X.f0, fy, fz),
+      return Lerp(X.w, Grad3(Hash(X.k0 ^ yz), X.f0, fy, fz),
                   Grad3(Hash(X.k1 ^ yz), X.f1, fy, fz));
     };
-    F z0 = Lerp(Y.fade, corner(Y.k0, Z.k0, Y.f0, Z.f0), corner(Y.k1, Z.k0, Y.f1, Z.f0));
-    F z1 = Lerp(Y.fade, corner(Y.k0, Z.k1, Y.f0, Z.f1), corner(Y.k1, Z.k1, Y.f1, Z.f1));
-    return Clamp(Lerp(Z.fade, z0, z1) * kScale3);
+    F z0 = Lerp(Y.w, corner(Y.k0, Z.k0, Y.f0, Z.f0), corner(Y.k1, Z.k0, Y.f1, Z.f0));
+    F z1 = Lerp(Y.w, corner(Y.k0, Z.k1, Y.f0, Z.f1), corner(Y.k1, Z.k1, Y.f1, Z.f1));
+    return Clamp(Lerp(Z.w, z0, z1) * kScale3);
   }
 
   static F Noise4(F x, F y, F z, F w) {
@@ -210,16 +220,16 @@ struct Noise {
     Axis V = Split(((x * kR4[12] + y * kR4[13]) + z * kR4[14]) + w * kR4[15], 3);
     auto corner = [&](U ky, U kzw, F fy, F fz, F fw) {
       U yzw = ky ^ kzw;
-      return Lerp(X.fade, Grad4(Hash(X.k0 ^ yzw), X.f0, fy, fz, fw),
+      return Lerp(X.w, Grad4(Hash(X.k0 ^ yzw), X.f0, fy, fz, fw),
                   Grad4(Hash(X.k1 ^ yzw), X.f1, fy, fz, fw));
     };
     auto cube = [&](U kw, F fw) {
       U z0 = Z.k0 ^ kw, z1 = Z.k1 ^ kw;
-      F a = Lerp(Y.fade, corner(Y.k0, z0, Y.f0, Z.f0, fw), corner(Y.k1, z0, Y.f1, Z.f0, fw));
-      F b = Lerp(Y.fade, corner(Y.k0, z1, Y.f0, Z.f1, fw), corner(Y.k1, z1, Y.f1, Z.f1, fw));
-      return Lerp(Z.fade, a, b);
+      F a = Lerp(Y.w, corner(Y.k0, z0, Y.f0, Z.f0, fw), corner(Y.k1, z0, Y.f1, Z.f0, fw));
+      F b = Lerp(Y.w, corner(Y.k0, z1, Y.f0, Z.f1, fw), corner(Y.k1, z1, Y.f1, Z.f1, fw));
+      return Lerp(Z.w, a, b);
     };
-    return Clamp(Lerp(V.fade, cube(V.k0, V.f0), cube(V.k1, V.f1)) * kScale4);
+    return Clamp(Lerp(V.w, cube(V.k0, V.f0), cube(V.k1, V.f1)) * kScale4);
   }
 
   // Lanes are points. f runs 1, 2, 4, ... and each term is |noise| * 2^-k, which equals

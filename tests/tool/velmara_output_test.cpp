@@ -306,7 +306,7 @@ TEST_F(VelmaraOutput, KeyedParametersAnimateFramesAndUnkeyedOnesHoldStill) {
   RunResult shown = RunOk({"scene", "show", "s.vms"});
   EXPECT_NE(shown.out.find("animation U Scale = 0:10 320:40"), std::string::npos) << shown.out;
   RunResult r = RunOk({"render", "s.vms", "--size", "32", "--frames", "0:3", "-o", "f-%03d.png"});
-  EXPECT_NE(r.out.find("4 frames (3 rendered, 1 unchanged"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("4 frames (3 rendered, 1 unchanged"), std::string::npos) << r.err;
   // Frame 1 lies between the keys (U Scale 25), frame 3 after the last (40, as frame 2).
   EXPECT_NE(ReadBytes("f-000.png"), ReadBytes("f-001.png"));
   EXPECT_NE(ReadBytes("f-001.png"), ReadBytes("f-002.png"));
@@ -320,7 +320,7 @@ TEST_F(VelmaraOutput, KeyedParametersAnimateFramesAndUnkeyedOnesHoldStill) {
   shown = RunOk({"scene", "show", "s.vms"});
   EXPECT_EQ(shown.out.find("animation"), std::string::npos) << shown.out;
   r = RunOk({"render", "s.vms", "--size", "32", "--frames", "5:9:2", "-o", "g-%d.png"});
-  EXPECT_NE(r.out.find("3 frames (1 rendered, 2 unchanged"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("3 frames (1 rendered, 2 unchanged"), std::string::npos) << r.err;
   EXPECT_EQ(ReadBytes("g-5.png"), ReadBytes("g-7.png"));
   EXPECT_EQ(ReadBytes("g-5.png"), ReadBytes("g-9.png"));
   EXPECT_EQ(ReadBytes("g-5.png"), ReadBytes("f-000.png"));  // the value at time 0 stays

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <climits>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -158,7 +159,8 @@ class Encoder {
       if (std::fseek(f_, end, SEEK_SET) != 0) writeFailed_ = true;
     }
     Chunk("IEND", nullptr, 0);
-    if (writeFailed_ || std::ferror(f_)) return Error(error, "could not write the image");
+    if (writeFailed_ || std::ferror(f_))
+      return Error(error, writeErrno_ ? std::strerror(writeErrno_) : "could not write the image");
     return true;
   }
 
@@ -173,7 +175,7 @@ class Encoder {
   }
 
   void Write(const void* data, size_t n) {
-    if (n && std::fwrite(data, 1, n, f_) != n) writeFailed_ = true;
+    if (n && std::fwrite(data, 1, n, f_) != n && !writeFailed_) writeFailed_ = true, writeErrno_ = errno;
   }
 
   void Chunk(const char type[4], const unsigned char* data, size_t n) {
@@ -422,6 +424,7 @@ class Encoder {
   std::mutex waitMutex_;
   std::condition_variable caughtUp_;
   bool seekable_ = false, writeFailed_ = false;
+  int writeErrno_ = 0;  // why the first write failed: the user is told the system's reason
   long idatAt_ = 0;
   uLong idatCrc_ = 0;
   uint64_t idatLength_ = 0;

@@ -65,7 +65,7 @@ int RunKey(const GlobalOptions& g, const KeyOptions& o) {
     }
   }
   SaveSceneMap(map.get(), o.file);
-  if (!g.quiet) std::printf("wrote %s (%d keys on %s)\n", o.file.c_str(), pb->GetKeyCount(def->ID), def->int_name);
+  if (!g.quiet) std::fprintf(stderr, "wrote %s (%d keys on %s)\n", o.file.c_str(), pb->GetKeyCount(def->ID), def->int_name);
   return 0;
 }
 

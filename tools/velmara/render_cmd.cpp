@@ -1,6 +1,9 @@
 // velmara render: the map over the unit square, through Update and the shading entry points,
 // streamed into a PNG or written as OpenEXR; one picture or a sequence of frames.
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <atomic>
 #include <cctype>
@@ -17,6 +20,7 @@
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/module_host.h"
+#include "tools/velmara/output_format.h"
 #include "tools/velmara/params.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
@@ -30,13 +34,6 @@ constexpr int kTicksPerFrame = 160;  // as the host counts
 int CoreCount() {
   unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : int(n);
-}
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-  if (s.size() < tail.size()) return false;
-  for (size_t i = 0; i < tail.size(); i++)
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
-  return true;
 }
 
 struct Frames {
@@ -180,7 +177,9 @@ void WriteExrPicture(Texmap* map, const Picture& p, const RenderOptions& o, Time
   try {
     planes.assign(size_t(values), std::vector<float>(pixels));
   } catch (const std::bad_alloc&) {
-    Fail(path + ": not enough memory for a " + std::to_string(width) + " by " + std::to_string(height) + " image");
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f GiB", double(pixels) * values * sizeof(float) / (1u << 30));
+    Fail("out of memory: a " + std::to_string(width) + " by " + std::to_string(height) + " EXR image needs " + size);
   }
   std::vector<std::unique_ptr<PixelShader>> shaders = MakeShaders(map, p, o, t);
   std::atomic<int> next{0};
@@ -245,14 +244,16 @@ void CopyFile(const std::string& from, const std::string& to) {
 }  // namespace
 
 int RunRender(const GlobalOptions& g, const RenderOptions& o) {
+#ifdef __GLIBC__
+  // Each thread's own malloc arena reserves 64 MB of address space: under a limit on it
+  // (ulimit -v), the arenas of every core, not the streamed image, would run out first.
+  mallopt(M_ARENA_MAX, 2);
+#endif
   Picture p;
   p.channel = o.channel == "mono"   ? MapChannel::mono
               : o.channel == "bump" ? MapChannel::bump
               : o.channel == "value" ? MapChannel::value
                                      : MapChannel::color;
-  p.exr = EndsWith(o.out, ".exr");
-  if (p.exr && o.depth != 8) UsageFail("--depth is for PNG files; an EXR file holds half floats, or 32-bit with --float32");
-  if (!p.exr && o.float32) UsageFail("--float32 is for EXR files (-o NAME.exr)");
   if (o.normalY != "up" && p.channel != MapChannel::bump) UsageFail("--normal-y goes with --channel bump");
   p.flipGreen = p.channel == MapChannel::bump && o.normalY == "down";
   p.grid.width = o.width, p.grid.height = o.height, p.grid.samples = o.samples, p.grid.stretch = o.stretch;
@@ -265,7 +266,11 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
     CheckPattern(o.out);
     if (o.time != 0) UsageFail("--time and --frames: a sequence takes its times from its frames");
   }
-  CheckWritable(sequence ? FrameName(o.out, frames.start) : o.out);
+  const std::string first = sequence ? FrameName(o.out, frames.start) : o.out;
+  CheckWritable(first);
+  p.exr = ChooseImageFormat(first, o.format, RenderImageFormats()) == "exr";
+  if (p.exr && o.depth != 8) UsageFail("--depth is for PNG files; an EXR file holds half floats, or 32-bit with --float32");
+  if (!p.exr && o.float32) UsageFail("--float32 is for EXR files (-o NAME.exr)");
   VelmaraModule& m = LoadVelmaraModule(g);
   MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time, o.keys);
   const bool progressOn = !g.quiet && isatty(STDERR_FILENO);
@@ -278,8 +283,7 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
     Interval valid = FOREVER;
     map->Update(o.time, valid);
     render(o.time, o.out);
-    if (!g.quiet && o.out != "-")
-      std::printf("wrote %s (%d by %d, %s)\n", o.out.c_str(), o.width, o.height, o.channel.c_str());
+    if (!g.quiet) std::fprintf(stderr, "wrote %s (%d by %d, %s)\n", o.out.c_str(), o.width, o.height, o.channel.c_str());
     return 0;
   }
   std::string previous;
@@ -302,7 +306,7 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
     previous = path;
   }
   if (!g.quiet)
-    std::printf("wrote %d frames (%d rendered, %d unchanged from the frame before), %d by %d, %s\n",
+    std::fprintf(stderr, "wrote %d frames (%d rendered, %d unchanged from the frame before), %d by %d, %s\n",
                 written + reused, written, reused, o.width, o.height, o.channel.c_str());
   return 0;
 }
@@ -315,9 +319,11 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
   CLI::App* cmd = cl.app.add_subcommand("render", "render the map of a scene (or a new map) to a PNG or OpenEXR file");
   AddSceneArgument(cmd, o->scene, false);
   cmd->add_option("-o,--output", o->out,
-                  "file to write: NAME.png, NAME.exr, or - for a PNG on standard output; with --frames a "
+                  "image file to write: NAME.png, NAME.exr, or - for a PNG on standard output; with --frames a "
                   "pattern such as frame-%04d.png")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(NonEmpty());
+  cmd->add_option("--format", o->format, "image format: png or exr (default: from the output name's extension)");
   auto* sizeOpt = cmd->add_option("--size", *size, "width and height, 1 to 16384 (default 512)")->check(SizeRange());
   cmd->add_option("--width", o->width, "image width, 1 to 16384")->check(SizeRange())->excludes(sizeOpt);
   cmd->add_option("--height", o->height, "image height, 1 to 16384")->check(SizeRange())->excludes(sizeOpt);
@@ -340,7 +346,8 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
                 "map both sides of the image to 0..1 (default: square pixels, the longer side spans 0..1)");
   cmd->add_option("--set", o->sets, "set a parameter first: NAME=VALUE (\"U Scale=2\" or uscale=2)")
       ->allow_extra_args(false);
-  cmd->add_option("--gradient", o->gradient, "apply a gradient first: a .OG or .ggr file, or a preset (velmara gradient list)");
+  cmd->add_option("--gradient", o->gradient, "apply a gradient first: a .OG or .ggr file, or a preset (velmara gradient list)")
+      ->check(NonEmpty());
   cmd->add_option("--key", o->keys, "the gradient as keys POSITION:COLOUR, repeated (150:#ff8800, 50%:255,136,0)")
       ->allow_extra_args(false);
   cmd->add_option("--time", o->time, "time in ticks (160 a frame)")->capture_default_str();
@@ -349,6 +356,7 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
   cmd->add_option("--bump-scale", o->bumpScale,
                   "bump: how far the pattern's slope tilts the normal; the normal is (-s dm/du, -s dm/dv, 1) "
                   "made unit length, m the mono value and u, v the texture coordinates (0..1 across the longer side)")
+      ->check(Finite())
       ->check(CLI::Range(-1e6f, 1e6f))
       ->capture_default_str();
   cmd->add_option("--normal-y", o->normalY,
