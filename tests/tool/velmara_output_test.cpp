@@ -348,3 +348,19 @@ TEST_F(VelmaraOutput, BadKeysChangeNothing) {
     EXPECT_EQ(ReadBytes("s.vms"), before) << c.needle;
   }
 }
+
+// render writes EXR by its name or --format; the commands that draw pictures of the rollup or
+// the viewport texture do not.
+TEST_F(VelmaraOutput, ExrIsChosenByNameOrFormatForRenderOnly) {
+  const std::vector<uint8_t> magic = {0x76, 0x2F, 0x31, 0x01};
+  RunOk({"render", "-q", "--size", "4", "-o", "UPPER.EXR"});
+  RunOk({"render", "-q", "--size", "4", "--format", "exr", "-o", "plain"});
+  for (const char* name : {"UPPER.EXR", "plain"}) {
+    std::vector<uint8_t> bytes = ReadBytes(name);
+    ASSERT_GE(bytes.size(), 4u) << name;
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), magic) << name;
+  }
+  RunFails({"preview", "--size", "4", "-o", "p.exr"}, 2, {"p.exr", "png"});
+  RunFails({"render", "--size", "4", "-o", "x.tif"}, 2, {"x.tif", "png, exr"});
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"UPPER.EXR", "plain"}));
+}
