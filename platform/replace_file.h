@@ -22,6 +22,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -227,6 +228,12 @@ class FileReplacer {
     std::string prefix = slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1);
     std::random_device rd;
     int fd = -1, lastErrno = 0;
+    // A signal between the file's creation and its registration would leave it behind: the
+    // signals wait until it is registered.
+    sigset_t held, saved;
+    sigemptyset(&held);
+    for (int sig : d::kSignals) sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &saved);
     for (int attempt = 0; attempt < 16 && fd < 0; attempt++) {
       char name[40];
       std::snprintf(name, sizeof name, ".velmara-%08x%08x.tmp", rd(), rd());
@@ -235,6 +242,7 @@ class FileReplacer {
       if (fd < 0 && (lastErrno = errno) != EEXIST) break;
     }
     if (fd >= 0) slot_ = d::Register(temp_);
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     if (fd < 0) {
       temp_.clear();
       if (fallback == Fallback::kInPlace && exists && access(resolved.c_str(), W_OK) == 0) {
