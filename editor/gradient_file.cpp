@@ -6,18 +6,7 @@
 
 #include "engine/gradient_key_codec.h"
 #include "host/host_api.h"
-
-namespace {
-
-bool ReplaceFile(const std::string& from, const char* to) {
-#ifdef _WIN32
-  return MoveFileExA(from.c_str(), to, MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-  return std::rename(from.c_str(), to) == 0;
-#endif
-}
-
-}  // namespace
+#include "platform/replace_file.h"
 
 bool SaveGradientFile(const GradientTable& g, const char* path) {
   if (!path || !*path) return false;
@@ -27,16 +16,14 @@ bool SaveGradientFile(const GradientTable& g, const char* path) {
   EncodeStoredInt(count, bytes);
   for (int i = 1; i <= n; i++) EncodeStoredKey(g.keys[i], bytes + kStoredIntBytes + kStoredKeyBytes * (i - 1));
   size_t size = kStoredIntBytes + kStoredKeyBytes * size_t(n);
-  std::string temp = std::string(path) + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes, 1, size, f) == size;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || !ReplaceFile(temp, path)) {
-    std::remove(temp.c_str());
-    return false;
+  // Where no temporary file can be made beside it, a writable file is still written in
+  // place, as a plain "wb" save would.
+  FileReplacer out;
+  if (!out.Begin(path, nullptr, FileReplacer::Fallback::kInPlace)) return false;
+  if (std::fwrite(bytes, 1, size, out.stream()) != size) {
+    // Commit sees the stream's error.
   }
-  return true;
+  return out.Commit(nullptr);
 }
 
 bool LoadGradientFile(GradientTable& g, const char* path) {

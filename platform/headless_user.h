@@ -51,6 +51,7 @@ struct FileDialogRecord {
   DWORD maxFile = 0;
   DWORD flags = 0;
   BOOL result = FALSE;
+  std::string path;  // the name the dialog handed back (empty unless result)
 };
 const FileDialogRecord& LastFileDialog();
 

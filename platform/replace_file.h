@@ -1,17 +1,28 @@
 // Writes a file so that it is either complete or untouched: the data goes into a private
 // temporary file beside the target, is flushed to the disk, and then replaces the target.
 // Header-only, compiled into each binary that writes files.
+//
+// A symbolic link is replaced at the file it resolves to and stays a link; a target that
+// exists and is not a regular file (a device, FIFO, terminal) is written straight into;
+// "-" is standard output. A target with several hard links is replaced under its one name.
+// SIGINT, SIGTERM and SIGHUP (on Windows Ctrl-C, Ctrl-Break and closing the console) remove
+// the temporary files of writes still open before the process ends.
 #pragma once
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +30,157 @@
 #include <cstdlib>
 #endif
 
-#include <random>
+namespace replace_file_detail {
+
+// Temporary files of writes in progress, removed by the signal handler. Fixed slots of
+// fixed size: the handler may touch nothing that allocates or locks.
+constexpr int kSlots = 16;
+constexpr size_t kPathMax = 4096;
+struct Slot {
+  std::atomic<bool> used{false};
+  std::atomic<bool> ready{false};
+  char path[kPathMax];
+};
+inline Slot slots[kSlots];
+
+inline void RemoveAll() {
+  for (Slot& s : slots)
+    if (s.ready.load()) {
+#ifdef _WIN32
+      DeleteFileA(s.path);
+#else
+      unlink(s.path);
+#endif
+    }
+}
+
+#ifdef _WIN32
+inline BOOL WINAPI OnConsoleEvent(DWORD) {
+  RemoveAll();
+  return FALSE;  // the next handler, at last the default one, then ends the process
+}
+#else
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+inline struct sigaction previous[3];
+
+inline void OnSignal(int sig) {
+  RemoveAll();
+  // A handler that was there before (another binary's copy of this one) runs next.
+  for (int i = 0; i < 3; i++)
+    if (kSignals[i] == sig) sigaction(sig, &previous[i], nullptr);
+  raise(sig);
+}
+#endif
+
+// Installs the handlers once, and takes them out again when the binary that holds this copy
+// goes (a module may be unloaded while the process keeps running).
+struct Handlers {
+  bool installed = false;
+  void Install() {
+    if (installed) return;
+    installed = true;
+#ifdef _WIN32
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+#else
+    for (int i = 0; i < 3; i++) {
+      sigaction(kSignals[i], nullptr, &previous[i]);
+      if (previous[i].sa_handler == SIG_IGN) continue;  // started to ignore it: keeps doing so
+      struct sigaction sa {};
+      sa.sa_handler = OnSignal;
+      sigemptyset(&sa.sa_mask);
+      sigaction(kSignals[i], &sa, nullptr);
+    }
+#endif
+  }
+  ~Handlers() {
+    if (!installed) return;
+#ifdef _WIN32
+    SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+#else
+    for (int i = 0; i < 3; i++) {
+      struct sigaction now {};
+      sigaction(kSignals[i], nullptr, &now);
+      if (now.sa_handler == OnSignal) sigaction(kSignals[i], &previous[i], nullptr);
+    }
+#endif
+  }
+};
+inline Handlers handlers;
+inline std::atomic<bool> installing{false};
+
+inline void InstallHandlers() {
+  if (!installing.exchange(true)) handlers.Install();
+}
+
+// A slot holding path, or -1 when the path is too long or every slot is taken (the write
+// still works; only a signal would then leave its temporary file).
+inline int Register(const std::string& path) {
+  InstallHandlers();
+  if (path.size() >= kPathMax) return -1;
+  for (int i = 0; i < kSlots; i++) {
+    bool expected = false;
+    if (!slots[i].used.compare_exchange_strong(expected, true)) continue;
+    std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+    slots[i].ready.store(true);
+    return i;
+  }
+  return -1;
+}
+
+inline void Unregister(int slot) {
+  if (slot < 0) return;
+  slots[slot].ready.store(false);
+  slots[slot].used.store(false);
+}
+
+inline std::string ErrorText(int e) { return std::strerror(e ? e : EIO); }
+
+#ifdef _WIN32
+inline std::string SystemErrorText(DWORD code) {
+  char buf[512];
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
+                           sizeof buf, nullptr);
+  std::string text = n ? std::string(buf, n) : "error " + std::to_string(code);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+    text.pop_back();
+  return text;
+}
+inline std::wstring Wide(const std::string& s) {
+  int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
+  std::wstring w(n > 0 ? size_t(n) : 1, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, w.data(), n);
+  w.resize(wcslen(w.c_str()));
+  return w;
+}
+#else
+// The file a chain of symbolic links ends at, also when that file does not exist yet.
+inline std::string ResolveLinks(const std::string& target) {
+  char buf[PATH_MAX];
+  if (realpath(target.c_str(), buf)) return buf;
+  std::string at = target;
+  for (int depth = 0; depth < 40; depth++) {
+    ssize_t n = readlink(at.c_str(), buf, sizeof buf - 1);
+    if (n < 0) return at;
+    std::string next(buf, size_t(n));
+    size_t slash = at.find_last_of('/');
+    if (next[0] != '/' && slash != std::string::npos) next = at.substr(0, slash + 1) + next;
+    at = next;
+  }
+  return at;
+}
+#endif
+
+inline std::string Folder(const std::string& path) {
+#ifdef _WIN32
+  size_t slash = path.find_last_of("/\\");
+#else
+  size_t slash = path.find_last_of('/');
+#endif
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+}  // namespace replace_file_detail
 
 class FileReplacer {
  public:
@@ -36,88 +197,117 @@ class FileReplacer {
   // Opens the stream for target ("-" is standard output). False, with the reason in
   // *error, when nothing can be written; the target is then unchanged.
   bool Begin(const std::string& target, std::string* error, Fallback fallback = Fallback::kNone) {
+    namespace d = replace_file_detail;
     Discard();
     target_ = target;
     if (target.empty()) return Fail(error, "no file name given");
     if (target == "-") {
+#ifdef _WIN32
+      _setmode(_fileno(stdout), _O_BINARY);
+#endif
       stream_ = stdout;
-      direct_ = true;
-      borrowed_ = true;
+      direct_ = borrowed_ = true;
       return true;
     }
 #ifndef _WIN32
-    std::string resolved = target;
-    char buf[PATH_MAX];
-    if (realpath(target.c_str(), buf)) resolved = buf;  // a link is replaced where it points
+    std::string resolved = d::ResolveLinks(target);  // a link is replaced where it points
     struct stat st {};
     bool exists = stat(resolved.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
+      if (S_ISDIR(st.st_mode)) return Fail(error, "cannot write " + target + ": " + d::ErrorText(EISDIR));
       // Devices, FIFOs and terminals are written straight into.
       stream_ = std::fopen(resolved.c_str(), "wb");
-      if (!stream_) return Fail(error, "cannot write " + target + ": " + std::strerror(errno));
+      if (!stream_) return Fail(error, "cannot write " + target + ": " + d::ErrorText(errno));
       direct_ = true;
       return true;
     }
     final_ = resolved;
-    std::string dir = ".";
+    std::string dir = d::Folder(resolved);
     size_t slash = resolved.find_last_of('/');
-    if (slash != std::string::npos) dir = slash == 0 ? "/" : resolved.substr(0, slash);
+    std::string prefix = slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1);
     std::random_device rd;
-    int fd = -1;
-    int lastErrno = 0;
+    int fd = -1, lastErrno = 0;
     for (int attempt = 0; attempt < 16 && fd < 0; attempt++) {
-      char name[32];
-      std::snprintf(name, sizeof name, ".%08x%08x.tmp", rd(), rd());
-      temp_ = (slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1)) + name;
-      mode_t mode = exists ? (st.st_mode & 07777) : 0666;
-      fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-      if (fd < 0) lastErrno = errno;
-      if (fd < 0 && errno != EEXIST) break;
+      char name[40];
+      std::snprintf(name, sizeof name, ".velmara-%08x%08x.tmp", rd(), rd());
+      temp_ = prefix + name;
+      fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0 && (lastErrno = errno) != EEXIST) break;
     }
+    if (fd >= 0) slot_ = d::Register(temp_);
     if (fd < 0) {
       temp_.clear();
-      if (fallback == Fallback::kInPlace && (!exists || access(resolved.c_str(), W_OK) == 0)) {
+      if (fallback == Fallback::kInPlace && exists && access(resolved.c_str(), W_OK) == 0) {
         stream_ = std::fopen(resolved.c_str(), "wb");
         if (stream_) {
-          direct_ = true;
+          direct_ = inPlace_ = true;
           return true;
         }
       }
-      return Fail(error, "cannot create a temporary file in " + dir + ": " + std::strerror(lastErrno) + "; " +
-                             target + " is unchanged");
+      return Fail(error, "cannot create a temporary file in " + dir + ": " + d::ErrorText(lastErrno) + "; " + target +
+                             " is unchanged");
     }
     if (exists) {
-      fchmod(fd, st.st_mode & 07777);  // the umask must not narrow the kept mode
+      // The owner first: a change of owner clears the set-id bits that the mode then restores.
       if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-        // Keeping the owner needs privileges; the file then belongs to the writer.
+        // Keeping another owner needs privileges; the file then belongs to the writer.
       }
+      fchmod(fd, st.st_mode & 07777);
     }
     stream_ = fdopen(fd, "wb");
     if (!stream_) {
       int e = errno;
       close(fd);
-      unlink(temp_.c_str());
-      temp_.clear();
-      return Fail(error, "cannot write " + target + ": " + std::strerror(e));
+      Discard();
+      return Fail(error, "cannot write " + target + ": " + d::ErrorText(e));
     }
     return true;
 #else
-    (void)fallback;
     final_ = target;
-    std::random_device rd;
-    std::string dir = ".";
-    size_t slash = target.find_last_of("/\\");
-    if (slash != std::string::npos) dir = target.substr(0, slash);
-    for (int attempt = 0; attempt < 16 && !stream_; attempt++) {
-      char name[32];
-      std::snprintf(name, sizeof name, ".%08x%08x.tmp", rd(), rd());
-      temp_ = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + name;
-      stream_ = std::fopen(temp_.c_str(), "wbx");
+    if (_stricmp(target.c_str(), "NUL") == 0 || _stricmp(target.c_str(), "CON") == 0) {
+      stream_ = std::fopen(target.c_str(), "wb");
+      if (!stream_) return Fail(error, "cannot write " + target + ": " + d::ErrorText(errno));
+      direct_ = true;
+      return true;
     }
-    if (!stream_) {
+    std::string dir = d::Folder(target);
+    size_t slash = target.find_last_of("/\\");
+    std::string prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::random_device rd;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    DWORD lastError = 0;
+    for (int attempt = 0; attempt < 16 && h == INVALID_HANDLE_VALUE; attempt++) {
+      char name[40];
+      std::snprintf(name, sizeof name, ".velmara-%08x%08x.tmp", rd(), rd());
+      temp_ = prefix + name;
+      h = CreateFileW(d::Wide(temp_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        lastError = GetLastError();
+        if (lastError != ERROR_FILE_EXISTS && lastError != ERROR_ALREADY_EXISTS) break;
+      }
+    }
+    if (h != INVALID_HANDLE_VALUE) slot_ = d::Register(temp_);
+    if (h == INVALID_HANDLE_VALUE) {
       temp_.clear();
-      return Fail(error, "cannot create a temporary file in " + dir + ": " + std::strerror(errno) + "; " + target +
-                             " is unchanged");
+      DWORD attrs = GetFileAttributesW(d::Wide(target).c_str());
+      bool writable = attrs != INVALID_FILE_ATTRIBUTES && !(attrs & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
+      if (fallback == Fallback::kInPlace && writable) {
+        stream_ = std::fopen(target.c_str(), "wb");
+        if (stream_) {
+          direct_ = inPlace_ = true;
+          return true;
+        }
+      }
+      return Fail(error, "cannot create a temporary file in " + dir + ": " + d::SystemErrorText(lastError) + "; " +
+                             target + " is unchanged");
+    }
+    int fd = _open_osfhandle(intptr_t(h), _O_WRONLY | _O_BINARY);
+    stream_ = fd < 0 ? nullptr : _fdopen(fd, "wb");
+    if (!stream_) {
+      if (fd < 0) CloseHandle(h);
+      else _close(fd);
+      Discard();
+      return Fail(error, "cannot write " + target + ": " + d::ErrorText(EIO));
     }
     return true;
 #endif
@@ -128,38 +318,47 @@ class FileReplacer {
   // Flushes the data to the disk and puts it in place. False, with the reason, when the
   // data did not all reach the target; a replaced target is then unchanged.
   bool Commit(std::string* error) {
+    namespace d = replace_file_detail;
     if (!stream_) return Fail(error, "nothing to write to " + target_);
     bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
     int e = ok ? 0 : errno;
-#ifndef _WIN32
-    if (ok && !temp_.empty() && fsync(fileno(stream_)) != 0) ok = false, e = errno;
-#endif
+    if (ok && (!temp_.empty() || inPlace_) && !SyncStream()) ok = false, e = errno;
     if (borrowed_) {
       stream_ = nullptr;
-      return ok || Fail(error, "cannot write " + target_ + ": " + std::strerror(e ? e : EIO));
+      borrowed_ = direct_ = false;
+      return ok || Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e));
     }
     if (std::fclose(stream_) != 0 && ok) ok = false, e = errno;
     stream_ = nullptr;
-    if (direct_) return ok || Fail(error, "cannot write " + target_ + ": " + std::strerror(e ? e : EIO));
-    if (ok) {
-#ifdef _WIN32
-      if (!MoveFileExA(temp_.c_str(), final_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        ok = false, e = EACCES;
-#else
-      if (std::rename(temp_.c_str(), final_.c_str()) != 0) {
-        ok = false, e = errno;
-      } else {
-        SyncFolder();
-        temp_.clear();
-        return true;
-      }
-#endif
+    if (direct_) {
+      direct_ = inPlace_ = false;
+      return ok || Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e));
     }
     if (!ok) {
-      std::remove(temp_.c_str());
-      temp_.clear();
-      return Fail(error, "cannot write " + target_ + ": " + std::strerror(e ? e : EIO) + "; it is unchanged");
+      Discard();
+      return Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e) + "; it is unchanged");
     }
+#ifdef _WIN32
+    std::wstring from = d::Wide(temp_), to = d::Wide(final_);
+    // ReplaceFileW keeps the target's attributes and access control list.
+    BOOL moved = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES
+                     ? ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                     : MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!moved) {
+      DWORD code = GetLastError();
+      Discard();
+      return Fail(error, "cannot write " + target_ + ": " + d::SystemErrorText(code) + "; it is unchanged");
+    }
+#else
+    if (std::rename(temp_.c_str(), final_.c_str()) != 0) {
+      e = errno;
+      Discard();
+      return Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e) + "; it is unchanged");
+    }
+    SyncFolder();
+#endif
+    d::Unregister(slot_);
+    slot_ = -1;
     temp_.clear();
     return true;
   }
@@ -169,20 +368,35 @@ class FileReplacer {
     if (stream_ && !borrowed_) std::fclose(stream_);
     stream_ = nullptr;
     if (!temp_.empty()) std::remove(temp_.c_str());
+    replace_file_detail::Unregister(slot_);
+    slot_ = -1;
     temp_.clear();
-    direct_ = borrowed_ = false;
+    direct_ = borrowed_ = inPlace_ = false;
   }
+
+  // Where the data goes until Commit (empty when written straight into the target).
+  const std::string& temporary_path() const { return temp_; }
 
  private:
   static bool Fail(std::string* error, const std::string& why) {
     if (error) *error = why;
     return false;
   }
+  bool SyncStream() const {
+#ifdef _WIN32
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_)));
+    if (!FlushFileBuffers(h)) {
+      errno = EIO;
+      return false;
+    }
+    return true;
+#else
+    return fsync(fileno(stream_)) == 0;
+#endif
+  }
 #ifndef _WIN32
   void SyncFolder() const {
-    size_t slash = final_.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : final_.substr(0, slash);
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open(replace_file_detail::Folder(final_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
       fsync(fd);
       close(fd);
@@ -192,18 +406,8 @@ class FileReplacer {
 
   std::string target_, final_, temp_;
   std::FILE* stream_ = nullptr;
+  int slot_ = -1;          // the temporary file's place among those a signal removes
   bool direct_ = false;    // writing the target itself (special file or in-place fallback)
   bool borrowed_ = false;  // standard output: flushed, never closed
+  bool inPlace_ = false;   // the in-place fallback: a regular file, flushed to the disk
 };
-
-// Moves a finished temporary file over its target (rename does not replace on Windows).
-// 0 on success; otherwise -1 with errno set. Kept for writers not yet on FileReplacer.
-inline int ReplaceFileWith(const std::string& from, const std::string& to) {
-#ifdef _WIN32
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-  errno = EACCES;
-  return -1;
-#else
-  return std::rename(from.c_str(), to.c_str());
-#endif
-}

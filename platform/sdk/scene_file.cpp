@@ -108,19 +108,18 @@ IOResult SaveSceneBytes(const std::vector<ReferenceTarget*>& roots, std::vector<
   return IO_OK;
 }
 
-IOResult SaveScene(const char* path, const std::vector<ReferenceTarget*>& roots) {
+IOResult SaveScene(const char* path, const std::vector<ReferenceTarget*>& roots, std::string* error) {
   std::vector<uint8_t> bytes;
-  if (!path || SaveSceneBytes(roots, bytes) != IO_OK) return IO_ERROR;
-  std::string tmp = std::string(path) + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return IO_ERROR;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || ReplaceFileWith(tmp, path) != 0) {
-    std::remove(tmp.c_str());
+  if (!path || SaveSceneBytes(roots, bytes) != IO_OK) {
+    if (error) *error = "the scene could not be made";
     return IO_ERROR;
   }
-  return IO_OK;
+  FileReplacer out;
+  if (!out.Begin(path, error)) return IO_ERROR;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out.stream()) != bytes.size()) {
+    // Commit reports the stream's error with its reason.
+  }
+  return out.Commit(error) ? IO_OK : IO_ERROR;
 }
 
 namespace {

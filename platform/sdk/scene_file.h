@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/sdk/chunk_io.h"
@@ -10,7 +11,9 @@
 
 // IO_ERROR when an object fails to save, a root is null, repeated or referenced by another
 // root's objects, or the file cannot be written; an earlier file at path is then left as it was.
-IOResult SaveScene(const char* path, const std::vector<ReferenceTarget*>& roots);
+// Replaces the file at path only once the whole scene is written; *error, when given, says
+// why it was not.
+IOResult SaveScene(const char* path, const std::vector<ReferenceTarget*>& roots, std::string* error = nullptr);
 IOResult SaveSceneBytes(const std::vector<ReferenceTarget*>& roots, std::vector<uint8_t>& out);
 
 // Creates each object through its class descriptor (which must be registered), calls its

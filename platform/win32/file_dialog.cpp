@@ -87,6 +87,7 @@ BOOL Run(LPOPENFILENAMEA ofn, bool save) {
         ofn->lpstrFileTitle[n] = '\0';
       }
       result = TRUE;
+      rec.path = path;
     }
   }
   rec.result = result;

@@ -121,23 +121,17 @@ void ToFile(void* context, void* data, int size) {
 
 bool WriteStbPng(const std::string& path, int width, int height, int channels,
               const uint8_t* pixels, std::string& error) {
-  std::string temp = path + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
+  FileReplacer out;
+  if (!out.Begin(path, &error)) return false;
+  std::FILE* f = out.stream();
   // Chosen by measurement: at 1024 by 1024, level 1 with the Up filter writes in a fifth of
   // the time of level 6 with per-row filter choice, for a file about a third larger.
   stbi_write_png_compression_level = 1;
   stbi_write_force_png_filter = 2;
   int ok = stbi_write_png_to_func(ToFile, f, width, height, channels, pixels, width * channels);
-  bool wrote = ok && !std::ferror(f);
-  if (std::fclose(f) != 0) wrote = false;
-  if (!wrote || ReplaceFileWith(temp, path) != 0) {
-    error = path + ": " + (wrote ? std::strerror(errno) : "could not write the image");
-    std::remove(temp.c_str());
+  if (!ok) {
+    error = path + ": could not compress the image";
     return false;
   }
-  return true;
+  return out.Commit(&error);
 }

@@ -53,7 +53,7 @@ TEST_F(VelmaraGradient, TextKeysRoundTripThroughShow) {
 TEST_F(VelmaraGradient, SingleKeysThroughTheEditorsOwnOperations) {
   RunOk({"scene", "new", "s.vms"});
   // The editor's worked inserts on the default table.
-  EXPECT_NE(RunOk({"gradient", "add", "s.vms", "150"}).out.find("added key 2 at 150: #616695"), std::string::npos);
+  EXPECT_NE(RunOk({"gradient", "add", "s.vms", "150"}).err.find("added key 2 at 150: #616695"), std::string::npos);
   RunOk({"gradient", "add", "s.vms", "225"});
   std::string shown = RunOk({"gradient", "show", "s.vms"}).out;
   EXPECT_NE(shown.find("key 2 at 150: #616695 (97, 102, 149)"), std::string::npos) << shown;
@@ -63,7 +63,7 @@ TEST_F(VelmaraGradient, SingleKeysThroughTheEditorsOwnOperations) {
   // With a colour, the new key is recoloured through "Edit Settings...".
   RunOk({"gradient", "add", "s.vms", "60", "#ff0000"});
   // Drag key 2 (at 60) past key 3 (at 150): it swaps as the mouse does.
-  EXPECT_NE(RunOk({"gradient", "move", "s.vms", "2", "200"}).out.find("(now key 3)"), std::string::npos);
+  EXPECT_NE(RunOk({"gradient", "move", "s.vms", "2", "200"}).err.find("(now key 3)"), std::string::npos);
   RunOk({"gradient", "color", "s.vms", "1", "rgb(1,2,3)"});
   RunOk({"gradient", "remove", "s.vms", "4"});  // the one at 225
   shown = RunOk({"gradient", "show", "s.vms"}).out;
@@ -145,7 +145,7 @@ TEST_F(VelmaraGradient, PresetsLoadAndNamesResolve) {
   for (const char* name : {"fire", "marble", "sky", "earth", "ice", "wood", "neon", "greyscale"}) {
     EXPECT_NE(list.find(std::string(name) + "\n"), std::string::npos) << name;
     RunResult r = RunOk({"scene", "new", std::string(name) + ".vms", "--gradient", name});
-    EXPECT_EQ(r.err, "") << name;
+    EXPECT_EQ(r.err.find("note"), std::string::npos) << name << ": " << r.err;
     std::string shown = RunOk({"gradient", "show", std::string(name) + ".vms"}).out;
     EXPECT_NE(shown.find("key 2 "), std::string::npos) << name;
   }

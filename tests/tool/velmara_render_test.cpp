@@ -47,7 +47,8 @@ TEST_F(VelmaraRender, WidthAndHeightApartAndDefaults) {
   Png def = ReadPng("velmara.png");
   EXPECT_EQ(def.width, 512);
   EXPECT_EQ(def.height, 512);
-  EXPECT_NE(r.out.find("velmara.png"), std::string::npos);
+  EXPECT_NE(r.err.find("velmara.png"), std::string::npos);
+  EXPECT_EQ(r.out, "") << "standard output carries only data";
 }
 
 TEST_F(VelmaraRender, ByteIdenticalOnOneThreadAndOnAllThreads) {

@@ -64,7 +64,7 @@ TEST_F(VelmaraScene, GradientExportOfTheDefaultMapIsTheThirtySixBytes) {
   RunOk({"scene", "new", "s.vms"});
   RunOk({"gradient", "export", "s.vms", "g.og"});
   EXPECT_EQ(ReadBytes("g.og"), kDefaultGradientFile);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"g.og", "s.vms"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"g.og", "s.vms", "s.vms.lock"}));
 }
 
 TEST_F(VelmaraScene, GradientImportReplacesTheKeys) {
@@ -78,6 +78,51 @@ TEST_F(VelmaraScene, GradientImportReplacesTheKeys) {
       << shown;
   RunOk({"gradient", "export", "s.vms", "back.og"});
   EXPECT_EQ(ReadBytes("back.og"), ReadBytes("five.og"));
+}
+
+// The file named is the file loaded: no extension is added, no sibling is taken, and a
+// name of any length the system accepts works both ways.
+TEST_F(VelmaraScene, GradientNamesAreTakenExactly) {
+  RunOk({"scene", "new", "s.vms"});
+  WriteBytes("red", GradientBytes({{0, 255, 0, 0}, {300, 200, 0, 0}}));
+  WriteBytes("red.OG", GradientBytes({{0, 0, 0, 255}, {300, 0, 0, 200}}));
+  RunOk({"gradient", "import", "s.vms", "red"});
+  std::string shown = RunOk({"scene", "show", "s.vms"}).out;
+  EXPECT_NE(shown.find("key 1 = 0 255 0 0\nkey 2 = 300 200 0 0\n"), std::string::npos) << shown;
+  WriteBytes("red2key", GradientBytes({{10, 1, 2, 3}, {290, 4, 5, 6}}));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"gradient", "import", "s.vms", "red2key"},
+        std::vector<std::string>{"scene", "set", "s.vms", "--gradient", "red2key"}}) {
+    WriteBytes("red", GradientBytes({{0, 255, 0, 0}, {300, 200, 0, 0}}));
+    RunOk({"gradient", "import", "s.vms", "red"});
+    RunOk(args);
+    shown = RunOk({"scene", "show", "s.vms"}).out;
+    EXPECT_NE(shown.find("key 1 = 10 1 2 3\nkey 2 = 290 4 5 6\n"), std::string::npos) << args[0] << "\n" << shown;
+  }
+  // Long names: folders nested until the whole path has the length asked for (beyond the
+  // 260 characters of a Windows path only on Linux).
+#ifndef _WIN32
+  for (size_t length : {size_t(490), size_t(499), size_t(500), size_t(620)}) {
+    std::string rel = "long" + std::to_string(length);
+    ASSERT_TRUE(std::filesystem::create_directory(Path(rel)));
+    while (Path(rel).size() + 1 + 100 < length) {
+      rel += "/" + std::string(100, 'd');
+      ASSERT_TRUE(std::filesystem::create_directory(Path(rel)));
+    }
+    std::string file = rel + "/" + std::string(length - Path(rel).size() - 1, 'g');
+    ASSERT_EQ(Path(file).size(), length);
+    RunOk({"gradient", "import", "s.vms", "red2key"});
+    RunOk({"gradient", "export", "s.vms", Path(file)});
+    EXPECT_EQ(ReadBytes(file), GradientBytes({{10, 1, 2, 3}, {290, 4, 5, 6}})) << length;
+    WriteBytes(file, GradientBytes({{5, 6, 7, 8}}));
+    RunOk({"gradient", "import", "s.vms", Path(file)});
+    shown = RunOk({"scene", "show", "s.vms"}).out;
+    EXPECT_NE(shown.find("key 1 = 5 6 7 8\n"), std::string::npos) << length << "\n" << shown;
+    EXPECT_EQ(shown.find("key 2 ="), std::string::npos) << length << "\n" << shown;
+    RunOk({"render", "--size", "4", "--gradient", Path(file), "-o", "long.png"});
+    EXPECT_EQ(ReadPng("long.png").At(1, 1)[0], 6) << length;
+  }
+#endif
 }
 
 TEST_F(VelmaraScene, EditClickInsertsAKey) {
@@ -105,7 +150,7 @@ TEST_F(VelmaraScene, ShortAndHostileGradientFiles) {
   }
   RunFails({"gradient", "import", "s.vms", "none.og"}, 1, {"none.og"});
   EXPECT_EQ(ReadBytes("s.vms"), scene);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"bad.og", "s.vms", "short.og"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"bad.og", "s.vms", "s.vms.lock", "short.og"}));
 }
 
 TEST_F(VelmaraScene, GradientExportToAnUnwritablePath) {
@@ -113,7 +158,7 @@ TEST_F(VelmaraScene, GradientExportToAnUnwritablePath) {
   WriteBytes("file", {1});
   ASSERT_TRUE(std::filesystem::create_directory(Path("folder")));
   for (const char* out : {"nofolder/x.og", "file/x.og", "folder"}) RunFails({"gradient", "export", "s.vms", out}, 1, {out});
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"file", "folder", "s.vms"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"file", "folder", "s.vms", "s.vms.lock"}));
 }
 
 namespace {
@@ -150,7 +195,7 @@ TEST_F(VelmaraScene, EditActionsDriveTheRollup) {
       {{"cancel", "rclick:150,15:40006"}, {"key 1 = 0 33 0 44", "key 2 = 300 161 205 255"}},
   };
   for (const Case& c : cases) {
-    RunOk({"scene", "new", "s.vms"});
+    RunOk({"scene", "new", "--force", "s.vms"});
     std::vector<std::string> args{"edit", "s.vms", "--do"};
     args.insert(args.end(), c.actions.begin(), c.actions.end());
     RunOk(args);
@@ -158,7 +203,7 @@ TEST_F(VelmaraScene, EditActionsDriveTheRollup) {
     for (const std::string& line : c.expect) EXPECT_TRUE(Has(shown, line)) << c.actions[0] << ": no " << line << " in\n" << shown;
   }
   // The mutation button draws new seeds within their ranges.
-  RunOk({"scene", "new", "s.vms"});
+  RunOk({"scene", "new", "--force", "s.vms"});
   RunOk({"edit", "s.vms", "--do", "button:1016"});
   std::string json = RunOk({"scene", "show", "s.vms", "--json"}).out;
   size_t at = json.find("\"Seed 1\": ");
@@ -195,13 +240,32 @@ TEST_F(VelmaraScene, BadEditActionsChangeNothing) {
       {"color:256,0,0", 2, {"color:256,0,0"}},
       {"button:9999", 2, {"9999"}},
       {"wiggle:1,2", 2, {"wiggle"}},
+      // A target that cannot take the action.
+      {"radio:1010", 1, {"radio:1010", "no radio button"}},
+      {"check:1001", 1, {"check:1001", "no check box"}},
+      {"button:1037", 1, {"button:1037", "no button"}},
+      {"click:5000,10", 1, {"click:5000,10", "outside"}},
+      {"rclick:150,-1:40006", 1, {"rclick:150,-1:40006", "outside"}},
+      {"file:" + Path("g.OG"), 1, {"file:", "no file dialog took"}},
+      // The dialog refuses a name to load that does not exist, and one of 500 characters.
+      {"file:" + Path("none.og") + " rclick:150,15:40006", 1, {"none.og", "refused"}},
+      {"file:" + Path(std::string(500, 'n')) + " rclick:150,15:40007", 1, {"nnnn", "refused"}},
+      {"cancel", 1, {"cancel", "no file dialog took"}},
   };
   // Each after a change that would otherwise be saved.
-  for (const Case& c : cases) RunFails({"edit", "s.vms", "--do", "click:100,40", c.action}, c.status, c.needles);
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"edit", "s.vms", "--do", "click:100,40"};
+    for (size_t at = 0, space; at <= c.action.size(); at = space + 1) {  // actions apart by spaces
+      space = c.action.find(' ', at);
+      if (space == std::string::npos) space = c.action.size();
+      args.push_back(c.action.substr(at, space - at));
+    }
+    RunFails(args, c.status, c.needles);
+  }
   // Delete shows greyed on a table of two keys.
   RunFails({"edit", "s.vms", "--do", "rclick:300,40:40002"}, 1, {"40002"});
   EXPECT_EQ(ReadBytes("s.vms"), scene);
-  EXPECT_EQ(Listing(), std::vector<std::string>{"s.vms"});
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"s.vms", "s.vms.lock"}));
 }
 
 TEST_F(VelmaraScene, UiIsTheRollupPicture) {

@@ -142,7 +142,7 @@ TEST_F(VelmaraScene, UnknownParameterAndValueOutOfRange) {
     RunFails({"render", "--set", c.set, "-o", "x.png"}, 2, c.needles);
     RunFails({"scene", "set", "s.vms", c.set}, 2, c.needles);
   }
-  EXPECT_EQ(Listing(), std::vector<std::string>{"s.vms"});
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"s.vms", "s.vms.lock"}));
   EXPECT_EQ(ReadBytes("s.vms"), scene);
   // The bounds themselves are in range.
   RunOk({"scene", "set", "s.vms", "uscale=1000", "ushift=-1000", "seed1=0", "layercount=0", "layer2type=0"});
@@ -179,5 +179,5 @@ TEST_F(VelmaraScene, UnwritableOutputs) {
     RunFails({"ui", "-o", out}, 1, {out});
     RunFails({"scene", "new", out}, 1, {out});
   }
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"file", "folder", "s.vms"}));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"file", "folder", "s.vms", "s.vms.lock"}));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -106,7 +107,8 @@ class Encoder {
       if (std::fseek(f_, end, SEEK_SET) != 0) writeFailed_ = true;
     }
     Chunk("IEND", nullptr, 0);
-    if (writeFailed_ || std::ferror(f_)) return Error(error, "could not write the image");
+    if (writeFailed_ || std::ferror(f_))
+      return Error(error, writeErrno_ ? std::strerror(writeErrno_) : "could not write the image");
     return true;
   }
 
@@ -117,7 +119,7 @@ class Encoder {
   }
 
   void Write(const void* data, size_t n) {
-    if (n && std::fwrite(data, 1, n, f_) != n) writeFailed_ = true;
+    if (n && std::fwrite(data, 1, n, f_) != n && !writeFailed_) writeFailed_ = true, writeErrno_ = errno;
   }
 
   void Chunk(const char type[4], const unsigned char* data, size_t n) {
@@ -277,6 +279,7 @@ class Encoder {
   std::mutex mutex_;
   size_t head_ = 0;  // the first piece not yet written whole
   bool seekable_ = false, writeFailed_ = false;
+  int writeErrno_ = 0;  // why the first write failed: the user is told the system's reason
   long idatAt_ = 0;
   uLong idatCrc_ = 0;
   uint64_t idatLength_ = 0;

@@ -11,6 +11,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,8 +32,11 @@ struct CommandLine {
   // handler runs when command is the innermost subcommand given.
   void Handle(CLI::App* command, CommandHandler handler) { handlers.push_back({command, std::move(handler)}); }
   // A group that an earlier registration added (for example "scene", to add "scene key"):
-  // register with a higher order than the group's.
-  CLI::App* Group(const std::string& name) const { return app.get_subcommand(name); }
+  // register with a higher order than the group's. Null when there is none.
+  CLI::App* Group(const std::string& name) const {
+    auto found = app.get_subcommands([&](const CLI::App* sub) { return sub->get_name() == name; });
+    return found.empty() ? nullptr : found.front();
+  }
 };
 
 using CommandSetup = void (*)(CommandLine&);
@@ -44,15 +48,30 @@ struct CommandRegistration {
   CommandRegistration(int order, CommandSetup setup);
 };
 
+// A file name or value given as '' is refused rather than read as "none".
+inline CLI::Validator NonEmpty() {
+  return CLI::Validator([](std::string& s) { return s.empty() ? std::string("must not be empty") : std::string(); },
+                        "NONEMPTY");
+}
+// A number that is a number: nan and inf are refused (a range alone lets nan through).
+inline CLI::Validator Finite() {
+  return CLI::Validator(
+      [](std::string& s) {
+        double v = 0;
+        return CLI::detail::lexical_cast(s, v) && std::isfinite(v) ? std::string() : "not a finite number: " + s;
+      },
+      "FINITE");
+}
+
 // The SCENE argument of a command.
 inline CLI::Option* AddSceneArgument(CLI::App* cmd, std::string& scene, bool required) {
   CLI::Option* opt = cmd->add_option("SCENE", scene, "scene file");
   if (required) opt->required();
+  opt->check(NonEmpty());
   return opt;
 }
 // Image sizes on the command line.
 inline CLI::Range SizeRange() { return CLI::Range(1, 16384); }
-
 // Adds every registered command to cl, in order.
 void AddRegisteredCommands(CommandLine& cl);
 // The handler of the innermost command parsed, or null when none was.

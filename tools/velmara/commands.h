@@ -12,6 +12,7 @@ struct GlobalOptions {
 struct RenderOptions {
   std::string scene;  // empty: a new map with the defaults
   std::string out = "velmara.png";
+  std::string format;  // empty: from the output's name
   int width = 512;
   int height = 512;
   int threads = 0;  // 0: every core
@@ -26,6 +27,7 @@ struct RenderOptions {
 struct PreviewOptions {
   std::string scene;
   std::string out;
+  std::string format;
   int size = 256;
 };
 
@@ -36,6 +38,7 @@ struct SceneOptions {
   std::string gradient;
   std::vector<std::string> keys;  // POSITION:COLOUR, for new
   bool json = false;
+  bool force = false;  // scene new: replace an existing file
 };
 
 struct GradientOptions {
@@ -52,6 +55,7 @@ struct EditOptions {
 struct UiOptions {
   std::string scene;
   std::string out;
+  std::string format;
   bool interactive = false;
   std::string screenshot;
 };

@@ -80,13 +80,19 @@ int RunKeyEdit(const GlobalOptions& g, const KeyEditOptions& o) {
     return 0;
   }
   VelmaraModule& m = LoadVelmaraModule(g);
+  // A change holds the scene's lock from before the read until the new scene is in place.
+  std::unique_ptr<SceneLock> lock;
+  if (o.action != "show") {
+    RequireScene(o.scene);
+    CheckWritable(o.scene);
+    lock = std::make_unique<SceneLock>(o.scene);
+  }
   MapHolder map = LoadSceneMap(m, o.scene);
   std::vector<ggr::Key> keys = CurrentKeys(map.get());
   if (o.action == "show") {
     PrintKeys(keys, o.json);
     return 0;
   }
-  CheckWritable(o.scene);
   const std::vector<std::string>& w = o.words;
   std::string said;
   if (o.action == "set") {
@@ -149,7 +155,7 @@ int RunKeyEdit(const GlobalOptions& g, const KeyEditOptions& o) {
     said = "removed key " + std::to_string(n);
   }
   SaveSceneMap(map.get(), o.scene);
-  if (!g.quiet) std::printf("%s; wrote %s\n", said.c_str(), o.scene.c_str());
+  if (!g.quiet) std::fprintf(stderr, "%s; wrote %s\n", said.c_str(), o.scene.c_str());
   return 0;
 }
 

@@ -46,6 +46,7 @@ class PreviewWatcher : public ReferenceMaker {
 struct Session {
   PreviewWatcher watcher;
   std::string savePath;
+  std::vector<uint8_t> savedBytes;  // the scene file as last read or written here
   std::string screenshot;
   HWND editorWindow = nullptr;
   std::vector<uint8_t> rgba;
@@ -144,7 +145,11 @@ LRESULT CALLBACK PreviewProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       if (LOWORD(wp) == kSaveButton && !session->savePath.empty()) {
         try {
+          SceneLock lock(session->savePath);
+          if (ReadSceneBytes(session->savePath) != session->savedBytes)
+            Fail(session->savePath + ": changed since it was read; not saved");
           SaveSceneMap(session->watcher.map, session->savePath);
+          session->savedBytes = ReadSceneBytes(session->savePath);
           std::printf("saved %s\n", session->savePath.c_str());
         } catch (const ToolError& e) {
           MessageBoxA(h, e.what(), "Velmara", MB_OK | MB_ICONERROR);
@@ -184,10 +189,12 @@ void SizeClient(HWND h, int x, int y, int w, int height) {
 
 }  // namespace
 
-int RunInteractive(Texmap* map, const std::string& savePath, const std::string& screenshot) {
+int RunInteractive(Texmap* map, const std::string& savePath, const std::string& screenshot,
+                   const std::vector<uint8_t>& savedBytes) {
   Session s;
   session = &s;
   s.savePath = savePath;
+  s.savedBytes = savedBytes;
   s.screenshot = screenshot;
   s.watcher.ReplaceReference(0, map, FALSE);
 
@@ -250,7 +257,7 @@ int RunInteractive(Texmap* map, const std::string& savePath, const std::string& 
 
 #else
 
-int RunInteractive(Texmap*, const std::string&, const std::string&) {
+int RunInteractive(Texmap*, const std::string&, const std::string&, const std::vector<uint8_t>&) {
   UsageFail("ui --interactive needs Windows (or Wine with a display): build velmara.exe with "
             "cmake/mingw-w64-x86_64.cmake");
 }

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.fallthrough();
   GlobalOptions global;
-  app.add_option("--plugins", global.plugins, "folder holding orv_velmara.dlt (default: beside velmara)");
+  app.add_option("--plugins", global.plugins, "folder holding orv_velmara.dlt (default: beside velmara)")->check(NonEmpty());
   app.add_flag("-q,--quiet", global.quiet, "no progress line");
   CommandLine commands{app, {}};
   AddRegisteredCommands(commands);

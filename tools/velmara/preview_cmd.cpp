@@ -6,12 +6,14 @@
 #include "tools/png/png_writer.h"
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/module_host.h"
+#include "tools/velmara/output_format.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tile_render.h"
 #include "tools/velmara/tool_error.h"
 
 int RunPreview(const GlobalOptions& g, const PreviewOptions& o) {
   CheckWritable(o.out);
+  ChooseImageFormat(o.out, o.format);
   VelmaraModule& m = LoadVelmaraModule(g);
   MapHolder map = o.scene.empty() ? CreateMap(m) : LoadSceneMap(m, o.scene);
   if (!map->SupportTexDisplay()) Fail(m.path + ": the map offers no viewport texture");
@@ -32,7 +34,7 @@ int RunPreview(const GlobalOptions& g, const PreviewOptions& o) {
   map->ActivateTexDisplay(FALSE);
   std::string error;
   if (!WritePng(o.out, o.size, o.size, 4, rgba.data(), error)) Fail(error);
-  if (!g.quiet) std::printf("wrote %s (%d by %d viewport texture)\n", o.out.c_str(), o.size, o.size);
+  if (!g.quiet) std::fprintf(stderr, "wrote %s (%d by %d viewport texture)\n", o.out.c_str(), o.size, o.size);
   return 0;
 }
 
@@ -42,7 +44,8 @@ const CommandRegistration kPreview(20, [](CommandLine& cl) {
   auto o = std::make_shared<PreviewOptions>();
   CLI::App* cmd = cl.app.add_subcommand("preview", "the viewport texture of the map, as a PNG");
   AddSceneArgument(cmd, o->scene, false);
-  cmd->add_option("-o,--output", o->out, "PNG file to write")->required();
+  cmd->add_option("-o,--output", o->out, "image file to write (- for standard output)")->required()->check(NonEmpty());
+  cmd->add_option("--format", o->format, "image format: png (default: from the output name's extension)");
   cmd->add_option("--size", o->size, "edge of the square texture, 1 to 16384")
       ->check(SizeRange())
       ->capture_default_str();

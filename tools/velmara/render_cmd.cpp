@@ -10,6 +10,7 @@
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/module_host.h"
+#include "tools/velmara/output_format.h"
 #include "tools/velmara/params.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
@@ -42,6 +43,7 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
   MapChannel channel = o.channel == "mono" ? MapChannel::mono : o.channel == "bump" ? MapChannel::bump : MapChannel::color;
   int channels = channel == MapChannel::color ? 4 : channel == MapChannel::mono ? 1 : 3;
   CheckWritable(o.out);
+  ChooseImageFormat(o.out, o.format);
   VelmaraModule& m = LoadVelmaraModule(g);
   MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time, o.keys);
 
@@ -52,7 +54,9 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
   try {
     image.resize(size_t(o.width) * size_t(o.height) * size_t(channels));
   } catch (const std::bad_alloc&) {
-    Fail(o.out + ": not enough memory for a " + std::to_string(o.width) + " by " + std::to_string(o.height) + " image");
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f GiB", double(o.width) * o.height * channels / (1u << 30));
+    Fail("out of memory: a " + std::to_string(o.width) + " by " + std::to_string(o.height) + " image needs " + size);
   }
   RenderJob job;
   job.width = o.width;
@@ -64,7 +68,7 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
 
   std::string error;
   if (!WritePng(o.out, o.width, o.height, channels, image.data(), error)) Fail(error);
-  if (!g.quiet) std::printf("wrote %s (%d by %d, %s)\n", o.out.c_str(), o.width, o.height, o.channel.c_str());
+  if (!g.quiet) std::fprintf(stderr, "wrote %s (%d by %d, %s)\n", o.out.c_str(), o.width, o.height, o.channel.c_str());
   return 0;
 }
 
@@ -75,7 +79,8 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
   auto size = std::make_shared<int>(0);
   CLI::App* cmd = cl.app.add_subcommand("render", "render the map of a scene (or a new map) to a PNG");
   AddSceneArgument(cmd, o->scene, false);
-  cmd->add_option("-o,--output", o->out, "PNG file to write")->capture_default_str();
+  cmd->add_option("-o,--output", o->out, "image file to write (- for standard output)")->capture_default_str()->check(NonEmpty());
+  cmd->add_option("--format", o->format, "image format: png (default: from the output name's extension)");
   auto* sizeOpt = cmd->add_option("--size", *size, "width and height, 1 to 16384 (default 512)")->check(SizeRange());
   cmd->add_option("--width", o->width, "image width, 1 to 16384")->check(SizeRange())->excludes(sizeOpt);
   cmd->add_option("--height", o->height, "image height, 1 to 16384")->check(SizeRange())->excludes(sizeOpt);
@@ -85,11 +90,13 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
       ->capture_default_str();
   cmd->add_option("--set", o->sets, "set a parameter first: NAME=VALUE (\"U Scale=2\" or uscale=2)")
       ->allow_extra_args(false);
-  cmd->add_option("--gradient", o->gradient, "apply a gradient first: a .OG or .ggr file, or a preset (velmara gradient list)");
+  cmd->add_option("--gradient", o->gradient, "apply a gradient first: a .OG or .ggr file, or a preset (velmara gradient list)")
+      ->check(NonEmpty());
   cmd->add_option("--key", o->keys, "the gradient as keys POSITION:COLOUR, repeated (150:#ff8800, 50%:255,136,0)")
       ->allow_extra_args(false);
   cmd->add_option("--time", o->time, "time in ticks")->capture_default_str();
   cmd->add_option("--bump-scale", o->bumpScale, "strength of the bump normal map")
+      ->check(Finite())
       ->check(CLI::Range(-1e6f, 1e6f))
       ->capture_default_str();
   cl.Handle(cmd, [o, size](const GlobalOptions& g) {

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
+#include <strings.h>
 
 #include "editor/gradient_control.h"
 #include "engine/gradient_key_codec.h"
@@ -15,77 +17,96 @@
 #include "platform/headless_user.h"
 #include "platform/replace_file.h"
 #include "platform/rollup_picture.h"
-#include "platform/sdk/material_editor.h"
+#include "tools/velmara/private_folder.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
 
-namespace {
 
+OpenRollup::OpenRollup(Texmap* map) {
+  dlg_ = map->CreateParamDlg(editor_.Window(), &editor_);
+  for (const auto& page : editor_.Pages())
+    if (page.templateId == IDD_VELMARA) rollup_ = page.window;
+  // A constructor that throws runs no destructor: what it made goes first.
+  if (!dlg_ || !rollup_) Abandon("the map shows no parameter rollup");
+  gradient_ = GetDlgItem(rollup_, IDC_GRADIENT);
+  if (!gradient_) Abandon("the map's rollup has no gradient editor");
+  headless_user::PumpMessages();
+}
 
-// The material editor showing the map's rollups, as long as it lives.
-class OpenRollup {
- public:
-  explicit OpenRollup(Texmap* map) {
-    dlg_ = map->CreateParamDlg(editor_.Window(), &editor_);
-    for (const auto& page : editor_.Pages())
-      if (page.templateId == IDD_VELMARA) rollup_ = page.window;
-    if (!dlg_ || !rollup_) Fail("the map shows no parameter rollup");
-    gradient_ = GetDlgItem(rollup_, IDC_GRADIENT);
-    if (!gradient_) Fail("the map's rollup has no gradient editor");
-    headless_user::PumpMessages();
-  }
-  ~OpenRollup() {
-    if (dlg_) dlg_->DeleteThis();
-    headless_user::PumpMessages();
-  }
-  OpenRollup(const OpenRollup&) = delete;
-  OpenRollup& operator=(const OpenRollup&) = delete;
+OpenRollup::~OpenRollup() {
+  if (dlg_) dlg_->DeleteThis();
+  headless_user::PumpMessages();
+}
 
-  HWND Rollup() const { return rollup_; }
-  HWND Gradient() const { return gradient_; }
-  MaterialEditorStandIn& Editor() { return editor_; }
+void OpenRollup::Abandon(const std::string& why) {
+  if (dlg_) dlg_->DeleteThis();
+  dlg_ = nullptr;
+  headless_user::PumpMessages();
+  Fail(why);
+}
 
-  // The gradient menu's command, chosen from a right click on the middle of the bar.
-  bool BarMenuCommand(UINT command) {
-    return MenuCommand(kLastColumn / 2, (kBarTop + kBarBottom) / 2, command);
-  }
+void OpenRollup::SetThing(Texmap* map) {
+  dlg_->SetThing(map);
+  headless_user::PumpMessages();
+}
 
-  // Right click at (x, y) of the gradient editor choosing command; false when no menu
-  // opened there or the item could not be chosen.
-  bool MenuCommand(int x, int y, UINT command) {
-    int before = headless_user::LastPopup().shown;
-    headless_user::ChoosePopupItem(command);
-    headless_user::Click(gradient_, x, y, true);
-    const headless_user::PopupRecord& p = headless_user::LastPopup();
-    bool chosen = p.shown > before && p.chosen == command;
-    if (p.shown == before) headless_user::ChoosePopupItem(0);  // leave nothing queued
-    return chosen;
-  }
+bool OpenRollup::BarMenuCommand(UINT command) {
+  return MenuCommand(kLastColumn / 2, (kBarTop + kBarBottom) / 2, command);
+}
 
- private:
-  MaterialEditorStandIn editor_;
-  ParamDlg* dlg_ = nullptr;
-  HWND rollup_ = nullptr;
-  HWND gradient_ = nullptr;
-};
+bool OpenRollup::MenuCommand(int x, int y, UINT command) {
+  int before = headless_user::LastPopup().shown;
+  headless_user::ChoosePopupItem(command);
+  headless_user::Click(gradient_, x, y, true);
+  const headless_user::PopupRecord& p = headless_user::LastPopup();
+  bool chosen = p.shown > before && p.chosen == command;
+  if (p.shown == before) headless_user::ChoosePopupItem(0);  // leave nothing queued
+  return chosen;
+}
 
-// Refuses files that the map's "Load Gradient" would not take, so the user hears why.
-int CheckGradientFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) Fail(path + ": " + std::strerror(errno));
-  uint8_t head[kStoredIntBytes];
-  if (!f.read(reinterpret_cast<char*>(head), kStoredIntBytes))
-    Fail(path + ": not a gradient file (shorter than its key count)");
-  int32_t count = DecodeStoredInt(head);
+std::vector<SavedKey> GradientFileKeys(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < kStoredIntBytes) Fail(path + ": not a gradient file (shorter than its key count)");
+  int32_t count = DecodeStoredInt(bytes.data());
   if (count < 1 || count > kMaxKeys)
     Fail(path + ": not a gradient file (key count " + std::to_string(count) + ", must be 1 to 499)");
-  f.seekg(0, std::ios::end);
-  long long size = f.tellg();
-  long long need = kStoredIntBytes + (long long)kStoredKeyBytes * count;
-  if (size < need)
-    Fail(path + ": truncated gradient file (" + std::to_string(size) + " bytes, " + std::to_string(count) +
+  size_t need = kStoredIntBytes + kStoredKeyBytes * size_t(count);
+  if (bytes.size() < need)
+    Fail(path + ": truncated gradient file (" + std::to_string(bytes.size()) + " bytes, " + std::to_string(count) +
          " keys need " + std::to_string(need) + ")");
-  return count;
+  std::vector<SavedKey> keys;
+  for (int i = 1; i <= count; i++) {
+    GradientKey k = DecodeStoredKey(bytes.data() + kStoredIntBytes + kStoredKeyBytes * size_t(i - 1));
+    keys.push_back({i, k.position, k.red, k.green, k.blue});
+  }
+  return keys;
+}
+
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) Fail(path + ": " + std::strerror(errno));
+  std::vector<uint8_t> bytes;
+  uint8_t buf[8192];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    bytes.insert(bytes.end(), buf, buf + n);
+    if (bytes.size() > 4 + 16 * size_t(kMaxKeys)) break;  // all a gradient file can hold
+  }
+  bool failed = std::ferror(f);
+  int e = errno;
+  std::fclose(f);
+  if (failed) Fail(path + ": " + std::strerror(e));
+  return bytes;
+}
+
+bool SameKeys(const std::vector<SavedKey>& a, const std::vector<SavedKey>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (a[i].position != b[i].position || a[i].red != b[i].red || a[i].green != b[i].green || a[i].blue != b[i].blue)
+      return false;
+  return true;
 }
 
 std::vector<int> Numbers(const std::string& action, const std::string& text, char sep, size_t count) {
@@ -117,33 +138,42 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }  // namespace
 
 void ApplyGradientFile(VelmaraModule&, Texmap* map, const std::string& path) {
-  int count = CheckGradientFile(path);
+  if (path.empty()) UsageFail("no gradient file named");
+  std::vector<SavedKey> keys = GradientFileKeys(path, ReadFile(path));
   OpenRollup rollup(map);
   headless_user::AnswerFileDialog(path.c_str());
   int before = headless_user::LastFileDialog().shown;
   if (!rollup.BarMenuCommand(ID_GRADIENT_LOAD) || headless_user::LastFileDialog().shown == before)
     Fail(path + ": the gradient editor offered no \"Load Gradient\"");
-  if (int(MapKeys(map).size()) != count) Fail(path + ": the map did not take the gradient");
+  // Success is the map holding the file's keys, not merely as many of them.
+  if (!SameKeys(MapKeys(map), keys)) Fail(path + ": the map did not take the gradient");
 }
 
 void ExportGradientFile(VelmaraModule&, Texmap* map, const std::string& path) {
   CheckWritable(path);
-  std::string temp = path + ".velmara-" + std::to_string(getpid());
+  PrivateFolder folder;
   OpenRollup rollup(map);
-  headless_user::AnswerFileDialog(temp.c_str());
+  std::string copy = folder.File("gradient.OG");
+  headless_user::AnswerFileDialog(copy.c_str());
   int before = headless_user::LastFileDialog().shown;
   bool ran = rollup.BarMenuCommand(ID_GRADIENT_SAVE) && headless_user::LastFileDialog().shown > before;
-  struct stat st;
-  long long expected = 4 + 16LL * (long long)MapKeys(map).size();
-  if (!ran || stat(temp.c_str(), &st) != 0 || st.st_size != expected) {
-    std::remove(temp.c_str());
+  std::vector<SavedKey> keys = MapKeys(map);
+  std::vector<uint8_t> bytes;
+  if (ran) {
+    std::FILE* f = std::fopen(copy.c_str(), "rb");
+    ran = f != nullptr;
+    if (f) std::fclose(f);
+  }
+  if (ran) bytes = ReadFile(copy);
+  if (!ran || bytes.size() != kStoredIntBytes + kStoredKeyBytes * keys.size() || !SameKeys(GradientFileKeys(path, bytes), keys))
     Fail(path + ": the gradient editor did not save the gradient");
+  FileReplacer out;
+  std::string error;
+  if (!out.Begin(path, &error)) Fail(error);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out.stream()) != bytes.size()) {
+    // Commit reports the stream's error.
   }
-  if (ReplaceFileWith(temp, path) != 0) {
-    int e = errno;
-    std::remove(temp.c_str());
-    Fail(path + ": " + std::strerror(e));
-  }
+  if (!out.Commit(&error)) Fail(error);
 }
 
 namespace {
@@ -175,17 +205,34 @@ bool EditorKeyMenu(Texmap* map, int x, UINT command, const DWORD* color) {
 void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>& actions) {
   OpenRollup rollup(map);
   HWND g = rollup.Gradient();
+  RECT client{};
+  GetClientRect(g, &client);
+  auto inside = [&](const std::string& action, int x, int y) {
+    if (x < client.left || x >= client.right || y < client.top || y >= client.bottom)
+      Fail("--do " + action + ": outside the gradient editor (" + std::to_string(client.right) + " by " +
+           std::to_string(client.bottom) + ")");
+  };
+  // A file dialog's answer waits for the dialog that takes it; one that none took is an error.
+  std::string pendingAnswer;
+  int pendingShown = 0;
+  auto checkAnswerTaken = [&] {
+    if (!pendingAnswer.empty() && headless_user::LastFileDialog().shown == pendingShown)
+      Fail("--do " + pendingAnswer + ": no file dialog took this answer");
+    pendingAnswer.clear();
+  };
   for (const std::string& action : actions) {
     size_t colon = action.find(':');
     std::string verb = action.substr(0, colon);
     std::string rest = colon == std::string::npos ? std::string() : action.substr(colon + 1);
     if (verb == "click") {
       auto p = Numbers(action, rest, ',', 2);
+      inside(action, p[0], p[1]);
       headless_user::Click(g, p[0], p[1]);
     } else if (verb == "drag") {
       auto ends = Split(rest, ':');
       if (ends.size() != 2) UsageFail("--do " + action + ": expected drag:X1,Y1:X2,Y2");
       auto a = Numbers(action, ends[0], ',', 2), b = Numbers(action, ends[1], ',', 2);
+      inside(action, a[0], a[1]);
       headless_user::MouseDown(g, a[0], a[1]);
       // A hand moves through the points between, not in one jump.
       const int steps = 8;
@@ -197,27 +244,61 @@ void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>&
       if (parts.size() != 2) UsageFail("--do " + action + ": expected rclick:X,Y:CMD");
       auto p = Numbers(action, parts[0], ',', 2);
       auto cmd = Numbers(action, parts[1], ',', 1);
+      inside(action, p[0], p[1]);
+      int shown = headless_user::LastFileDialog().shown;
       if (!rollup.MenuCommand(p[0], p[1], UINT(cmd[0])))
         Fail("--do " + action + ": no menu with an available command " + parts[1] + " at " + parts[0]);
+      const headless_user::FileDialogRecord& d = headless_user::LastFileDialog();
+      // A name the dialog refused (too long, or no such file to load) loads or saves nothing.
+      if (d.shown > shown && !d.result && pendingAnswer.rfind("file:", 0) == 0)
+        Fail("--do " + pendingAnswer + ": the file dialog refused this name");
+      if (d.shown > shown) pendingAnswer.clear();
+      if (cmd[0] == ID_GRADIENT_SAVE && d.shown > shown && d.result) {
+        // The editor says nothing when a save fails; the user is told here.
+        std::vector<SavedKey> keys = MapKeys(map);
+        std::vector<uint8_t> bytes;
+        std::FILE* f = std::fopen(d.path.c_str(), "rb");
+        if (f) {
+          std::fclose(f);
+          bytes = ReadFile(d.path);
+        }
+        if (bytes.size() != kStoredIntBytes + kStoredKeyBytes * keys.size() || !SameKeys(GradientFileKeys(d.path, bytes), keys))
+          Fail("--do " + action + ": the gradient was not saved to " + d.path);
+      }
     } else if (verb == "color") {
       auto c = Numbers(action, rest, ',', 3);
       for (int v : c)
         if (v < 0 || v > 255) UsageFail("--do " + action + ": colour channels are 0 to 255");
       headless_user::SetColorPickerColors({DWORD(RGB(c[0], c[1], c[2]))}, true);
-    } else if (verb == "file") {
-      if (rest.empty()) UsageFail("--do " + action + ": expected file:PATH");
-      headless_user::AnswerFileDialog(rest.c_str());
-    } else if (verb == "cancel" && rest.empty()) {
-      headless_user::AnswerFileDialog(nullptr);
+    } else if (verb == "file" || (verb == "cancel" && rest.empty())) {
+      if (verb == "file" && rest.empty()) UsageFail("--do " + action + ": expected file:PATH");
+      checkAnswerTaken();
+      headless_user::AnswerFileDialog(verb == "file" ? rest.c_str() : nullptr);
+      pendingAnswer = action;
+      pendingShown = headless_user::LastFileDialog().shown;
     } else if (verb == "button" || verb == "radio" || verb == "check") {
       auto id = Numbers(action, rest, ',', 1);
       HWND control = GetDlgItem(rollup.Rollup(), id[0]);
       if (!control) UsageFail("--do " + action + ": the rollup has no control " + rest);
+      char cls[64] = "";
+      GetClassNameA(control, cls, sizeof cls);
+      LONG type = GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK;
+      bool fits = false;
+      if (strcasecmp(cls, "Button") == 0) {
+        bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+        bool check = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
+        bool push = type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+        fits = verb == "radio" ? radio : verb == "check" ? check : push;
+      } else {
+        fits = false;
+      }
+      if (!fits) Fail("--do " + action + ": control " + rest + " is no " + (verb == "radio" ? "radio button" : verb == "check" ? "check box" : "button"));
       headless_user::ClickControl(control);
     } else {
       UsageFail("--do " + action + ": unknown action (click, drag, rclick, color, file, cancel, button, radio, check)");
     }
   }
+  checkAnswerTaken();
 }
 
 void DrawRollup(VelmaraModule&, Texmap* map, int& width, int& height, std::vector<uint8_t>& rgba) {

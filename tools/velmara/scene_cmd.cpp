@@ -1,5 +1,9 @@
 // velmara scene, gradient, edit and ui: commands that work on a scene file's map.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "tools/png/png_writer.h"
@@ -7,6 +11,7 @@
 #include "tools/velmara/gradient_words.h"
 #include "tools/velmara/interactive.h"
 #include "tools/velmara/module_host.h"
+#include "tools/velmara/output_format.h"
 #include "tools/velmara/params.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
@@ -57,6 +62,12 @@ void Show(Texmap* map, bool json) {
 
 }  // namespace
 
+static bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+
 int RunScene(const GlobalOptions& g, const SceneOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
   if (o.action == "show") {
@@ -66,35 +77,44 @@ int RunScene(const GlobalOptions& g, const SceneOptions& o) {
   }
   if (o.action == "set" && o.sets.empty() && o.gradient.empty())
     UsageFail("scene set " + o.file + ": nothing to set (give NAME=VALUE or --gradient FILE)");
+  if (o.action != "new") RequireScene(o.file);
   CheckWritable(o.file);
+  SceneLock lock(o.file);
+  if (o.action == "new" && !o.force && Exists(o.file))
+    Fail(o.file + ": already exists (give --force to replace it)");
   MapHolder map = OpenMap(m, o.action == "new" ? std::string() : o.file, o.sets, o.gradient, 0, o.keys);
   SaveSceneMap(map.get(), o.file);
-  if (!g.quiet) std::printf("wrote %s\n", o.file.c_str());
+  if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.file.c_str());
   return 0;
 }
 
 int RunGradient(const GlobalOptions& g, const GradientOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
-  MapHolder map = LoadSceneMap(m, o.scene);
   if (o.action == "export") {
+    MapHolder map = LoadSceneMap(m, o.scene);
     ExportGradient(m, map.get(), o.file);
-    if (!g.quiet) std::printf("wrote %s\n", o.file.c_str());
+    if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.file.c_str());
     return 0;
   }
+  RequireScene(o.scene);
   CheckWritable(o.scene);
+  SceneLock lock(o.scene);
+  MapHolder map = LoadSceneMap(m, o.scene);
   ApplyGradient(m, map.get(), o.file);
   SaveSceneMap(map.get(), o.scene);
-  if (!g.quiet) std::printf("wrote %s\n", o.scene.c_str());
+  if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.scene.c_str());
   return 0;
 }
 
 int RunEdit(const GlobalOptions& g, const EditOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
-  MapHolder map = LoadSceneMap(m, o.scene);
+  RequireScene(o.scene);
   CheckWritable(o.scene);
+  SceneLock lock(o.scene);
+  MapHolder map = LoadSceneMap(m, o.scene);
   RunEditActions(m, map.get(), o.actions);
   SaveSceneMap(map.get(), o.scene);
-  if (!g.quiet) std::printf("wrote %s\n", o.scene.c_str());
+  if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.scene.c_str());
   return 0;
 }
 
@@ -102,12 +122,25 @@ int RunUi(const GlobalOptions& g, const UiOptions& o) {
   if (o.interactive) {
     if (!o.out.empty()) UsageFail("ui: --output draws a picture, --interactive opens a window: one or the other");
     VelmaraModule& m = LoadVelmaraModule(g);
-    MapHolder map = o.scene.empty() ? CreateMap(m) : LoadSceneMap(m, o.scene);
-    return RunInteractive(map.get(), o.scene, o.screenshot);
+    if (o.scene.empty()) {
+      MapHolder map = CreateMap(m);
+      return RunInteractive(map.get(), o.scene, o.screenshot);
+    }
+    // The bytes the map was read from, so that "Save Scene" can tell when the file changed.
+    std::vector<uint8_t> bytes;
+    MapHolder map;
+    {
+      RequireScene(o.scene);
+      SceneLock lock(o.scene);
+      bytes = ReadSceneBytes(o.scene);
+      map = LoadSceneMap(m, o.scene);
+    }
+    return RunInteractive(map.get(), o.scene, o.screenshot, bytes);
   }
   if (o.out.empty()) UsageFail("ui: --output is required");
   if (!o.screenshot.empty()) UsageFail("ui: --screenshot goes with --interactive");
   CheckWritable(o.out);
+  ChooseImageFormat(o.out, o.format);
   VelmaraModule& m = LoadVelmaraModule(g);
   MapHolder map = o.scene.empty() ? CreateMap(m) : LoadSceneMap(m, o.scene);
   int width = 0, height = 0;
@@ -115,7 +148,7 @@ int RunUi(const GlobalOptions& g, const UiOptions& o) {
   DrawRollup(m, map.get(), width, height, rgba);
   std::string error;
   if (!WritePng(o.out, width, height, 4, rgba.data(), error)) Fail(error);
-  if (!g.quiet) std::printf("wrote %s (%d by %d)\n", o.out.c_str(), width, height);
+  if (!g.quiet) std::fprintf(stderr, "wrote %s (%d by %d)\n", o.out.c_str(), width, height);
   return 0;
 }
 
@@ -138,12 +171,14 @@ const CommandRegistration kScene(30, [](CommandLine& cl) {
     AddSceneArgument(sub, o->file, true);
     if (o->action != "show") {
       sub->add_option("--set", o->sets, "NAME=VALUE")->allow_extra_args(false);
-      sub->add_option("--gradient", o->gradient, "gradient to apply: a .OG or .ggr file, or a preset (velmara gradient list)");
+      sub->add_option("--gradient", o->gradient, "gradient to apply: a .OG or .ggr file, or a preset (velmara gradient list)")
+          ->check(NonEmpty());
     }
     if (o->action == "new")
       sub->add_option("--key", o->keys, "the gradient as keys POSITION:COLOUR, repeated (150:#ff8800)")->allow_extra_args(false);
     if (o->action == "set") sub->add_option("ASSIGNMENT", *positionalSets, "NAME=VALUE ...");
     if (o->action == "show") sub->add_flag("--json", o->json, "print JSON");
+    if (o->action == "new") sub->add_flag("--force", o->force, "replace an existing file");
     cl.Handle(sub, [o, positionalSets](const GlobalOptions& g) {
       o->sets.insert(o->sets.begin(), positionalSets->begin(), positionalSets->end());
       return RunScene(g, *o);
@@ -161,7 +196,7 @@ const CommandRegistration kGradient(40, [](CommandLine& cl) {
                                                     ? "the editor's \"Save Gradient\" (.OG), or a GIMP gradient (.ggr)"
                                                     : "the editor's \"Load Gradient\": a .OG or .ggr file, or a preset");
     AddSceneArgument(sub, o->scene, true);
-    sub->add_option("FILE", o->file, "gradient file (.OG or .ggr), or a preset name for import")->required();
+    sub->add_option("FILE", o->file, "gradient file (.OG or .ggr), or a preset name for import")->required()->check(NonEmpty());
     cl.Handle(sub, [o](const GlobalOptions& g) { return RunGradient(g, *o); });
   }
 });
@@ -181,11 +216,13 @@ const CommandRegistration kUi(60, [](CommandLine& cl) {
   auto o = std::make_shared<UiOptions>();
   CLI::App* cmd = cl.app.add_subcommand("ui", "draw the map's rollup into a PNG");
   AddSceneArgument(cmd, o->scene, false);
-  cmd->add_option("-o,--output", o->out, "PNG file to write (required unless --interactive)");
+  cmd->add_option("-o,--output", o->out, "image file to write, - for standard output (required unless --interactive)")->check(NonEmpty());
+  cmd->add_option("--format", o->format, "image format: png (default: from the output name's extension)");
   cmd->add_flag("--interactive", o->interactive,
                 "the rollup in a window beside a live preview (Windows, or Wine with a display); "
                 "its button saves the map into SCENE");
-  cmd->add_option("--screenshot", o->screenshot, "with --interactive: write the windows as a PNG once drawn, then close");
+  cmd->add_option("--screenshot", o->screenshot, "with --interactive: write the windows as a PNG once drawn, then close")
+      ->check(NonEmpty());
   cl.Handle(cmd, [o](const GlobalOptions& g) { return RunUi(g, *o); });
 });
 

@@ -5,6 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#endif
 
 #include "engine/gradient_key_codec.h"
 #include "host/module_ids.h"
@@ -14,6 +20,7 @@
 #include "tools/velmara/params.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/tool_error.h"
+#include "platform/replace_file.h"
 
 namespace {
 
@@ -25,13 +32,73 @@ std::string Folder(const std::string& path) {
 
 }  // namespace
 
-void CheckWritable(const std::string& path) {
+SceneLock::SceneLock(const std::string& scene) {
+  std::string path = scene + ".lock";
+#ifdef _WIN32
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) Fail(path + ": cannot open the scene's lock file (error " + std::to_string(GetLastError()) + ")");
+  OVERLAPPED at = {};
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+    DWORD e = GetLastError();
+    CloseHandle(h);
+    Fail(path + ": cannot lock the scene (error " + std::to_string(e) + ")");
+  }
+  handle_ = h;
+#else
+  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd_ < 0) Fail(path + ": cannot open the scene's lock file: " + std::strerror(errno));
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    int e = errno;
+    close(fd_);
+    Fail(path + ": cannot lock the scene: " + std::strerror(e));
+  }
+#endif
+}
+
+SceneLock::~SceneLock() {
+#ifdef _WIN32
+  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));  // closing releases the lock
+#else
+  if (fd_ >= 0) close(fd_);
+#endif
+}
+
+void RequireScene(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Fail(path + ": is a folder");
+  if (stat(path.c_str(), &st) != 0) Fail(path + ": " + std::strerror(errno));
+}
+
+std::vector<uint8_t> ReadSceneBytes(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  std::fclose(f);
+  return bytes;
+}
+
+void CheckWritable(const std::string& path) {
+  if (path.empty()) UsageFail("no output file named");
+  if (path == "-") return;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) Fail(path + ": is a folder");
+    if (!S_ISREG(st.st_mode)) {  // a device or FIFO, written straight into
+      if (access(path.c_str(), W_OK) != 0) Fail("cannot write " + path + ": " + std::strerror(errno));
+      return;
+    }
+  }
   std::string folder = Folder(path);
   if (stat(folder.c_str(), &st) != 0) Fail(path + ": folder " + folder + " does not exist");
   if (!S_ISDIR(st.st_mode)) Fail(path + ": " + folder + " is not a folder");
-  if (access(folder.c_str(), W_OK) != 0) Fail(path + ": cannot write in " + folder + ": " + std::strerror(errno));
+  // A trial of the replacer itself, so that long work is not wasted on a target it refuses.
+  FileReplacer trial;
+  std::string error;
+  if (!trial.Begin(path, &error)) Fail(error);
 }
 
 MapHolder LoadSceneMap(VelmaraModule& m, const std::string& path) {
@@ -54,7 +121,8 @@ MapHolder LoadSceneMap(VelmaraModule& m, const std::string& path) {
 
 void SaveSceneMap(Texmap* map, const std::string& path) {
   CheckWritable(path);
-  if (SaveScene(path.c_str(), {map}) != IO_OK) Fail(path + ": the scene could not be written");
+  std::string error;
+  if (SaveScene(path.c_str(), {map}, &error) != IO_OK) Fail(error.empty() ? path + ": the scene could not be written" : error);
 }
 
 std::vector<SavedKey> MapKeys(Texmap* map) {

@@ -15,7 +15,7 @@ MapHolder LoadSceneMap(VelmaraModule& m, const std::string& path);
 // then the keys ("POSITION:COLOUR") when any are given.
 MapHolder OpenMap(VelmaraModule& m, const std::string& scene, const std::vector<std::string>& sets,
                   const std::string& gradient, TimeValue t, const std::vector<std::string>& keys = {});
-// Writes the scene; an earlier file at path stays intact unless the whole scene was written.
+// Writes the scene (under the caller's SceneLock); an earlier file at path stays intact unless the whole scene was written.
 void SaveSceneMap(Texmap* map, const std::string& path);
 
 struct SavedKey {
@@ -23,6 +23,30 @@ struct SavedKey {
 };
 // The map's gradient keys from its own Save.
 std::vector<SavedKey> MapKeys(Texmap* map);
+
+// An exclusive lock on the companion SCENE.lock (created when missing, never removed), held
+// by a command that changes a scene from before it reads it until its replacement is in
+// place, so that concurrent changes each take effect in some order.
+class SceneLock {
+ public:
+  explicit SceneLock(const std::string& scene);
+  ~SceneLock();
+  SceneLock(const SceneLock&) = delete;
+  SceneLock& operator=(const SceneLock&) = delete;
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+};
+
+// Fails unless a scene is there to change (before its lock file is made beside it).
+void RequireScene(const std::string& path);
+
+// The bytes of the file at path (empty when it cannot be read).
+std::vector<uint8_t> ReadSceneBytes(const std::string& path);
 
 // Fails unless a file can be created in path's folder (so long work is not wasted).
 void CheckWritable(const std::string& path);

@@ -1,0 +1,291 @@
+// How velmara writes its files: through links and into special files, keeping modes, never
+// leaving a half-written or temporary file, and with concurrent changes of one scene locked.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/tool/tool_harness.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+#endif
+
+namespace {
+
+using VelmaraFiles = ToolTest;
+
+const std::vector<uint8_t> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool StartsWithPng(const std::vector<uint8_t>& bytes) {
+  return bytes.size() > 8 && std::equal(kPngSignature.begin(), kPngSignature.end(), bytes.begin());
+}
+
+}  // namespace
+
+TEST_F(VelmaraFiles, SceneNewRefusesToReplaceUnlessForced) {
+  RunOk({"scene", "new", "s.vms"});
+  RunOk({"scene", "set", "s.vms", "seed1=7"});
+  std::vector<uint8_t> changed = ReadBytes("s.vms");
+  RunFails({"scene", "new", "s.vms"}, 1, {"s.vms", "--force"});
+  EXPECT_EQ(ReadBytes("s.vms"), changed);
+  RunOk({"scene", "new", "--force", "s.vms"});
+  EXPECT_NE(RunOk({"scene", "show", "s.vms"}).out.find("Seed 1 = 20\n"), std::string::npos);
+}
+
+TEST_F(VelmaraFiles, StandardOutputCarriesOnlyTheData) {
+  RunResult r = RunOk({"render", "--size", "8", "-o", "-"});
+  EXPECT_TRUE(StartsWithPng(std::vector<uint8_t>(r.out.begin(), r.out.end())));
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
+  RunOk({"scene", "new", "s.vms"});
+  r = RunOk({"gradient", "export", "s.vms", "-"});
+  EXPECT_EQ(r.out.size(), 36u);
+}
+
+// The format comes from --format, else from a known extension in any case; other names are
+// refused with the list, and nothing is written.
+TEST_F(VelmaraFiles, TheFormatComesFromTheFlagOrTheName) {
+  RunOk({"render", "--size", "4", "-o", "upper.PNG"});
+  EXPECT_TRUE(StartsWithPng(ReadBytes("upper.PNG")));
+  RunOk({"render", "--size", "4", "-o", "plain", "--format", "png"});
+  EXPECT_TRUE(StartsWithPng(ReadBytes("plain")));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"render", "--size", "4", "-o", "x.jpg"},
+        std::vector<std::string>{"render", "--size", "4", "-o", "noextension"},
+        std::vector<std::string>{"preview", "--size", "4", "-o", "x.tif"},
+        std::vector<std::string>{"ui", "-o", "x.bmp"}})
+    RunFails(args, 2, {args[args.size() - 1], "png"});
+  RunFails({"render", "--size", "4", "-o", "x.png", "--format", "gif"}, 2, {"gif", "png"});
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"plain", "upper.PNG"}));
+}
+
+TEST_F(VelmaraFiles, EmptyNamesAreRefused) {
+  RunOk({"scene", "new", "s.vms"});
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"render", "--size", "4", "-o", ""},
+        std::vector<std::string>{"render", "--size", "4", "--gradient", "", "-o", "x.png"},
+        std::vector<std::string>{"scene", "set", "s.vms", "--gradient", ""},
+        std::vector<std::string>{"gradient", "import", "s.vms", ""},
+        std::vector<std::string>{"gradient", "export", "s.vms", ""},
+        std::vector<std::string>{"render", "--size", "4", "--bump-scale", "nan", "-o", "x.png"},
+        std::vector<std::string>{"--plugins", "", "info"}}) {
+    RunResult r = Run(args);
+    EXPECT_NE(r.status, 0) << args[0] << " " << args[args.size() - 1];
+    EXPECT_FALSE(r.err.empty());
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"s.vms", "s.vms.lock"}));
+}
+
+#ifndef _WIN32
+
+namespace {
+
+// Starts velmara without waiting for it; its output goes to /dev/null.
+pid_t Spawn(const std::string& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), VELMARA_TOOL);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int ws = 0;
+  waitpid(pid, &ws, 0);
+  return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+}
+
+mode_t Mode(const std::string& path) {
+  struct stat st {};
+  lstat(path.c_str(), &st);
+  return st.st_mode;
+}
+
+}  // namespace
+
+// The old fixed temporary name: a link there is never followed, a file there never touched.
+TEST_F(VelmaraFiles, LinksAtTemporaryNamesAreNeverFollowed) {
+  WriteBytes("victim.txt", {'k', 'e', 'e', 'p'});
+  ASSERT_EQ(symlink("victim.txt", Path("out.png.tmp").c_str()), 0);
+  WriteBytes("keep.OG.tmp", {'m', 'i', 'n', 'e'});
+  RunOk({"render", "--size", "8", "-o", "out.png"});
+  RunOk({"scene", "new", "s.vms"});
+  RunOk({"gradient", "export", "s.vms", "keep.OG"});
+  EXPECT_EQ(ReadBytes("victim.txt"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(ReadBytes("keep.OG.tmp"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+  EXPECT_TRUE(S_ISLNK(Mode(Path("out.png.tmp"))));
+  EXPECT_TRUE(StartsWithPng(ReadBytes("out.png")));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"keep.OG", "keep.OG.tmp", "out.png", "out.png.tmp", "s.vms",
+                                                 "s.vms.lock", "victim.txt"}));
+}
+
+TEST_F(VelmaraFiles, ALinkedTargetIsReplacedWhereItPointsAndStaysALink) {
+  WriteBytes("real.png", {1, 2, 3});
+  ASSERT_EQ(symlink("real.png", Path("link.png").c_str()), 0);
+  ASSERT_EQ(symlink("later.png", Path("dangling.png").c_str()), 0);
+  RunOk({"render", "--size", "8", "-o", "link.png"});
+  RunOk({"render", "--size", "8", "-o", "dangling.png"});
+  EXPECT_TRUE(S_ISLNK(Mode(Path("link.png"))));
+  EXPECT_TRUE(S_ISLNK(Mode(Path("dangling.png"))));
+  EXPECT_TRUE(StartsWithPng(ReadBytes("real.png")));
+  EXPECT_TRUE(StartsWithPng(ReadBytes("later.png")));
+}
+
+TEST_F(VelmaraFiles, ModesAreKept) {
+  RunOk({"scene", "new", "s.vms"});
+  ASSERT_EQ(chmod(Path("s.vms").c_str(), 0600), 0);
+  RunOk({"scene", "set", "s.vms", "seed1=3"});
+  EXPECT_EQ(Mode(Path("s.vms")) & 07777, 0600u);
+  WriteBytes("p.png", {0});
+  ASSERT_EQ(chmod(Path("p.png").c_str(), 0640), 0);
+  RunOk({"render", "--size", "4", "-o", "p.png"});
+  EXPECT_EQ(Mode(Path("p.png")) & 07777, 0640u);
+  mode_t mask = umask(0);
+  umask(mask);
+  RunOk({"render", "--size", "4", "-o", "new.png"});
+  EXPECT_EQ(Mode(Path("new.png")) & 07777, 0666u & ~mask);
+}
+
+TEST_F(VelmaraFiles, SpecialFilesAreWrittenStraightInto) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  std::vector<uint8_t> received;
+  std::thread reader([&] {
+    std::ifstream in(Path("fifo"), std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  RunOk({"render", "--size", "8", "-o", Path("fifo")});
+  reader.join();
+  EXPECT_TRUE(S_ISFIFO(Mode(Path("fifo"))));
+  EXPECT_TRUE(StartsWithPng(received));
+
+  if (mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    std::printf("skipped the device copy of /dev/null: mknod: %s\n", std::strerror(errno));
+  } else {
+    RunOk({"render", "--size", "8", "-o", "null"});
+    EXPECT_TRUE(S_ISCHR(Mode(Path("null"))));
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>(S_ISCHR(Mode(Path("null"))) ? std::vector<std::string>{"fifo", "null"}
+                                                                               : std::vector<std::string>{"fifo"})));
+}
+
+TEST_F(VelmaraFiles, AFullDeviceGivesTheSystemsReason) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full here";
+  RunFails({"render", "--size", "64", "-o", "/dev/full"}, 1, {"/dev/full", "No space left on device"});
+  RunOk({"scene", "new", "s.vms"});
+  RunFails({"gradient", "export", "s.vms", "/dev/full"}, 1, {"/dev/full", "No space left on device"});
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"s.vms", "s.vms.lock"}));
+}
+
+// Where the folder may not be written but the file may, only the editor's "Save Gradient"
+// writes in place; a scene is refused with the reason and left as it was.
+TEST_F(VelmaraFiles, AnUnwritableFolder) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write in any folder";
+  RunOk({"scene", "new", "s.vms"});
+  ASSERT_TRUE(std::filesystem::create_directory(Path("ro")));
+  WriteBytes("ro/g.OG", {0});
+  RunOk({"scene", "new", "ro/s.vms"});
+  std::vector<uint8_t> scene = ReadBytes("ro/s.vms");
+  ASSERT_EQ(chmod(Path("ro").c_str(), 0555), 0);
+  RunOk({"edit", "s.vms", "--do", "file:" + Path("ro/g.OG"), "rclick:150,15:40007"});
+  EXPECT_EQ(ReadBytes("ro/g.OG").size(), 36u);
+  RunFails({"scene", "set", "ro/s.vms", "seed1=3"}, 1, {"cannot create a temporary file in", "Permission denied",
+                                                         "ro/s.vms is unchanged"});
+  EXPECT_EQ(ReadBytes("ro/s.vms"), scene);
+  RunFails({"edit", "s.vms", "--do", "file:" + Path("ro/new.OG"), "rclick:150,15:40007"}, 1,
+           {"40007", "not saved", "ro/new.OG"});
+  chmod(Path("ro").c_str(), 0755);
+}
+
+// A signal while the image is written removes the temporary file before the process ends.
+TEST_F(VelmaraFiles, ASignalLeavesNoTemporaryFile) {
+  bool seen = false;
+  for (int attempt = 0; attempt < 5 && !seen; attempt++) {
+    pid_t pid = Spawn(dir, {"render", "--size", "4096", "--threads", "2", "-o", "big.png"});
+    ASSERT_GT(pid, 0);
+    // Wait for the temporary file to appear, then interrupt.
+    for (int i = 0; i < 20000 && !seen; i++) {
+      for (const std::string& name : Listing())
+        if (name.rfind(".velmara-", 0) == 0) seen = true;
+      if (!seen) usleep(500);
+      int ws;
+      if (!seen && waitpid(pid, &ws, WNOHANG) == pid) {
+        pid = -1;
+        break;
+      }
+    }
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      EXPECT_EQ(Wait(pid), 128 + SIGTERM);
+    }
+    std::filesystem::remove(Path("big.png"));
+  }
+  ASSERT_TRUE(seen) << "the temporary file was never seen";
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
+}
+
+// Two processes changing one scene at once: both changes take effect, both say so, and the
+// scene always loads.
+TEST_F(VelmaraFiles, ConcurrentChangesOfOneSceneAllTakeEffect) {
+  for (int round = 0; round < 40; round++) {
+    RunOk({"scene", "new", "--force", "s.vms"});
+    int a = 100 + round, b = 200 + round;
+    pid_t first = Spawn(dir, {"scene", "set", "s.vms", "seed1=" + std::to_string(a)});
+    pid_t second = Spawn(dir, {"scene", "set", "s.vms", "seed2=" + std::to_string(b)});
+    pid_t third = Spawn(dir, {"edit", "s.vms", "--do", "click:150,40"});
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    ASSERT_GT(third, 0);
+    EXPECT_EQ(Wait(first), 0) << round;
+    EXPECT_EQ(Wait(second), 0) << round;
+    EXPECT_EQ(Wait(third), 0) << round;
+    std::string shown = RunOk({"scene", "show", "s.vms"}).out;
+    EXPECT_NE(shown.find("Seed 1 = " + std::to_string(a) + "\n"), std::string::npos) << round << "\n" << shown;
+    EXPECT_NE(shown.find("Seed 2 = " + std::to_string(b) + "\n"), std::string::npos) << round << "\n" << shown;
+    EXPECT_NE(shown.find("key 2 = 150 "), std::string::npos) << round << "\n" << shown;
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"s.vms", "s.vms.lock"}));
+}
+
+// Under a memory limit the render says what it needed, and leaves no file.
+TEST_F(VelmaraFiles, ARenderUnderAMemoryLimitSaysWhatItNeeded) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the limit";
+#endif
+  std::string command = "ulimit -v 600000 && exec '" + std::string(VELMARA_TOOL) +
+                        "' render --size 16384 -o big.png 2>.err";
+  pid_t pid = -1;
+  std::vector<std::string> args{"/bin/sh", "-c", command};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", &fa, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  EXPECT_EQ(Wait(pid), 1);
+  std::vector<uint8_t> err = ReadBytes(".err");
+  EXPECT_EQ(std::string(err.begin(), err.end()), "velmara: out of memory: a 16384 by 16384 image needs 1.0 GiB\n");
+  std::filesystem::remove(Path(".err"));
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
+}
+
+#endif  // _WIN32
