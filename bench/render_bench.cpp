@@ -3,6 +3,7 @@
 // whole command (start-up and PNG writing included), its wall time and peak memory.
 //
 //   render_bench [--size N] [--repeat R] [--no-command]
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 
 #include "host/plugin.h"
 #include "host/texmap.h"
+#include "platform/sdk/noise_batch_hooks.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/tile_render.h"
 
@@ -55,6 +57,8 @@ CommandRun RunCommand(const std::vector<std::string>& args) {
   double t0 = Now();
   pid_t pid = fork();
   if (pid == 0) {
+    // What the program prints (the peer prints a checksum) stays out of the figures.
+    if (int devNull = open("/dev/null", O_WRONLY); devNull >= 0) dup2(devNull, 1);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -69,6 +73,52 @@ CommandRun RunCommand(const std::vector<std::string>& args) {
   run.peakKB = usage.ru_maxrss;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
+}
+
+#ifdef VELMARA_PEER
+// velmara render --size 1024 --threads 1 and the peer program (the default pattern over
+// libnoise's noise) with SIZE 1024 and one thread, run in turns so that both see the same
+// load; medians.
+void PeerFigures(int repeat) {
+  std::string out = "/tmp/velmara_render_bench_peer_" + std::to_string(getpid()) + ".png";
+  std::vector<double> ours, peer;
+  for (int r = 0; r < repeat; r++) {
+    CommandRun a = RunCommand({VELMARA_TOOL, "render", "-q", "--size", "1024", "--threads", "1", "-o", out});
+    CommandRun b = RunCommand({VELMARA_PEER, "1024", "1"});
+    if (!a.ok || !b.ok) {
+      std::printf("  the side-by-side run failed\n");
+      unlink(out.c_str());
+      return;
+    }
+    ours.push_back(a.seconds);
+    peer.push_back(b.seconds);
+  }
+  unlink(out.c_str());
+  std::sort(ours.begin(), ours.end());
+  std::sort(peer.begin(), peer.end());
+  double a = ours[ours.size() / 2], b = peer[peer.size() / 2];
+  std::printf("\nside by side, one thread, median of %d\n", repeat);
+  std::printf("  velmara render --size 1024 --threads 1  %7.3f s\n", a);
+  std::printf("  peer libnoise_pattern 1024 1            %7.3f s\n", b);
+  std::printf("  velmara / peer                          %7.3f\n", a / b);
+}
+#endif
+
+// The processor's name, as the system reports it.
+std::string CpuName() {
+  char name[256] = "unknown processor";
+  if (std::FILE* f = std::fopen("/proc/cpuinfo", "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+      const char* colon = std::strchr(line, ':');
+      if (std::strncmp(line, "model name", 10) != 0 || !colon) continue;
+      std::snprintf(name, sizeof name, "%s", colon + 2);
+      name[std::strcspn(name, "\n")] = 0;
+      break;
+    }
+    std::fclose(f);
+  }
+  return name;
 }
 
 void CommandFigures(int side, int repeat) {
@@ -121,6 +171,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> image(size_t(side) * size_t(side) * 4);
   std::vector<uint8_t> check(image.size());
 
+  std::printf("CPU: %s; noise path: %s\n", CpuName().c_str(), NoiseBatchPathName(CurrentNoiseBatchPath()));
   std::printf("velmara render, default map, colour, %d x %d, best of %d\n", side, side, repeat);
   std::printf("  %-24s %14s %14s %9s\n", "path", "1 thread", "threads", "scaling");
   double rate[2][2];
@@ -139,6 +190,9 @@ int main(int argc, char** argv) {
     std::printf("\nthe whole command, %s render --size N, all cores, median of %d\n", VELMARA_TOOL, repeat);
     CommandFigures(1024, repeat);
     CommandFigures(4096, std::max(1, std::min(repeat, 3)));
+#ifdef VELMARA_PEER
+    PeerFigures(std::max(repeat, 5));
+#endif
   }
   return image == check ? 0 : 1;
 }

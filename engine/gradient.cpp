@@ -159,6 +159,11 @@ GradientLookup::GradientLookup(const GradientTable& g) : g_(g), n_(UsableKeyCoun
   // own colours: a slope of 0 from the key's channel at x = 0 gives exactly that colour.
   table_ = ordered && n_ >= 1 && n_ <= kTableKeys;
   if (!table_) return;
+  auto small = [](int32_t c) { return c > -(1 << 30) && c < (1 << 30); };
+  for (int i = 1; i <= n_; i++) {
+    const GradientKey& k = g.keys[i];
+    if (!small(k.red) || !small(k.green) || !small(k.blue)) smallChannels_ = false;
+  }
   for (int d = 0; d <= n_; d++) {
     const GradientKey& a = g.keys[d < 2 ? (d == 0 ? n_ : 1) : d - 1];
     segments_[d] = {d < 2 ? 0.0 : p_[d - 1], {0, 0, 0}, {a.red, a.green, a.blue}};
@@ -199,16 +204,39 @@ void GradientLookup::Row(const float* t, int n, AColor* out) {
     return;
   }
   // Keys in order: the first key at or beyond t is one past the count of keys before it
-  // (a NaN t counts every key, as the search does).
-  double last = p_[n_];
-  for (int i = 0; i < n; i++) {
-    double ti = double(t[i]);
-    int before = 0;
-    for (int k = 1; k <= n_; k++) before += !(p_[k] >= ti);
-    int d = last < ti ? 0 : (before >= n_ ? 1 : before + 1);
-    const Segment& s = segments_[d];
-    double x = d >= 2 ? ti - s.start : 0.0;
-    out[i] = AColor(Channel(x, s.slope[0], s.channel[0]), Channel(x, s.slope[1], s.channel[1]),
-                    Channel(x, s.slope[2], s.channel[2]), 1.0f);
+  // (a NaN t counts every key, as the search does). Segments first, then the channels, a
+  // block at a time: each pass is a plain loop without branches.
+  constexpr int kBlock = 64;
+  int32_t seg[kBlock];
+  double xs[kBlock];
+  const double last = p_[n_];
+  for (int i0 = 0; i0 < n; i0 += kBlock) {
+    int m = n - i0 < kBlock ? n - i0 : kBlock;
+    for (int i = 0; i < m; i++) {
+      double ti = double(t[i0 + i]);
+      int32_t before = 0;
+      for (int k = 1; k <= n_; k++) before += !(p_[k] >= ti);
+      int32_t d = before >= n_ ? 1 : before + 1;
+      seg[i] = last < ti ? 0 : d;
+    }
+    for (int i = 0; i < m; i++) {
+      const Segment& s = segments_[seg[i]];
+      xs[i] = seg[i] >= 2 ? double(t[i0 + i]) - s.start : 0.0;
+    }
+    // x lies in the segment (or is 0), so each value lies between its two keys' channels:
+    // with channels of ordinary size the truncation needs no guard.
+    for (int i = 0; i < m; i++) {
+      const Segment& s = segments_[seg[i]];
+      double x = xs[i];
+      if (smallChannels_) {
+        auto channel = [&](int c) {
+          return float(int32_t(x * s.slope[c] + double(s.channel[c]))) * kToUnit;
+        };
+        out[i0 + i] = AColor(channel(0), channel(1), channel(2), 1.0f);
+      } else {
+        out[i0 + i] = AColor(Channel(x, s.slope[0], s.channel[0]), Channel(x, s.slope[1], s.channel[1]),
+                             Channel(x, s.slope[2], s.channel[2]), 1.0f);
+      }
+    }
   }
 }

@@ -55,6 +55,7 @@ class GradientLookup {
   double slope_[3] = {};
   double p_[kMaxKeys + 1];
   bool table_;  // segments_ holds every segment of a short table in order
+  bool smallChannels_ = true;  // every channel within +-2^30
   Segment segments_[kTableKeys + 1];
 };
 

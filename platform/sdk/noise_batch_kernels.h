@@ -22,13 +22,17 @@ struct NoiseKernels {
   // fractional one weighted by `frac`. first, when not null, receives noise3 at each point.
   void (*fBm1)(const float* x, const float* y, const float* z, int32_t whole, float frac,
                float ratio, float lacunarity, int n, float* out, float* first);
-  // One point in the lanes of a narrow vector: no branches on its data.
-  float (*noise3One)(float x, float y, float z);
+  // One point in the lanes of a narrow vector: no branches on its data. noise3 fills the
+  // spare lanes with the point at 2, 4 and 8 times, turbulence's next octaves, and hands
+  // back how many of octaves[0..3] (noise3 at p * 2^k) it holds.
+  float (*noise3One)(float x, float y, float z, float* octaves, int* count);
   float (*noise4One)(float x, float y, float z, float w);
-  // One point, its octaves side by side in lanes.
-  float (*turbulenceOne)(float x, float y, float z, float freq);
+  // One point, its octaves side by side in lanes. turbulence takes its first `known`
+  // octaves from `octaves`; fBm1 with lacunarity 2 hands back up to 8 of its octaves.
+  float (*turbulenceOne)(float x, float y, float z, float freq, const float* octaves,
+                         int known);
   float (*fBm1One)(float x, float y, float z, int32_t whole, float frac, float ratio,
-                   float lacunarity);
+                   float lacunarity, float* octaves, int* count);
 };
 
 extern const NoiseKernels kNoiseKernelsPortable;
@@ -346,38 +350,57 @@ struct Rows {
 // One point, its octaves side by side: 4 lanes when few octaves are due, else W.
 template <class Narrow, class Wide>
 struct Octaves {
-  static float Noise3(float x, float y, float z) {
+  static float Noise3(float x, float y, float z, float* octaves, int* count) {
     using F = typename Narrow::F;
-    return Narrow::Get(Noise<Narrow>::Noise3(F{} + x, F{} + y, F{} + z), 0);
+    // Within one period even at 8 times, the spare lanes cost nothing.
+    const float far = kPeriod3 / 8.0f;
+    bool near = __builtin_fabsf(x) < far && __builtin_fabsf(y) < far && __builtin_fabsf(z) < far;
+    F f = near ? Powers<Narrow>(1.0f) : F{} + 1.0f;
+    int k = near ? Narrow::W : 1;
+    F n = Noise<Narrow>::Noise3(x * f, y * f, z * f);
+    for (int j = 0; j < k; j++) octaves[j] = Narrow::Get(n, j);
+    *count = k;
+    return octaves[0];
   }
   static float Noise4(float x, float y, float z, float w) {
     using F = typename Narrow::F;
     return Narrow::Get(Noise<Narrow>::Noise4(F{} + x, F{} + y, F{} + z, F{} + w), 0);
   }
 
+  // f, 2f, 4f, ... in the lanes: exact, as the doublings of the one-point loop are.
+  template <class T>
+  static typename T::F Powers(float f) {
+    typename T::F p{};
+    for (int k = 0; k < T::W; k++, f *= 2.0f) T::Put(p, k, f);
+    return p;
+  }
+
   template <class T>
   static float TurbulenceIn(float x, float y, float z, float freq, float& f, float& inv,
                             float sum, int& count) {
     using F = typename T::F;
-    F qx{}, qy{}, qz{};
+    F fs = Powers<T>(f);
+    F n = Noise<T>::Noise3(x * fs, y * fs, z * fs);
     float invs[T::W];
     int k = 0;
     for (; k < T::W && f < freq; k++) {
-      T::Put(qx, k, x * f);
-      T::Put(qy, k, y * f);
-      T::Put(qz, k, z * f);
       invs[k] = inv;
       f *= 2.0f;
       inv *= 0.5f;
     }
-    F n = Noise<T>::Noise3(qx, qy, qz);
     for (int j = 0; j < k; j++) sum = sum + __builtin_fabsf(T::Get(n, j)) * invs[j];
     count = k;
     return sum;
   }
 
-  static float Turbulence(float x, float y, float z, float freq) {
+  static float Turbulence(float x, float y, float z, float freq, const float* octaves,
+                          int known) {
     float sum = 0.0f, f = 1.0f, inv = 1.0f;
+    for (int k = 0; k < known && f < freq; k++) {
+      sum = sum + __builtin_fabsf(octaves[k]) * inv;
+      f *= 2.0f;
+      inv *= 0.5f;
+    }
     while (f < freq) {
       // Octaves still due: at most the count until f reaches freq.
       int due = 0;
@@ -396,23 +419,38 @@ struct Octaves {
   // as the one-point loop does; the last is the fractional one when frac > 0.
   template <class T>
   static void FBmIn(float& x, float& y, float& z, int32_t& i, int32_t whole, int32_t total,
-                    float frac, float ratio, float lacunarity, float& weight, float& value) {
+                    float frac, float ratio, float lacunarity, float& weight, float& value,
+                    float* octaves, int* count) {
     using F = typename T::F;
     F qx{}, qy{}, qz{};
     int k = 0;
-    for (; k < T::W && i + k < total; k++) {
-      T::Put(qx, k, x);
-      T::Put(qy, k, y);
-      T::Put(qz, k, z);
-      if (i + k < whole) {
-        x = x * lacunarity;
-        y = y * lacunarity;
-        z = z * lacunarity;
+    if (lacunarity == 2.0f && i + T::W <= whole) {
+      // Doublings are exact: the points at once, and the next chunk's start after them.
+      F fs = Powers<T>(1.0f);
+      qx = x * fs;
+      qy = y * fs;
+      qz = z * fs;
+      k = T::W;
+      float next = T::Get(fs, T::W - 1) * 2.0f;
+      x = x * next;
+      y = y * next;
+      z = z * next;
+    } else {
+      for (; k < T::W && i + k < total; k++) {
+        T::Put(qx, k, x);
+        T::Put(qy, k, y);
+        T::Put(qz, k, z);
+        if (i + k < whole) {
+          x = x * lacunarity;
+          y = y * lacunarity;
+          z = z * lacunarity;
+        }
       }
     }
     F n = Noise<T>::Noise3(qx, qy, qz);
     for (int j = 0; j < k; j++, i++) {
       if (i < whole) {
+        if (octaves && i == *count && i < 8) octaves[(*count)++] = T::Get(n, j);
         value = value + T::Get(n, j) * weight;
         weight *= ratio;
       } else {
@@ -421,16 +459,20 @@ struct Octaves {
     }
   }
 
+  // With lacunarity 2 the whole octaves' points are p * 2^i exactly, turbulence's own:
+  // the first of them are handed back.
   static float FBm(float x, float y, float z, int32_t whole, float frac, float ratio,
-                   float lacunarity) {
+                   float lacunarity, float* octaves, int* count) {
     float value = 0.0f, weight = 1.0f;
     bool shrinking = __builtin_fabsf(ratio) <= 1.0f;
     int32_t total = whole + (frac > 0.0f ? 1 : 0);
+    *count = 0;
+    float* keep = lacunarity == 2.0f ? octaves : nullptr;
     for (int32_t i = 0; i < total;) {
       if (total - i <= Narrow::W)
-        FBmIn<Narrow>(x, y, z, i, whole, total, frac, ratio, lacunarity, weight, value);
+        FBmIn<Narrow>(x, y, z, i, whole, total, frac, ratio, lacunarity, weight, value, keep, count);
       else
-        FBmIn<Wide>(x, y, z, i, whole, total, frac, ratio, lacunarity, weight, value);
+        FBmIn<Wide>(x, y, z, i, whole, total, frac, ratio, lacunarity, weight, value, keep, count);
       if (shrinking && __builtin_fabsf(weight) < __builtin_fabsf(value) * kNegligible) break;
     }
     return value;

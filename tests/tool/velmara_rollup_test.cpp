@@ -191,7 +191,8 @@ TEST_F(VelmaraScene, EditActionsDriveTheRollup) {
       {{"rclick:0,40:40009", "rclick:300,40:40010"}, {"key 2 = 300 33 0 44"}},
       {{"click:100,40", "rclick:150,5:40008"}, {"key 2 = 300 161 205 255"}},
       {{"radio:1001", "check:1014", "radio:1008", "check:1015"},
-       {"Layer Count = 0", "Reverse Gradient = true", "Transparency Type = 0", "No Transparency = false"}},
+       {"Layer Count = 0 (Single)", "Reverse Gradient = true", "Transparency Type = 0 (Transparency is white)",
+        "No Transparency = false"}},
       {{"cancel", "rclick:150,15:40006"}, {"key 1 = 0 33 0 44", "key 2 = 300 161 205 255"}},
   };
   for (const Case& c : cases) {
