@@ -152,6 +152,18 @@ inline std::wstring Wide(const std::string& s) {
   w.resize(wcslen(w.c_str()));
   return w;
 }
+
+// The full path of a name: ReplaceFileW under Wine refuses relative ones ("directory name
+// invalid").
+inline std::wstring FullPath(const std::wstring& name) {
+  DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return name;
+  std::wstring full(n, L'\0');
+  DWORD got = GetFullPathNameW(name.c_str(), n, full.data(), nullptr);
+  if (got == 0 || got >= n) return name;
+  full.resize(got);
+  return full;
+}
 #else
 // The file a chain of symbolic links ends at, also when that file does not exist yet.
 inline std::string ResolveLinks(const std::string& target) {
@@ -339,7 +351,7 @@ class FileReplacer {
       return Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e) + "; it is unchanged");
     }
 #ifdef _WIN32
-    std::wstring from = d::Wide(temp_), to = d::Wide(final_);
+    std::wstring from = d::FullPath(d::Wide(temp_)), to = d::FullPath(d::Wide(final_));
     // ReplaceFileW keeps the target's attributes and access control list.
     BOOL moved = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES
                      ? ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
