@@ -17,10 +17,11 @@
 #include <complex>
 #include <cstdio>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 #include "engine/pattern.h"
-#include "sdk/noise_batch_hooks.h"
+#include "platform/sdk/noise_batch_hooks.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ void Fft(std::vector<std::complex<double>>& a, int stride, int n, int offset) {
     if (i < j) std::swap(a[offset + size_t(i) * stride], a[offset + size_t(j) * stride]);
   }
   for (int len = 2; len <= n; len <<= 1) {
-    double ang = -2 * M_PI / len;
+    double ang = -2 * std::numbers::pi / len;
     std::complex<double> wl(std::cos(ang), std::sin(ang));
     for (int i = 0; i < n; i += len) {
       std::complex<double> w(1);
@@ -120,7 +121,7 @@ double SpectralPeak(const Image& img, int n) {
   mean /= img.size();
   // A Hann window, so that the picture's edges do not spread a cross over the spectrum.
   std::vector<double> hann(n);
-  for (int i = 0; i < n; i++) hann[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (i + 0.5) / n);
+  for (int i = 0; i < n; i++) hann[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (i + 0.5) / n);
   std::vector<std::complex<double>> a(img.size());
   for (int y = 0; y < n; y++)
     for (int x = 0; x < n; x++) a[size_t(y) * n + x] = (img[size_t(y) * n + x] - mean) * hann[x] * hann[y];

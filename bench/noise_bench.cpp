@@ -17,7 +17,7 @@
 #include "engine/pattern_batch.h"
 #include "host/host_api.h"
 #include "host/host_noise.h"
-#include "sdk/noise_batch_hooks.h"
+#include "platform/sdk/noise_batch_hooks.h"
 
 namespace {
 

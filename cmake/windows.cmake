@@ -11,7 +11,7 @@ set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # can stand in for a Windows one.
 set(VELMARA_NATIVE_INCLUDE ${CMAKE_BINARY_DIR}/native_include)
 file(MAKE_DIRECTORY ${VELMARA_NATIVE_INCLUDE})
-foreach(dir stb CLI tinyexr.h)
+foreach(dir stb CLI tinyexr.h boost nlohmann)
   if(EXISTS /usr/include/${dir})
     file(CREATE_LINK /usr/include/${dir} ${VELMARA_NATIVE_INCLUDE}/${dir} SYMBOLIC)
   endif()
@@ -27,4 +27,4 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 add_compile_definitions(NOMINMAX)
 
 # The test binaries that build and pass for Windows; the others are added as they do.
-set(VELMARA_WINDOWS_TESTS engine_tests platform_tests editor_tests host_tests tool_tests)
+set(VELMARA_WINDOWS_TESTS engine_tests platform_tests editor_tests host_tests tool_tests serve_tests)

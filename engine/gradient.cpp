@@ -102,27 +102,141 @@ uint32_t GetKeyColor(const GradientTable& g, int k) {
          (uint32_t(key.red) & 0xFF);
 }
 
+namespace {
+
+constexpr float kPositionStep = 1.0f / 300.0f;
+constexpr float kToUnit = 1.0f / 255.0f;
+
+AColor Unit(const GradientKey& k) {
+  return AColor(float(k.red) * kToUnit, float(k.green) * kToUnit, float(k.blue) * kToUnit, 1.0f);
+}
+
+// Where t falls among the n keys (P(i) is key i's position in [0, 1]): 0 past the last
+// key, 1 at or before the first (and for a NaN t, which finds no key at or beyond it),
+// otherwise d, the first key at or beyond t, which ends t's segment.
+template <class Position>
+int SegmentOf(int n, Position P, float t) {
+  if (P(n) < t) return 0;
+  int d = 1;
+  while (d <= n && !(P(d) >= t)) d++;
+  return d > n ? 1 : d;
+}
+
+// A channel's slope over a segment, a float, held as a double.
+double Slope(int32_t ac, int32_t bc, double span) {
+  return double(float(double(int64_t(bc) - ac) / span));
+}
+
+float Channel(double x, double slope, int32_t ac) {
+  return float(TruncToInt(x * slope + double(ac))) * kToUnit;
+}
+
+}  // namespace
+
 AColor LookupGradient(const GradientTable& g, float t) {
   int n = UsableKeyCount(g);
   if (n < 1) return AColor(0, 0, 0, 0);
-  const float s = 1.0f / 300.0f;
-  auto P = [&](int i) { return double(g.keys[i].position) * double(s); };
-  const float toUnit = 1.0f / 255.0f;
-  auto unit = [&](const GradientKey& k) {
-    return AColor(float(k.red) * toUnit, float(k.green) * toUnit, float(k.blue) * toUnit, 1.0f);
-  };
-  if (P(n) < t) return unit(g.keys[n]);
-  int d = 1;
-  while (d <= n && !(P(d) >= t)) d++;
-  // Only a NaN t finds no key at or beyond it; it reads as the start of the gradient.
-  if (d == 1 || d > n) return unit(g.keys[1]);
+  auto P = [&](int i) { return double(g.keys[i].position) * double(kPositionStep); };
+  int d = SegmentOf(n, P, t);
+  if (d < 2) return Unit(g.keys[d == 0 ? n : 1]);
   const GradientKey& a = g.keys[d - 1];
   const GradientKey& b = g.keys[d];
   double span = P(d) - P(d - 1);
   double x = double(t) - P(d - 1);
-  auto channel = [&](int32_t ac, int32_t bc) {
-    float slope = float(double(int64_t(bc) - ac) / span);
-    return float(TruncToInt(x * double(slope) + double(ac))) * toUnit;
-  };
-  return AColor(channel(a.red, b.red), channel(a.green, b.green), channel(a.blue, b.blue), 1.0f);
+  return AColor(Channel(x, Slope(a.red, b.red, span), a.red),
+                Channel(x, Slope(a.green, b.green, span), a.green),
+                Channel(x, Slope(a.blue, b.blue, span), a.blue), 1.0f);
+}
+
+GradientLookup::GradientLookup(const GradientTable& g) : g_(g), n_(UsableKeyCount(g)) {
+  bool ordered = true;
+  for (int i = 1; i <= n_; i++) {
+    p_[i] = double(g.keys[i].position) * double(kPositionStep);
+    if (i > 1 && !(p_[i - 1] <= p_[i])) ordered = false;
+  }
+  // A short table in order gets every segment worked out now, so that a row needs no
+  // branch on where its samples fall. Segments 0 and 1 are the last and the first key's
+  // own colours: a slope of 0 from the key's channel at x = 0 gives exactly that colour.
+  table_ = ordered && n_ >= 1 && n_ <= kTableKeys;
+  if (!table_) return;
+  auto small = [](int32_t c) { return c > -(1 << 30) && c < (1 << 30); };
+  for (int i = 1; i <= n_; i++) {
+    const GradientKey& k = g.keys[i];
+    if (!small(k.red) || !small(k.green) || !small(k.blue)) smallChannels_ = false;
+  }
+  for (int d = 0; d <= n_; d++) {
+    const GradientKey& a = g.keys[d < 2 ? (d == 0 ? n_ : 1) : d - 1];
+    segments_[d] = {d < 2 ? 0.0 : p_[d - 1], {0, 0, 0}, {a.red, a.green, a.blue}};
+    if (d >= 2) {
+      const GradientKey& b = g.keys[d];
+      double span = p_[d] - p_[d - 1];
+      segments_[d].slope[0] = Slope(a.red, b.red, span);
+      segments_[d].slope[1] = Slope(a.green, b.green, span);
+      segments_[d].slope[2] = Slope(a.blue, b.blue, span);
+    }
+  }
+}
+
+AColor GradientLookup::At(float t) {
+  if (n_ < 1) return AColor(0, 0, 0, 0);
+  return AtSegment(SegmentOf(n_, [&](int i) { return p_[i]; }, t), t);
+}
+
+AColor GradientLookup::AtSegment(int d, float t) {
+  if (d < 2) return Unit(g_.keys[d == 0 ? n_ : 1]);
+  const GradientKey& a = g_.keys[d - 1];
+  if (d != segment_) {
+    const GradientKey& b = g_.keys[d];
+    double span = p_[d] - p_[d - 1];
+    slope_[0] = Slope(a.red, b.red, span);
+    slope_[1] = Slope(a.green, b.green, span);
+    slope_[2] = Slope(a.blue, b.blue, span);
+    segment_ = d;
+  }
+  double x = double(t) - p_[d - 1];
+  return AColor(Channel(x, slope_[0], a.red), Channel(x, slope_[1], a.green),
+                Channel(x, slope_[2], a.blue), 1.0f);
+}
+
+void GradientLookup::Row(const float* t, int n, AColor* out) {
+  if (!table_) {
+    for (int i = 0; i < n; i++) out[i] = At(t[i]);
+    return;
+  }
+  // Keys in order: the first key at or beyond t is one past the count of keys before it
+  // (a NaN t counts every key, as the search does). Segments first, then the channels, a
+  // block at a time: each pass is a plain loop without branches.
+  constexpr int kBlock = 64;
+  int32_t seg[kBlock];
+  double xs[kBlock];
+  const double last = p_[n_];
+  for (int i0 = 0; i0 < n; i0 += kBlock) {
+    int m = n - i0 < kBlock ? n - i0 : kBlock;
+    for (int i = 0; i < m; i++) {
+      double ti = double(t[i0 + i]);
+      int32_t before = 0;
+      for (int k = 1; k <= n_; k++) before += !(p_[k] >= ti);
+      int32_t d = before >= n_ ? 1 : before + 1;
+      seg[i] = last < ti ? 0 : d;
+    }
+    for (int i = 0; i < m; i++) {
+      const Segment& s = segments_[seg[i]];
+      xs[i] = seg[i] >= 2 ? double(t[i0 + i]) - s.start : 0.0;
+    }
+    // x lies in the segment (or is 0), so each value lies between its two keys' channels:
+    // with channels of ordinary size the truncation needs no guard.
+    for (int i = 0; i < m; i++) {
+      const Segment& s = segments_[seg[i]];
+      double x = xs[i];
+      if (smallChannels_) {
+        auto channel = [&](int c) {
+          return float(int32_t(x * s.slope[c] + double(s.channel[c]))) * kToUnit;
+        };
+        out[i0 + i] = AColor(channel(0), channel(1), channel(2), 1.0f);
+      } else {
+        out[i0 + i] = AColor(Channel(x, s.slope[0], s.channel[0]), Channel(x, s.slope[1], s.channel[1]),
+                             Channel(x, s.slope[2], s.channel[2]), 1.0f);
+      }
+    }
+  }
 }

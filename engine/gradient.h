@@ -29,6 +29,36 @@ void SetKeyColor(GradientTable& g, int k, uint32_t colorWord);
 uint32_t GetKeyColor(const GradientTable& g, int k);
 AColor LookupGradient(const GradientTable& g, float t);
 
+// Many lookups in one table, such as a row of samples: LookupGradient's results, with the
+// key positions converted once and a segment's slopes kept while the samples stay in it.
+class GradientLookup {
+ public:
+  explicit GradientLookup(const GradientTable& g);
+  // LookupGradient(g, t).
+  AColor At(float t);
+  // out[i] = At(t[i]) for i < n.
+  void Row(const float* t, int n, AColor* out);
+
+ private:
+  AColor AtSegment(int d, float t);
+
+  static constexpr int kTableKeys = 16;
+  struct Segment {
+    double start;
+    double slope[3];
+    int32_t channel[3];
+  };
+
+  const GradientTable& g_;
+  int n_;
+  int segment_ = -1;
+  double slope_[3] = {};
+  double p_[kMaxKeys + 1];
+  bool table_;  // segments_ holds every segment of a short table in order
+  bool smallChannels_ = true;  // every channel within +-2^30
+  Segment segments_[kTableKeys + 1];
+};
+
 // Keys a reader may touch: keyCount clamped to the table's capacity.
 inline int UsableKeyCount(const GradientTable& g) {
   return g.keyCount < 0 ? 0 : (g.keyCount > kMaxKeys ? kMaxKeys : g.keyCount);

@@ -1,7 +1,5 @@
 #include "engine/pattern_batch.h"
 
-#include "engine/trunc_to_int.h"
-
 namespace {
 
 constexpr int kBlock = 64;
@@ -88,50 +86,6 @@ bool TypesKnown(const PatternSettings& s) {
   return KnownLayerType(s.layer1Type) && (s.layerCount != 1 || KnownLayerType(s.layer2Type));
 }
 
-// LookupGradient step for step, with the key positions converted once per row and a
-// segment's three slopes (three divisions) kept while the samples stay in that segment.
-class RowLookup {
- public:
-  explicit RowLookup(const GradientTable& g) : g_(g), n_(UsableKeyCount(g)) {
-    for (int i = 1; i <= n_; i++) p_[i] = double(g.keys[i].position) * double(kStep);
-  }
-
-  AColor At(float t) {
-    if (p_[n_] < t) return Unit(g_.keys[n_]);
-    int d = 1;
-    while (d <= n_ && !(p_[d] >= t)) d++;
-    if (d == 1 || d > n_) return Unit(g_.keys[1]);
-    const GradientKey& a = g_.keys[d - 1];
-    if (d != segment_) {
-      const GradientKey& b = g_.keys[d];
-      double span = p_[d] - p_[d - 1];
-      slope_[0] = double(float(double(int64_t(b.red) - a.red) / span));
-      slope_[1] = double(float(double(int64_t(b.green) - a.green) / span));
-      slope_[2] = double(float(double(int64_t(b.blue) - a.blue) / span));
-      segment_ = d;
-    }
-    double x = double(t) - p_[d - 1];
-    auto channel = [&](double slope, int32_t ac) {
-      return float(TruncToInt(x * slope + double(ac))) * kToUnit;
-    };
-    return AColor(channel(slope_[0], a.red), channel(slope_[1], a.green),
-                  channel(slope_[2], a.blue), 1.0f);
-  }
-
- private:
-  static constexpr float kStep = 1.0f / 300.0f;
-  static constexpr float kToUnit = 1.0f / 255.0f;
-  static AColor Unit(const GradientKey& k) {
-    return AColor(float(k.red) * kToUnit, float(k.green) * kToUnit, float(k.blue) * kToUnit, 1.0f);
-  }
-
-  const GradientTable& g_;
-  int n_;
-  int segment_ = -1;
-  double slope_[3] = {};  // each the double of LookupGradient's float slope
-  double p_[kMaxKeys + 1];
-};
-
 // The fallback table: each point through the one-point functions.
 void PointNoise3(const float* x, const float* y, const float* z, int n, float* out) {
   for (int i = 0; i < n; i++) out[i] = noise3(Point3(x[i], y[i], z[i]));
@@ -174,10 +128,10 @@ void EvalPatternRow(const NoiseBatch& noise, const PatternSettings& s, const Gra
     return;
   }
   float t[kBlock];
-  RowLookup lookup(g);
+  GradientLookup lookup(g);
   for (int i = 0; i < n; i += kBlock) {
     int m = n - i < kBlock ? n - i : kBlock;
     PositionBlock(noise, s, u + i, v + i, m, t);
-    for (int k = 0; k < m; k++) out[i + k] = lookup.At(t[k]);
+    lookup.Row(t, m, out + i);
   }
 }

@@ -20,18 +20,53 @@ bool FBmSetUp(float H, float lacunarity, float octaves, int32_t& whole, float& f
   return true;
 }
 
-// One point in a narrow vector's lanes: no step branches on its data.
-float noise3(Point3 p) { return ActiveNoiseKernels().noise3One(p.x, p.y, p.z); }
+namespace {
+
+// The octaves of turbulence at the point that noise3 or fBm1 last evaluated on this thread:
+// the pattern asks for turbulence at the point whose noise3 or fBm1 it has just taken.
+// Only a memo of results, so nothing it holds can change one.
+struct OctaveMemo {
+  uint32_t bits[3];
+  int count;
+  float octaves[8];
+};
+#ifdef _WIN32
+thread_local OctaveMemo memo = {{0, 0, 0}, 0, {}};
+#else
+// The library is loaded with the program, never later: its thread storage can be fixed.
+__attribute__((tls_model("initial-exec"))) thread_local OctaveMemo memo = {{0, 0, 0}, 0, {}};
+#endif
+
+void Bits(Point3 p, uint32_t out[3]) {
+  __builtin_memcpy(out, &p.x, 4);
+  __builtin_memcpy(out + 1, &p.y, 4);
+  __builtin_memcpy(out + 2, &p.z, 4);
+}
+
+}  // namespace
+
+float noise3(Point3 p) {
+  OctaveMemo& m = memo;
+  Bits(p, m.bits);
+  return ActiveNoiseKernels().noise3One(p.x, p.y, p.z, m.octaves, &m.count);
+}
 
 float noise4(Point3 p, float w) { return ActiveNoiseKernels().noise4One(p.x, p.y, p.z, w); }
 
 float turbulence(Point3& p, float freq) {
-  return ActiveNoiseKernels().turbulenceOne(p.x, p.y, p.z, freq);
+  const OctaveMemo& m = memo;
+  uint32_t bits[3];
+  Bits(p, bits);
+  bool known = m.count > 0 && bits[0] == m.bits[0] && bits[1] == m.bits[1] && bits[2] == m.bits[2];
+  return ActiveNoiseKernels().turbulenceOne(p.x, p.y, p.z, freq, m.octaves, known ? m.count : 0);
 }
 
 float fBm1(Point3 p, float H, float lacunarity, float octaves) {
   int32_t whole;
   float frac, ratio;
   if (!FBmSetUp(H, lacunarity, octaves, whole, frac, ratio)) return 0.0f;
-  return ActiveNoiseKernels().fBm1One(p.x, p.y, p.z, whole, frac, ratio, lacunarity);
+  OctaveMemo& m = memo;
+  Bits(p, m.bits);
+  return ActiveNoiseKernels().fBm1One(p.x, p.y, p.z, whole, frac, ratio, lacunarity, m.octaves,
+                                      &m.count);
 }

@@ -10,10 +10,12 @@
 namespace {
 
 struct Lanes8 : VectorLanes<8> {
+  static F Floor(F f) { return F(_mm256_floor_ps(__m256(f))); }
   static bool All(I m) { return _mm256_movemask_ps(__m256(m)) == 0xFF; }
   static bool Any(I m) { return _mm256_movemask_ps(__m256(m)) != 0; }
 };
 struct Lanes4 : VectorLanes<4> {
+  static F Floor(F f) { return F(_mm_floor_ps(__m128(f))); }
   static bool All(I m) { return _mm_movemask_ps(__m128(m)) == 0xF; }
   static bool Any(I m) { return _mm_movemask_ps(__m128(m)) != 0; }
 };

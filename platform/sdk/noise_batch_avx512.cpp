@@ -11,14 +11,17 @@
 namespace {
 
 struct Lanes16 : VectorLanes<16> {
+  static F Floor(F f) { return F(_mm512_floor_ps(__m512(f))); }
   static bool All(I m) { return _mm512_test_epi32_mask(__m512i(m), __m512i(m)) == 0xFFFF; }
   static bool Any(I m) { return _mm512_test_epi32_mask(__m512i(m), __m512i(m)) != 0; }
 };
 struct Lanes8 : VectorLanes<8> {
+  static F Floor(F f) { return F(_mm256_floor_ps(__m256(f))); }
   static bool All(I m) { return _mm256_movemask_ps(__m256(m)) == 0xFF; }
   static bool Any(I m) { return _mm256_movemask_ps(__m256(m)) != 0; }
 };
 struct Lanes4 : VectorLanes<4> {
+  static F Floor(F f) { return F(_mm_floor_ps(__m128(f))); }
   static bool All(I m) { return _mm_movemask_ps(__m128(m)) == 0xF; }
   static bool Any(I m) { return _mm_movemask_ps(__m128(m)) != 0; }
 };

@@ -22,13 +22,17 @@ struct NoiseKernels {
   // fractional one weighted by `frac`. first, when not null, receives noise3 at each point.
   void (*fBm1)(const float* x, const float* y, const float* z, int32_t whole, float frac,
                float ratio, float lacunarity, int n, float* out, float* first);
-  // One point in the lanes of a narrow vector: no branches on its data.
-  float (*noise3One)(float x, float y, float z);
+  // One point in the lanes of a narrow vector: no branches on its data. noise3 fills the
+  // spare lanes with the point at 2, 4 and 8 times, turbulence's next octaves, and hands
+  // back how many of octaves[0..3] (noise3 at p * 2^k) it holds.
+  float (*noise3One)(float x, float y, float z, float* octaves, int* count);
   float (*noise4One)(float x, float y, float z, float w);
-  // One point, its octaves side by side in lanes.
-  float (*turbulenceOne)(float x, float y, float z, float freq);
+  // One point, its octaves side by side in lanes. turbulence takes its first `known`
+  // octaves from `octaves`; fBm1 with lacunarity 2 hands back up to 8 of its octaves.
+  float (*turbulenceOne)(float x, float y, float z, float freq, const float* octaves,
+                         int known);
   float (*fBm1One)(float x, float y, float z, int32_t whole, float frac, float ratio,
-                   float lacunarity);
+                   float lacunarity, float* octaves, int* count);
 };
 
 extern const NoiseKernels kNoiseKernelsPortable;
@@ -96,6 +100,13 @@ struct VectorLanes {
   }
   static void Store(float* p, F v) { __builtin_memcpy(p, &v, sizeof v); }
   static I ToI(F f) { return __builtin_convertvector(f, I); }
+  // Exact floor for |f| < 2^31, -0 kept: truncation, one less where it rounded up. The
+  // instruction sets with a rounding instruction use it instead, with the same results.
+  static F Floor(F f) {
+    F t = ToF(ToI(f));
+    F r = t - (F)((I)(f < t) & (I)(F{} + 1.0f));
+    return (F)((U)r | ((U)f & (U)(r == 0.0f) & 0x80000000u));
+  }
   static F ToF(I i) { return __builtin_convertvector(i, F); }
   static I AsI(U u) { return (I)u; }
   static U AsU(I i) { return (U)i; }
@@ -136,7 +147,11 @@ struct Noise {
   }
 
   static F Fade(F t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
-  static F Lerp(F t, F a, F b) { return a + t * (b - a); }
+  // Weights of the two ends, side by side rather than one after the other.
+  struct Weights {
+    F near, far;
+  };
+  static F Lerp(const Weights& t, F a, F b) { return a * t.near + b * t.far; }
 
   // A cell's hash: each axis's index modulo 256 times its own odd constant, combined by
   // exclusive or (so a pair of axes is combined once for both corners along the third),
@@ -148,20 +163,19 @@ struct Noise {
     return h ^ (h >> 15);
   }
 
-  // One axis of the lattice: the cell's two corners (as hash-key parts) and the offsets
-  // from them. |q| stays far below 2^31, so truncation is safe; where it rounded up (a
-  // negative non-integer), one less is the floor.
+  // One axis of the lattice: the cell's two corners (as hash-key parts), the offsets from
+  // them and the interpolation weights. |q| stays far below 2^31.
   struct Axis {
     U k0, k1;
-    F f0, f1, fade;
+    F f0, f1;
+    Weights w;
   };
   static Axis Split(F q, int axis) {
-    typename T::I ti = T::ToI(q);
-    ti = ti + T::Lt(q, T::ToF(ti));
-    U i = T::AsU(ti);
-    F f0 = q - T::ToF(ti);
+    F fl = T::Floor(q);
+    U i = T::AsU(T::ToI(fl));
+    F f0 = q - fl, fade = Fade(f0);
     uint32_t m = kAxisMultiplier[axis];
-    return {(i & 255u) * m, ((i + 1u) & 255u) * m, f0, f0 - 1.0f, Fade(f0)};
+    return {(i & 255u) * m, ((i + 1u) & 255u) * m, f0, f0 - 1.0f, {1.0f - fade, fade}};
   }
 
   // Gradient components: the hash read as a signed number, and shifted up by 11 and 22
@@ -191,12 +205,12 @@ struct Noise {
     Axis Z = Split((x * kR3[6] + y * kR3[7]) + z * kR3[8], 2);
     auto corner = [&](U ky, U kz, F fy, F fz) {
       U yz = ky ^ kz;
-      return Lerp(X.fade, Grad3(Hash(X.k0 ^ yz), X.f0, fy, fz),
+      return Lerp(X.w, Grad3(Hash(X.k0 ^ yz), X.f0, fy, fz),
                   Grad3(Hash(X.k1 ^ yz), X.f1, fy, fz));
     };
-    F z0 = Lerp(Y.fade, corner(Y.k0, Z.k0, Y.f0, Z.f0), corner(Y.k1, Z.k0, Y.f1, Z.f0));
-    F z1 = Lerp(Y.fade, corner(Y.k0, Z.k1, Y.f0, Z.f1), corner(Y.k1, Z.k1, Y.f1, Z.f1));
-    return Clamp(Lerp(Z.fade, z0, z1) * kScale3);
+    F z0 = Lerp(Y.w, corner(Y.k0, Z.k0, Y.f0, Z.f0), corner(Y.k1, Z.k0, Y.f1, Z.f0));
+    F z1 = Lerp(Y.w, corner(Y.k0, Z.k1, Y.f0, Z.f1), corner(Y.k1, Z.k1, Y.f1, Z.f1));
+    return Clamp(Lerp(Z.w, z0, z1) * kScale3);
   }
 
   static F Noise4(F x, F y, F z, F w) {
@@ -210,16 +224,16 @@ struct Noise {
     Axis V = Split(((x * kR4[12] + y * kR4[13]) + z * kR4[14]) + w * kR4[15], 3);
     auto corner = [&](U ky, U kzw, F fy, F fz, F fw) {
       U yzw = ky ^ kzw;
-      return Lerp(X.fade, Grad4(Hash(X.k0 ^ yzw), X.f0, fy, fz, fw),
+      return Lerp(X.w, Grad4(Hash(X.k0 ^ yzw), X.f0, fy, fz, fw),
                   Grad4(Hash(X.k1 ^ yzw), X.f1, fy, fz, fw));
     };
     auto cube = [&](U kw, F fw) {
       U z0 = Z.k0 ^ kw, z1 = Z.k1 ^ kw;
-      F a = Lerp(Y.fade, corner(Y.k0, z0, Y.f0, Z.f0, fw), corner(Y.k1, z0, Y.f1, Z.f0, fw));
-      F b = Lerp(Y.fade, corner(Y.k0, z1, Y.f0, Z.f1, fw), corner(Y.k1, z1, Y.f1, Z.f1, fw));
-      return Lerp(Z.fade, a, b);
+      F a = Lerp(Y.w, corner(Y.k0, z0, Y.f0, Z.f0, fw), corner(Y.k1, z0, Y.f1, Z.f0, fw));
+      F b = Lerp(Y.w, corner(Y.k0, z1, Y.f0, Z.f1, fw), corner(Y.k1, z1, Y.f1, Z.f1, fw));
+      return Lerp(Z.w, a, b);
     };
-    return Clamp(Lerp(V.fade, cube(V.k0, V.f0), cube(V.k1, V.f1)) * kScale4);
+    return Clamp(Lerp(V.w, cube(V.k0, V.f0), cube(V.k1, V.f1)) * kScale4);
   }
 
   // Lanes are points. f runs 1, 2, 4, ... and each term is |noise| * 2^-k, which equals
@@ -336,38 +350,57 @@ struct Rows {
 // One point, its octaves side by side: 4 lanes when few octaves are due, else W.
 template <class Narrow, class Wide>
 struct Octaves {
-  static float Noise3(float x, float y, float z) {
+  static float Noise3(float x, float y, float z, float* octaves, int* count) {
     using F = typename Narrow::F;
-    return Narrow::Get(Noise<Narrow>::Noise3(F{} + x, F{} + y, F{} + z), 0);
+    // Within one period even at 8 times, the spare lanes cost nothing.
+    const float far = kPeriod3 / 8.0f;
+    bool near = __builtin_fabsf(x) < far && __builtin_fabsf(y) < far && __builtin_fabsf(z) < far;
+    F f = near ? Powers<Narrow>(1.0f) : F{} + 1.0f;
+    int k = near ? Narrow::W : 1;
+    F n = Noise<Narrow>::Noise3(x * f, y * f, z * f);
+    for (int j = 0; j < k; j++) octaves[j] = Narrow::Get(n, j);
+    *count = k;
+    return octaves[0];
   }
   static float Noise4(float x, float y, float z, float w) {
     using F = typename Narrow::F;
     return Narrow::Get(Noise<Narrow>::Noise4(F{} + x, F{} + y, F{} + z, F{} + w), 0);
   }
 
+  // f, 2f, 4f, ... in the lanes: exact, as the doublings of the one-point loop are.
+  template <class T>
+  static typename T::F Powers(float f) {
+    typename T::F p{};
+    for (int k = 0; k < T::W; k++, f *= 2.0f) T::Put(p, k, f);
+    return p;
+  }
+
   template <class T>
   static float TurbulenceIn(float x, float y, float z, float freq, float& f, float& inv,
                             float sum, int& count) {
     using F = typename T::F;
-    F qx{}, qy{}, qz{};
+    F fs = Powers<T>(f);
+    F n = Noise<T>::Noise3(x * fs, y * fs, z * fs);
     float invs[T::W];
     int k = 0;
     for (; k < T::W && f < freq; k++) {
-      T::Put(qx, k, x * f);
-      T::Put(qy, k, y * f);
-      T::Put(qz, k, z * f);
       invs[k] = inv;
       f *= 2.0f;
       inv *= 0.5f;
     }
-    F n = Noise<T>::Noise3(qx, qy, qz);
     for (int j = 0; j < k; j++) sum = sum + __builtin_fabsf(T::Get(n, j)) * invs[j];
     count = k;
     return sum;
   }
 
-  static float Turbulence(float x, float y, float z, float freq) {
+  static float Turbulence(float x, float y, float z, float freq, const float* octaves,
+                          int known) {
     float sum = 0.0f, f = 1.0f, inv = 1.0f;
+    for (int k = 0; k < known && f < freq; k++) {
+      sum = sum + __builtin_fabsf(octaves[k]) * inv;
+      f *= 2.0f;
+      inv *= 0.5f;
+    }
     while (f < freq) {
       // Octaves still due: at most the count until f reaches freq.
       int due = 0;
@@ -386,23 +419,38 @@ struct Octaves {
   // as the one-point loop does; the last is the fractional one when frac > 0.
   template <class T>
   static void FBmIn(float& x, float& y, float& z, int32_t& i, int32_t whole, int32_t total,
-                    float frac, float ratio, float lacunarity, float& weight, float& value) {
+                    float frac, float ratio, float lacunarity, float& weight, float& value,
+                    float* octaves, int* count) {
     using F = typename T::F;
     F qx{}, qy{}, qz{};
     int k = 0;
-    for (; k < T::W && i + k < total; k++) {
-      T::Put(qx, k, x);
-      T::Put(qy, k, y);
-      T::Put(qz, k, z);
-      if (i + k < whole) {
-        x = x * lacunarity;
-        y = y * lacunarity;
-        z = z * lacunarity;
+    if (lacunarity == 2.0f && i + T::W <= whole) {
+      // Doublings are exact: the points at once, and the next chunk's start after them.
+      F fs = Powers<T>(1.0f);
+      qx = x * fs;
+      qy = y * fs;
+      qz = z * fs;
+      k = T::W;
+      float next = T::Get(fs, T::W - 1) * 2.0f;
+      x = x * next;
+      y = y * next;
+      z = z * next;
+    } else {
+      for (; k < T::W && i + k < total; k++) {
+        T::Put(qx, k, x);
+        T::Put(qy, k, y);
+        T::Put(qz, k, z);
+        if (i + k < whole) {
+          x = x * lacunarity;
+          y = y * lacunarity;
+          z = z * lacunarity;
+        }
       }
     }
     F n = Noise<T>::Noise3(qx, qy, qz);
     for (int j = 0; j < k; j++, i++) {
       if (i < whole) {
+        if (octaves && i == *count && i < 8) octaves[(*count)++] = T::Get(n, j);
         value = value + T::Get(n, j) * weight;
         weight *= ratio;
       } else {
@@ -411,16 +459,20 @@ struct Octaves {
     }
   }
 
+  // With lacunarity 2 the whole octaves' points are p * 2^i exactly, turbulence's own:
+  // the first of them are handed back.
   static float FBm(float x, float y, float z, int32_t whole, float frac, float ratio,
-                   float lacunarity) {
+                   float lacunarity, float* octaves, int* count) {
     float value = 0.0f, weight = 1.0f;
     bool shrinking = __builtin_fabsf(ratio) <= 1.0f;
     int32_t total = whole + (frac > 0.0f ? 1 : 0);
+    *count = 0;
+    float* keep = lacunarity == 2.0f ? octaves : nullptr;
     for (int32_t i = 0; i < total;) {
       if (total - i <= Narrow::W)
-        FBmIn<Narrow>(x, y, z, i, whole, total, frac, ratio, lacunarity, weight, value);
+        FBmIn<Narrow>(x, y, z, i, whole, total, frac, ratio, lacunarity, weight, value, keep, count);
       else
-        FBmIn<Wide>(x, y, z, i, whole, total, frac, ratio, lacunarity, weight, value);
+        FBmIn<Wide>(x, y, z, i, whole, total, frac, ratio, lacunarity, weight, value, keep, count);
       if (shrinking && __builtin_fabsf(weight) < __builtin_fabsf(value) * kNegligible) break;
     }
     return value;

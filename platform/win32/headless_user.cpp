@@ -1,5 +1,6 @@
-// The headless user on the stand-in: pumping and mouse input.
+// The headless user on the stand-in: pumping and the delivery of mouse input.
 #include "platform/headless_user.h"
+#include "platform/platform_internal.h"
 
 #include "platform/win32/win32_internal.h"
 
@@ -36,25 +37,10 @@ void Mouse(HWND h, UINT msg, int x, int y, WPARAM keys) {
 
 }  // namespace
 
-void MouseDown(HWND h, int x, int y, bool right, WPARAM keys) {
-  Mouse(h, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, x, y, keys | (right ? MK_RBUTTON : MK_LBUTTON));
-}
-
-void MouseUp(HWND h, int x, int y, bool right, WPARAM keys) {
-  Mouse(h, right ? WM_RBUTTONUP : WM_LBUTTONUP, x, y, keys);
-}
-
-void MouseMove(HWND h, int x, int y, WPARAM keys) { Mouse(h, WM_MOUSEMOVE, x, y, keys); }
-
-void Click(HWND h, int x, int y, bool right, WPARAM keys) {
-  MouseDown(h, x, y, right, keys);
-  MouseUp(h, x, y, right, keys);
-}
-
-void ClickControl(HWND h) {
-  RECT r;
-  if (!GetClientRect(h, &r)) return;
-  Click(h, (r.right - r.left) / 2, (r.bottom - r.top) / 2);
-}
-
 }  // namespace headless_user
+
+namespace platform_internal {
+
+void DeliverMouse(HWND h, UINT msg, int x, int y, WPARAM keys) { headless_user::Mouse(h, msg, x, y, keys); }
+
+}  // namespace platform_internal

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "platform/win32/win32_internal.h"
-#include "platform/window_pixels.h"
+#include "platform/platform_internal.h"
 
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION

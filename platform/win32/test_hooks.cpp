@@ -2,7 +2,7 @@
 #include "platform/test_hooks.h"
 
 #include "platform/win32/win32_internal.h"
-#include "platform/window_pixels.h"
+#include "platform/platform_internal.h"
 
 namespace win32 {
 int LiveGdiObjectCount();

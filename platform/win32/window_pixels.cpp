@@ -1,5 +1,5 @@
 // A window's pixels from its top-level surface, where the stand-in paints.
-#include "platform/window_pixels.h"
+#include "platform/platform_internal.h"
 
 #include "platform/win32/win32_internal.h"
 

@@ -11,7 +11,7 @@
 
 #include "platform/headless_user.h"
 #include "platform/test_hooks.h"
-#include "platform/window_pixels.h"
+#include "platform/platform_internal.h"
 
 namespace headless_user {
 namespace {
@@ -336,24 +336,13 @@ void PumpMessages() {
   }
 }
 
-void MouseDown(HWND h, int x, int y, bool right, WPARAM keys) {
-  Mouse(h, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, x, y, keys | (right ? MK_RBUTTON : MK_LBUTTON));
-}
-void MouseUp(HWND h, int x, int y, bool right, WPARAM keys) {
-  Mouse(h, right ? WM_RBUTTONUP : WM_LBUTTONUP, x, y, keys);
-}
-void MouseMove(HWND h, int x, int y, WPARAM keys) { Mouse(h, WM_MOUSEMOVE, x, y, keys); }
-void Click(HWND h, int x, int y, bool right, WPARAM keys) {
-  MouseDown(h, x, y, right, keys);
-  MouseUp(h, x, y, right, keys);
-}
-void ClickControl(HWND h) {
-  RECT r;
-  if (!GetClientRect(h, &r)) return;
-  Click(h, r.right / 2, r.bottom / 2);
-}
-
 }  // namespace headless_user
+
+namespace platform_internal {
+
+void DeliverMouse(HWND h, UINT msg, int x, int y, WPARAM keys) { headless_user::Mouse(h, msg, x, y, keys); }
+
+}  // namespace platform_internal
 
 namespace test_hooks {
 

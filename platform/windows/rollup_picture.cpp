@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "platform/headless_user.h"
-#include "platform/window_pixels.h"
+#include "platform/platform_internal.h"
 
 const char* RollupPictureFontPath() { return "the system's dialog font"; }
 

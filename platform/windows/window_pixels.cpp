@@ -1,5 +1,5 @@
 // A window's pixels read back through GDI, as the system painted them.
-#include "platform/window_pixels.h"
+#include "platform/platform_internal.h"
 
 namespace platform_internal {
 

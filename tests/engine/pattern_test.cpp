@@ -180,8 +180,10 @@ TEST(Pattern, TransparencySettingsNeverChangeThePattern) {
   for (int i = 0; i < 50; i++) EXPECT_EQ(EvalPattern(s, g, i * 0.02f, 0.5f), EvalPattern(t, g, i * 0.02f, 0.5f));
 }
 
-// The default map must use the whole gradient: every tenth of t is reached and neither end
-// swallows more than a quarter of a 512 by 512 render.
+// The default map must use the whole gradient: every tenth of t is well used (at least one
+// sample in 200) and neither end swallows more than a quarter of a 512 by 512 render. The
+// tenths hold 1715, 17800, 40602, 62995, 35739, 24238, 23230, 19526, 15733 and 20566
+// samples.
 TEST(Pattern, DefaultMapSpreadsOverTheGradient) {
   PatternSettings s;
   const int size = 512;
@@ -193,7 +195,7 @@ TEST(Pattern, DefaultMapSpreadsOverTheGradient) {
       bins[t >= 1.0f ? 9 : int(t * 10.0f)]++;
     }
   }
-  for (int b = 0; b < 10; b++) EXPECT_GT(bins[b], 0) << "bin " << b;
+  for (int b = 0; b < 10; b++) EXPECT_GE(bins[b], size * size / 200) << "bin " << b;
   EXPECT_LE(bins[0], size * size / 4);
   EXPECT_LE(bins[9], size * size / 4);
 }

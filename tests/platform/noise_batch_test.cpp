@@ -40,7 +40,7 @@ uint32_t Hash(uint32_t h) {
 }
 
 float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
-float Lerp(float t, float a, float b) { return a + t * (b - a); }
+float Lerp(float t, float a, float b) { return a * (1.0f - t) + b * t; }
 float Clamp(float n) { return n > 1.0f ? 1.0f : (n < -1.0f ? -1.0f : n); }
 // A gradient component: the hash shifted up, read as a signed number.
 float Field(uint32_t h, int shift) { return float(int32_t(h << shift)); }

@@ -119,6 +119,25 @@ TEST(MapShader, RowsGiveTheBytesOfThePerPointPath) {
       }
 }
 
+TEST(MapShader, FloatChannelsRoundToTheBytes) {
+  for (MapChannel ch : kChannels) {
+    MapPtr map(NewMap());
+    kSettings[2].apply(map.get());
+    Interval v = FOREVER;
+    map->Update(0, v);
+    std::vector<uint8_t> bytes = Render(map.get(), ch, kW, kH, false);
+    std::vector<float> floats(bytes.size());
+    MapShaderSetup s;
+    s.map = map.get(), s.channel = ch, s.width = kW, s.height = kH, s.bumpScale = 3.0f, s.floats = true;
+    RenderJob job;
+    job.width = kW, job.height = kH, job.channels = Bytes(ch) * int(sizeof(float)), job.threads = 2;
+    RenderImage(job, [&](int) { return MakeMapShader(s); }, reinterpret_cast<uint8_t*>(floats.data()));
+    std::vector<uint8_t> rounded;
+    for (float f : floats) rounded.push_back(ChannelTo8(f));
+    EXPECT_EQ(rounded, bytes) << ChannelName(ch) << ": first difference at " << FirstDifference(rounded, bytes, kW, Bytes(ch));
+  }
+}
+
 TEST(MapShader, RowsOnManyThreadsMatchOnePoint) {
   MapPtr map(NewMap());
   Gen(map.get())->SetAng(0.3f, 0);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

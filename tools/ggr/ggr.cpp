@@ -8,6 +8,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "host/module_ids.h"  // kMaxKeys
+
 namespace ggr {
 
 namespace {
@@ -15,7 +17,6 @@ namespace {
 constexpr double kEpsilon = 1e-10;  // GIMP's threshold for empty segments and midpoints
 constexpr double kTile = 1e-6;      // slack for boundaries written with six decimals
 constexpr int kWidth = 300;
-constexpr int kMaxKeys = 499;
 constexpr double kTolerance = 2.0;  // in 1/255
 
 std::string Line(int n, const std::string& why) { return "line " + std::to_string(n) + ": " + why; }

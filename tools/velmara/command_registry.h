@@ -32,8 +32,11 @@ struct CommandLine {
   // handler runs when command is the innermost subcommand given.
   void Handle(CLI::App* command, CommandHandler handler) { handlers.push_back({command, std::move(handler)}); }
   // A group that an earlier registration added (for example "scene", to add "scene key"):
-  // register with a higher order than the group's.
-  CLI::App* Group(const std::string& name) const { return app.get_subcommand(name); }
+  // register with a higher order than the group's. Null when there is none.
+  CLI::App* Group(const std::string& name) const {
+    auto found = app.get_subcommands([&](const CLI::App* sub) { return sub->get_name() == name; });
+    return found.empty() ? nullptr : found.front();
+  }
 };
 
 using CommandSetup = void (*)(CommandLine&);

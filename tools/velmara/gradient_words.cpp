@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 
+#include "engine/gradient_key_codec.h"
 #include "host/module_ids.h"
 #include "platform/replace_file.h"
 #include "tools/velmara/private_folder.h"
@@ -32,11 +33,6 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 bool WholeNumber(const std::string& text, int* out) {
   auto r = std::from_chars(text.data(), text.data() + text.size(), *out);
   return !text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
-void PutLe32(std::string& out, int32_t v) {
-  uint32_t u = uint32_t(v);
-  for (int i = 0; i < 4; i++) out += char((u >> (8 * i)) & 0xFF);
 }
 
 std::string ReadWhole(const std::string& path) {
@@ -155,13 +151,12 @@ void LoadPrivateCopy(VelmaraModule& m, Texmap* map, const std::string& bytes, co
 }  // namespace
 
 void LoadKeys(VelmaraModule& m, Texmap* map, const std::vector<ggr::Key>& keys) {
-  std::string bytes;
-  PutLe32(bytes, int32_t(keys.size()));
-  for (const ggr::Key& k : keys) {
-    PutLe32(bytes, k.position);
-    PutLe32(bytes, k.red);
-    PutLe32(bytes, k.green);
-    PutLe32(bytes, k.blue);
+  std::string bytes(kStoredIntBytes + kStoredKeyBytes * keys.size(), '\0');
+  uint8_t* at = reinterpret_cast<uint8_t*>(bytes.data());
+  EncodeStoredInt(int32_t(keys.size()), at);
+  for (size_t i = 0; i < keys.size(); i++) {
+    const ggr::Key& k = keys[i];
+    EncodeStoredKey({k.position, k.red, k.green, k.blue}, at + kStoredIntBytes + kStoredKeyBytes * i);
   }
   LoadPrivateCopy(m, map, bytes, "the keys");
   if (CurrentKeys(map) != keys) Fail("the map did not take the keys");

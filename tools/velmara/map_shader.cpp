@@ -14,13 +14,20 @@ void PutColor(const AColor& c, uint8_t* out) {
 }
 
 // On the unit plane the perturbation is (du, dv, 0); the surface normal leans against it.
-void PutBump(const Point3& d, float bumpScale, uint8_t* out) {
+// The unit normal, as channels in [0, 1].
+void BumpNormal(const Point3& d, float bumpScale, float out[3]) {
   float nx = -bumpScale * d.x, ny = -bumpScale * d.y, nz = 1.0f;
   float len = std::sqrt(nx * nx + ny * ny + nz * nz);
   if (!(len > 0.0f) || !std::isfinite(len)) nx = 0, ny = 0, nz = 1, len = 1;
-  out[0] = ChannelTo8(0.5f * (nx / len) + 0.5f);
-  out[1] = ChannelTo8(0.5f * (ny / len) + 0.5f);
-  out[2] = ChannelTo8(0.5f * (nz / len) + 0.5f);
+  out[0] = 0.5f * (nx / len) + 0.5f;
+  out[1] = 0.5f * (ny / len) + 0.5f;
+  out[2] = 0.5f * (nz / len) + 0.5f;
+}
+
+void PutBump(const Point3& d, float bumpScale, uint8_t* out) {
+  float n[3];
+  BumpNormal(d, bumpScale, n);
+  out[0] = ChannelTo8(n[0]), out[1] = ChannelTo8(n[1]), out[2] = ChannelTo8(n[2]);
 }
 
 // The shading point of a pixel, shared by both shaders so they see the same (u, v).
@@ -48,6 +55,7 @@ class SampleShader : public RowShader {
   void ShadeRow(int y, int x0, int count, uint8_t* out) override {
     float v = points_.V(y);
     PointShadeContext& sc = points_.sc;
+    if (s_.floats) return ShadeFloats(v, count, x0, reinterpret_cast<float*>(out));
     for (int i = 0; i < count; i++) {
       points_.At(x0 + i, v);
       switch (s_.channel) {
@@ -59,6 +67,22 @@ class SampleShader : public RowShader {
   }
 
  private:
+  void ShadeFloats(float v, int count, int x0, float* out) {
+    PointShadeContext& sc = points_.sc;
+    for (int i = 0; i < count; i++) {
+      points_.At(x0 + i, v);
+      switch (s_.channel) {
+        case MapChannel::color: {
+          AColor c = s_.map->EvalColor(sc);
+          *out++ = c.r, *out++ = c.g, *out++ = c.b, *out++ = c.a;
+          break;
+        }
+        case MapChannel::mono: *out++ = s_.map->EvalMono(sc); break;
+        case MapChannel::bump: BumpNormal(s_.map->EvalNormalPerturb(sc), s_.bumpScale, out), out += 3; break;
+      }
+    }
+  }
+
   MapShaderSetup s_;
   PixelPoints points_;
 };
@@ -214,6 +238,6 @@ std::unique_ptr<RowShader> MakeMapShader(const MapShaderSetup& s) {
   VelmaraRowEval* rows = s.rows ? static_cast<VelmaraRowEval*>(s.map->GetInterface(I_VELMARA_ROW_EVAL)) : nullptr;
   UVGen* gen = rows ? s.map->GetTheUVGen() : nullptr;
   // Bump takes the map's own EvalNormalPerturb, a point at a time: the tool combines nothing.
-  if (!gen || s.channel == MapChannel::bump) return std::make_unique<SampleShader>(s);
+  if (!gen || s.channel == MapChannel::bump || s.floats) return std::make_unique<SampleShader>(s);
   return std::make_unique<RowEvalShader>(s, rows, gen, IdentityMapping(gen, s.time));
 }

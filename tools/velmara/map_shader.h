@@ -18,6 +18,9 @@ struct MapShaderSetup {
   // Whole rows through the map's row interface where it offers one; false shades every
   // pixel through EvalColor, EvalMono or EvalNormalPerturb. Both give the same bytes.
   bool rows = true;
+  // 32-bit float channels (colour RGBA, mono Y, bump the normal as RGB in [0, 1]) instead
+  // of 8-bit ones, a point at a time.
+  bool floats = false;
 };
 
 // One thread's shader; every thread shades the same map, as a renderer does.

@@ -59,8 +59,8 @@ VelmaraModule& LoadVelmaraModule(const GlobalOptions& g) {
   if (!m->handle) Fail(m->path + ": cannot be loaded as a module: " + LastErrorText());
   // A module whose resources do not answer would run with empty texts and no rollup.
   char probe[8];
-  if (LoadStringA(reinterpret_cast<HINSTANCE>(m->handle), 1, probe, sizeof probe) <= 0 ||
-      !FindResourceA(m->handle, MAKEINTRESOURCE(1043), RT_DIALOG)) {
+  if (LoadStringA(reinterpret_cast<HINSTANCE>(m->handle), IDS_CLASS_NAME, probe, sizeof probe) <= 0 ||
+      !FindResourceA(m->handle, MAKEINTRESOURCE(IDD_VELMARA), RT_DIALOG)) {
     FreeLibrary(m->handle);
     Fail(m->path + ": its resources are missing or unreadable (string 1, dialog 1043)");
   }

@@ -17,67 +17,72 @@
 #include "platform/headless_user.h"
 #include "platform/replace_file.h"
 #include "platform/rollup_picture.h"
-#include "platform/sdk/material_editor.h"
 #include "tools/velmara/private_folder.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
 
+
+OpenRollup::OpenRollup(Texmap* map) {
+  dlg_ = map->CreateParamDlg(editor_.Window(), &editor_);
+  for (const auto& page : editor_.Pages())
+    if (page.templateId == IDD_VELMARA) rollup_ = page.window;
+  // A constructor that throws runs no destructor: what it made goes first.
+  if (!dlg_ || !rollup_) Abandon("the map shows no parameter rollup");
+  gradient_ = GetDlgItem(rollup_, IDC_GRADIENT);
+  if (!gradient_) Abandon("the map's rollup has no gradient editor");
+  headless_user::PumpMessages();
+}
+
+OpenRollup::~OpenRollup() {
+  if (dlg_) dlg_->DeleteThis();
+  headless_user::PumpMessages();
+}
+
+void OpenRollup::Abandon(const std::string& why) {
+  if (dlg_) dlg_->DeleteThis();
+  dlg_ = nullptr;
+  headless_user::PumpMessages();
+  Fail(why);
+}
+
+void OpenRollup::SetThing(Texmap* map) {
+  dlg_->SetThing(map);
+  headless_user::PumpMessages();
+}
+
+bool OpenRollup::BarMenuCommand(UINT command) {
+  return MenuCommand(kLastColumn / 2, (kBarTop + kBarBottom) / 2, command);
+}
+
+bool OpenRollup::MenuCommand(int x, int y, UINT command) {
+  int before = headless_user::LastPopup().shown;
+  headless_user::ChoosePopupItem(command);
+  headless_user::Click(gradient_, x, y, true);
+  const headless_user::PopupRecord& p = headless_user::LastPopup();
+  bool chosen = p.shown > before && p.chosen == command;
+  if (p.shown == before) headless_user::ChoosePopupItem(0);  // leave nothing queued
+  return chosen;
+}
+
+std::vector<SavedKey> GradientFileKeys(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (bytes.size() < kStoredIntBytes) Fail(path + ": not a gradient file (shorter than its key count)");
+  int32_t count = DecodeStoredInt(bytes.data());
+  if (count < 1 || count > kMaxKeys)
+    Fail(path + ": not a gradient file (key count " + std::to_string(count) + ", must be 1 to 499)");
+  size_t need = kStoredIntBytes + kStoredKeyBytes * size_t(count);
+  if (bytes.size() < need)
+    Fail(path + ": truncated gradient file (" + std::to_string(bytes.size()) + " bytes, " + std::to_string(count) +
+         " keys need " + std::to_string(need) + ")");
+  std::vector<SavedKey> keys;
+  for (int i = 1; i <= count; i++) {
+    GradientKey k = DecodeStoredKey(bytes.data() + kStoredIntBytes + kStoredKeyBytes * size_t(i - 1));
+    keys.push_back({i, k.position, k.red, k.green, k.blue});
+  }
+  return keys;
+}
+
+
 namespace {
-
-
-// The material editor showing the map's rollups, as long as it lives.
-class OpenRollup {
- public:
-  explicit OpenRollup(Texmap* map) {
-    dlg_ = map->CreateParamDlg(editor_.Window(), &editor_);
-    for (const auto& page : editor_.Pages())
-      if (page.templateId == IDD_VELMARA) rollup_ = page.window;
-    // A constructor that throws runs no destructor: what it made goes first.
-    if (!dlg_ || !rollup_) Abandon("the map shows no parameter rollup");
-    gradient_ = GetDlgItem(rollup_, IDC_GRADIENT);
-    if (!gradient_) Abandon("the map's rollup has no gradient editor");
-    headless_user::PumpMessages();
-  }
-  ~OpenRollup() {
-    if (dlg_) dlg_->DeleteThis();
-    headless_user::PumpMessages();
-  }
-  [[noreturn]] void Abandon(const std::string& why) {
-    if (dlg_) dlg_->DeleteThis();
-    dlg_ = nullptr;
-    headless_user::PumpMessages();
-    Fail(why);
-  }
-  OpenRollup(const OpenRollup&) = delete;
-  OpenRollup& operator=(const OpenRollup&) = delete;
-
-  HWND Rollup() const { return rollup_; }
-  HWND Gradient() const { return gradient_; }
-  MaterialEditorStandIn& Editor() { return editor_; }
-
-  // The gradient menu's command, chosen from a right click on the middle of the bar.
-  bool BarMenuCommand(UINT command) {
-    return MenuCommand(kLastColumn / 2, (kBarTop + kBarBottom) / 2, command);
-  }
-
-  // Right click at (x, y) of the gradient editor choosing command; false when no menu
-  // opened there or the item could not be chosen.
-  bool MenuCommand(int x, int y, UINT command) {
-    int before = headless_user::LastPopup().shown;
-    headless_user::ChoosePopupItem(command);
-    headless_user::Click(gradient_, x, y, true);
-    const headless_user::PopupRecord& p = headless_user::LastPopup();
-    bool chosen = p.shown > before && p.chosen == command;
-    if (p.shown == before) headless_user::ChoosePopupItem(0);  // leave nothing queued
-    return chosen;
-  }
-
- private:
-  MaterialEditorStandIn editor_;
-  ParamDlg* dlg_ = nullptr;
-  HWND rollup_ = nullptr;
-  HWND gradient_ = nullptr;
-};
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -94,25 +99,6 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   std::fclose(f);
   if (failed) Fail(path + ": " + std::strerror(e));
   return bytes;
-}
-
-// The keys of a gradient file's bytes; refuses what the map's "Load Gradient" would not
-// take, so the user hears why.
-std::vector<SavedKey> GradientFileKeys(const std::string& path, const std::vector<uint8_t>& bytes) {
-  if (bytes.size() < kStoredIntBytes) Fail(path + ": not a gradient file (shorter than its key count)");
-  int32_t count = DecodeStoredInt(bytes.data());
-  if (count < 1 || count > kMaxKeys)
-    Fail(path + ": not a gradient file (key count " + std::to_string(count) + ", must be 1 to 499)");
-  size_t need = kStoredIntBytes + kStoredKeyBytes * size_t(count);
-  if (bytes.size() < need)
-    Fail(path + ": truncated gradient file (" + std::to_string(bytes.size()) + " bytes, " + std::to_string(count) +
-         " keys need " + std::to_string(need) + ")");
-  std::vector<SavedKey> keys;
-  for (int i = 1; i <= count; i++) {
-    GradientKey k = DecodeStoredKey(bytes.data() + kStoredIntBytes + kStoredKeyBytes * size_t(i - 1));
-    keys.push_back({i, k.position, k.red, k.green, k.blue});
-  }
-  return keys;
 }
 
 bool SameKeys(const std::vector<SavedKey>& a, const std::vector<SavedKey>& b) {

@@ -4,7 +4,42 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdk/material_editor.h"
 #include "tools/velmara/module_host.h"
+#include "tools/velmara/scene_store.h"
+
+// The material editor showing the map's rollups, as long as it lives.
+class OpenRollup {
+ public:
+  explicit OpenRollup(Texmap* map);
+  ~OpenRollup();
+  OpenRollup(const OpenRollup&) = delete;
+  OpenRollup& operator=(const OpenRollup&) = delete;
+
+  HWND Rollup() const { return rollup_; }
+  HWND Gradient() const { return gradient_; }
+  MaterialEditorStandIn& Editor() { return editor_; }
+  // Shows another map of the class in the same rollup, as the material editor does.
+  void SetThing(Texmap* map);
+
+  // The gradient menu's command, chosen from a right click on the middle of the bar.
+  bool BarMenuCommand(UINT command);
+  // Right click at (x, y) of the gradient editor choosing command; false when no menu
+  // opened there or the item could not be chosen.
+  bool MenuCommand(int x, int y, UINT command);
+
+ private:
+  [[noreturn]] void Abandon(const std::string& why);
+
+  MaterialEditorStandIn editor_;
+  ParamDlg* dlg_ = nullptr;
+  HWND rollup_ = nullptr;
+  HWND gradient_ = nullptr;
+};
+
+// The keys of a gradient file's bytes; refuses what the map's "Load Gradient" would not
+// take, so the user hears why (path names the file in the message).
+std::vector<SavedKey> GradientFileKeys(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // The gradient editor's "Load Gradient" with the file dialog answered by path.
 void ApplyGradientFile(VelmaraModule& m, Texmap* map, const std::string& path);

@@ -1,0 +1,278 @@
+#!/usr/bin/python3
+"""velmara serve in a real browser: headless Chromium through chromedriver.
+
+usage: serve_browser_test.py VELMARA WORKDIR [SCREENSHOT] [--wine WINE]
+Runs velmara (or velmara.exe under Wine) as a user would, drives the page, and checks
+what the scene file holds afterwards.
+"""
+import http.client
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+args = [a for a in sys.argv[1:]]
+wine = None
+if "--wine" in args:
+    i = args.index("--wine")
+    wine = args[i + 1]
+    del args[i:i + 2]
+velmara, work = args[0], args[1]
+screenshot = args[2] if len(args) > 2 else None
+shutil.rmtree(work, ignore_errors=True)
+os.makedirs(work)
+scene = os.path.join(work, "map.max")
+
+
+def command(*a):
+    return ([wine, velmara] if wine else [velmara]) + list(a)
+
+
+def host_path(p):
+    return "Z:" + p.replace("/", "\\") if wine else p
+
+
+def velmara_out(*a):
+    return subprocess.run(command(*a), check=True, capture_output=True, text=True, timeout=120).stdout.replace("\r", "")
+
+
+def le32(values):
+    return b"".join(int(v).to_bytes(4, "little", signed=True) for v in values)
+
+
+velmara_out("scene", "new", host_path(scene))
+server = subprocess.Popen(command("serve", host_path(scene)), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          text=True, start_new_session=True)
+url = None
+deadline = time.time() + 60
+while time.time() < deadline and url is None:
+    line = server.stdout.readline()
+    if not line:
+        break
+    m = re.search(r"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32,}))", line)
+    if m:
+        url, port, token = m.group(1), int(m.group(2)), m.group(3)
+assert url, "velmara serve printed no address"
+print("serving on", url)
+
+
+def raw(method, path, headers=None, body=None, host=None):
+    c = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+    c.putrequest(method, path, skip_host=True)
+    c.putheader("Host", host or "127.0.0.1:%d" % port)
+    for k, v in (headers or {}).items():
+        c.putheader(k, v)
+    c.endheaders(body)
+    r = c.getresponse()
+    data = r.read()
+    c.close()
+    return r.status, data
+
+
+cookie = {"Cookie": "velmara-%d=%s" % (port, token)}
+auth = dict(cookie, **{"X-Velmara-Token": token, "Content-Type": "application/json"})
+
+
+def check_refusals():
+    assert raw("GET", "/api/state")[0] == 403, "no token"
+    assert raw("GET", "/")[0] == 403, "the page without the token"
+    assert raw("GET", "/api/state", cookie, host="rebound.example:%d" % port)[0] == 403, "foreign Host"
+    assert raw("POST", "/api/undo", cookie, b"{}")[0] == 403, "a change without the token header"
+    assert raw("POST", "/api/mouse", auth, b"{not json")[0] == 400, "malformed JSON"
+    # A 100 MB body announced: refused from its header, without reading it.
+    s = socket.create_connection(("127.0.0.1", port), timeout=30)
+    s.sendall(("POST /api/param HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nCookie: velmara-%d=%s\r\nX-Velmara-Token: %s\r\n"
+               "Content-Type: application/json\r\nContent-Length: %d\r\n\r\n" % (port, port, token, token, 100 << 20)).encode())
+    try:
+        s.sendall(b"x" * (1 << 20))
+    except OSError:
+        pass
+    reply = b""
+    try:
+        while b"\r\n" not in reply:
+            chunk = s.recv(4096)
+            if not chunk:
+                break
+            reply += chunk
+    except OSError:
+        pass
+    s.close()
+    assert reply.startswith(b"HTTP/1.1 413"), reply[:80]
+    # The server goes on.
+    assert raw("GET", "/api/state", cookie)[0] == 200
+
+
+check_refusals()
+
+options = webdriver.ChromeOptions()
+options.binary_location = "/usr/bin/chromium"
+profile = tempfile.mkdtemp(prefix="velmara-chromium-")
+flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile, "--window-size=1200,820"]
+if os.geteuid() == 0:
+    flags.append("--no-sandbox")
+for f in flags:
+    options.add_argument(f)
+driver = webdriver.Chrome(service=Service(executable_path="/usr/bin/chromedriver"), options=options)
+wait = WebDriverWait(driver, 60)
+failed = True
+try:
+    driver.get(url)
+    assert driver.current_url.endswith(":%d/" % port), "the token stays in the address: " + driver.current_url
+    wait.until(lambda d: d.execute_script("return document.getElementById('rollup').naturalWidth") > 0)
+    wait.until(lambda d: d.execute_script("return document.getElementById('preview').naturalWidth") > 0)
+    rollup = driver.find_element(By.ID, "rollup")
+
+    def state():
+        return driver.execute_script("return fetch('/api/state').then(r => r.json())")
+
+    def control(ident):
+        for c in state()["controls"]:
+            if c["id"] == ident:
+                return c["x"], c["y"]
+        raise AssertionError("no control %d" % ident)
+
+    # A pixel of the picture in the page's viewport.
+    def click(x, y, right=False):
+        vx, vy = driver.execute_script("""const r = arguments[0], b = r.getBoundingClientRect();
+          return [b.left + r.clientLeft + (arguments[1] + 0.5) * r.clientWidth / r.naturalWidth,
+                  b.top + r.clientTop + (arguments[2] + 0.5) * r.clientHeight / r.naturalHeight];""", rollup, x, y)
+        a = ActionBuilder(driver)
+        a.pointer_action.move_to_location(int(vx), int(vy))
+        a.pointer_action.context_click() if right else a.pointer_action.click()
+        a.perform()
+
+    def settled(version):
+        wait.until(lambda d: state()["version"] > version)
+        wait.until(lambda d: d.execute_script(
+            "return +document.getElementById('version').textContent") >= state()["version"])
+
+    def save_and_show():
+        driver.find_element(By.ID, "save").click()
+        wait.until(lambda d: "saved" in d.find_element(By.ID, "status").text)
+        driver.execute_script("document.getElementById('status').textContent = ''")
+        return velmara_out("scene", "show", host_path(scene))
+
+    def keys(shown):
+        return re.findall(r"^key \d+ = (.*)$", shown, re.M)
+
+    gx, gy = control(1000)
+    # A new key where the strip is empty.
+    v = state()["version"]
+    click(gx + 150, gy + 40)
+    settled(v)
+    shown = save_and_show()
+    assert keys(shown) == ["0 33 0 44", "150 97 102 149", "300 161 205 255"], shown
+
+    # A spinner changes the preview.
+    before = driver.find_element(By.ID, "preview").screenshot_as_png
+    renders = int(driver.find_element(By.ID, "renders").text)
+    field = driver.find_element(By.ID, "param-uscale")
+    field.clear()
+    field.send_keys("2.5", Keys.TAB)
+    wait.until(lambda d: int(d.find_element(By.ID, "renders").text) > renders)
+    time.sleep(0.3)
+    assert driver.find_element(By.ID, "preview").screenshot_as_png != before, "the preview did not change"
+    assert "U Scale = 2.5" in save_and_show()
+
+    # Mutate Layers, pressed on the picture.
+    seed = driver.find_element(By.ID, "param-seed1").get_attribute("value")
+    bx, by = control(1016)
+    click(bx + 10, by + 8)
+    wait.until(lambda d: d.find_element(By.ID, "param-seed1").get_attribute("value") != seed)
+    if screenshot:
+        time.sleep(1)
+        driver.save_screenshot(screenshot)
+
+    # A second tab sees the same map and follows the first one's changes.
+    first = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    driver.get("http://127.0.0.1:%d/" % port)
+    wait.until(lambda d: d.execute_script("return +document.getElementById('version').textContent") == state()["version"])
+    assert driver.find_element(By.ID, "param-seed1").get_attribute("value") != seed
+    second = driver.current_window_handle
+    driver.switch_to.window(first)
+    v = state()["version"]
+    driver.switch_to.window(second)
+    rollup = driver.find_element(By.ID, "rollup")
+    click(gx + 250, gy + 40)
+    driver.switch_to.window(first)
+    rollup = driver.find_element(By.ID, "rollup")
+    wait.until(lambda d: d.execute_script("return +document.getElementById('version').textContent") > v)
+    driver.switch_to.window(second)
+    driver.close()
+    driver.switch_to.window(first)
+    assert len(keys(save_and_show())) == 4
+
+    # Load Gradient from the editor's own menu, answered by an upload.
+    og = os.path.join(work, "three.OG")
+    with open(og, "wb") as f:
+        f.write(le32([3, 0, 255, 0, 0, 100, 0, 255, 0, 300, 0, 0, 255]))
+    def menu_texts():
+        return driver.execute_script(
+            "return [...document.querySelectorAll('#menu div')].map(e => e.textContent)")
+
+    def right_click_menu(x, y, wanted):
+        driver.execute_script("document.getElementById('menu').textContent = ''")
+        click(x, y, right=True)
+        return wait.until(lambda d: wanted in menu_texts() and menu_texts())
+
+    right_click_menu(gx + 150, gy + 15, "Load Gradient")
+    [e for e in driver.find_elements(By.CSS_SELECTOR, "#menu div.item") if e.text == "Load Gradient"][0].click()
+    driver.find_element(By.ID, "upload").send_keys(og)
+    wait.until(lambda d: "loaded" in d.find_element(By.ID, "status").text)
+    loaded = ["0 255 0 0", "100 0 255 0", "300 0 0 255"]
+    assert keys(save_and_show()) == loaded
+
+    # Undo and redo step through the map as it was.
+    driver.find_element(By.ID, "undo").click()
+    wait.until(lambda d: len(keys(save_and_show())) == 4)
+    driver.find_element(By.ID, "redo").click()
+    wait.until(lambda d: keys(save_and_show()) == loaded)
+
+    # The key menu's texts as the editor builds them, and a colour from the browser's picker.
+    texts = right_click_menu(gx + 100, gy + 40, "Delete Key #2")
+    assert "Edit Settings..." in texts and "Paste" in texts, texts
+    assert driver.execute_script("return document.querySelector('#menu div[data-command=\"40010\"]').className") \
+        == "grayed", "Paste is offered before a Copy"
+    # "Edit Settings..." answered by the browser's colour input, as the user picks a colour.
+    [e for e in driver.find_elements(By.CSS_SELECTOR, "#menu div.item") if e.text == "Edit Settings..."][0].click()
+    driver.execute_script("""const c = document.getElementById('color'); c.value = '#10a0f0';
+                             c.dispatchEvent(new Event('change'));""")
+    wait.until(lambda d: keys(save_and_show())[1] == "100 16 160 240")
+
+    check_refusals()
+    failed = False
+finally:
+    if failed:
+        try:
+            print(driver.get_log("browser"))
+        except Exception:
+            pass
+    driver.quit()
+    shutil.rmtree(profile, ignore_errors=True)
+    # Ctrl-C ends it cleanly and saves nothing unasked.
+    saved = open(scene, "rb").read()
+    os.killpg(server.pid, signal.SIGINT) if not wine else server.send_signal(signal.SIGINT)
+    try:
+        rest, _ = server.communicate(timeout=30)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        rest, _ = server.communicate()
+    print(rest)
+    if not failed:
+        assert server.returncode == 0, "velmara serve ended with %s" % server.returncode
+        assert open(scene, "rb").read() == saved, "Ctrl-C changed the scene"
+print("browser test passed")

@@ -1,0 +1,427 @@
+// The request handler of velmara serve, called directly: security, the rollup's mouse and
+// menus, parameters, undo, saving and the pictures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+
+#include "host/module_ids.h"
+#include "tests/temp_dir.h"
+#include "tools/velmara/private_folder.h"
+#include "tools/velmara/scene_store.h"
+#include "tools/velmara/serve_session.h"
+
+namespace http = boost::beast::http;
+using nlohmann::json;
+
+namespace {
+
+constexpr int kPort = 18080;
+const char kToken[] = "0123456789abcdef0123456789abcdef";
+
+VelmaraModule& Module() {
+  GlobalOptions g;
+  const char* dir = std::getenv("VELMARA_BUILD_DIR");
+  g.plugins = dir ? dir : ".";
+  return LoadVelmaraModule(g);
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> Le32(const std::vector<int32_t>& v) {
+  std::vector<uint8_t> out;
+  for (int32_t x : v)
+    for (int i = 0; i < 4; i++) out.push_back(uint8_t(uint32_t(x) >> (8 * i)));
+  return out;
+}
+
+struct Ask {
+  Ask(http::verb verb = http::verb::get, std::string target = "/api/state", std::string body = "", bool cookie = true,
+      bool tokenHeader = true, std::string host = "127.0.0.1:" + std::to_string(kPort))
+      : verb(verb), target(std::move(target)), body(std::move(body)), cookie(cookie), tokenHeader(tokenHeader),
+        host(std::move(host)) {}
+  http::verb verb;
+  std::string target, body;
+  bool cookie, tokenHeader;
+  std::string host;
+};
+
+class ServeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scene = dir.File("map.max");
+    Start();
+  }
+  void Start() {
+    ServeConfig c;
+    c.scene = scene;
+    c.token = kToken;
+    c.tempDir = temp.Path().string();
+    c.port = kPort;
+    session = std::make_unique<ServeSession>(Module(), c);
+  }
+
+  ServeResponse Send(const Ask& a) {
+    ServeRequest req{a.verb, a.target, 11};
+    req.set(http::field::host, a.host);
+    if (a.cookie) req.set(http::field::cookie, "other=1; velmara-" + std::to_string(kPort) + "=" + kToken);
+    if (a.tokenHeader && a.verb == http::verb::post) req.set("X-Velmara-Token", kToken);
+    req.body() = a.body;
+    req.prepare_payload();
+    return session->Handle(req);
+  }
+  ServeResponse Post(const std::string& target, const json& body) {
+    return Send({http::verb::post, target, body.dump()});
+  }
+  json State() {
+    ServeResponse r = Send({});
+    EXPECT_EQ(r.result(), http::status::ok);
+    return json::parse(r.body());
+  }
+  // The top-left corner of a rollup control on the picture.
+  std::pair<int, int> Control(int id) {
+    json state = State();
+    for (const json& c : state["controls"])
+      if (c["id"] == id) return {c["x"].get<int>(), c["y"].get<int>()};
+    ADD_FAILURE() << "no control " << id;
+    return {0, 0};
+  }
+  void Click(int x, int y) {
+    ASSERT_EQ(Post("/api/mouse", {{"event", "down"}, {"x", x}, {"y", y}}).result(), http::status::ok);
+    ASSERT_EQ(Post("/api/mouse", {{"event", "up"}, {"x", x}, {"y", y}}).result(), http::status::ok);
+  }
+  void ClickGradient(int x, int y) {
+    auto [gx, gy] = Control(IDC_GRADIENT);
+    Click(gx + x, gy + y);
+  }
+  // The keys of the scene file on disk.
+  std::vector<SavedKey> DiskKeys() {
+    MapHolder map = LoadSceneMap(Module(), scene);
+    return MapKeys(map.get());
+  }
+  std::vector<SavedKey> Keys() {
+    EXPECT_EQ(Post("/api/save", json::object()).result(), http::status::ok);
+    return DiskKeys();
+  }
+  float Param(const std::string& name) {
+    json state = State();
+    for (const json& p : state["params"])
+      if (p["name"] == name) return p["value"].get<float>();
+    ADD_FAILURE() << "no parameter " << name;
+    return 0;
+  }
+
+  TempDir dir{"velmara-serve"}, temp{"velmara-serve-private"};
+  std::string scene;
+  std::unique_ptr<ServeSession> session;
+};
+
+TEST_F(ServeTest, RefusesRequestsWithoutTheTokenOrFromForeignNamesAndChangesNothing) {
+  struct Case {
+    const char* what;
+    Ask ask;
+    http::status status;
+  };
+  std::string click = json{{"event", "down"}, {"x", 50}, {"y", 200}}.dump();
+  Ask foreignOrigin{http::verb::post, "/api/undo", "{}"};
+  const Case cases[] = {
+      {"no cookie", {http::verb::get, "/api/state", "", false}, http::status::forbidden},
+      {"no cookie on the page", {http::verb::get, "/", "", false}, http::status::forbidden},
+      {"wrong token in the address", {http::verb::get, "/?token=00000000000000000000000000000000", "", false},
+       http::status::forbidden},
+      {"foreign Host", {http::verb::get, "/api/state", "", true, true, "evil.example:" + std::to_string(kPort)},
+       http::status::forbidden},
+      {"Host on another port", {http::verb::get, "/api/state", "", true, true, "127.0.0.1:1"}, http::status::forbidden},
+      {"no Host", {http::verb::get, "/api/state", "", true, true, ""}, http::status::forbidden},
+      {"POST without the token header", {http::verb::post, "/api/mouse", click, true, false}, http::status::forbidden},
+      {"POST without the cookie", {http::verb::post, "/api/mouse", click, false, true}, http::status::forbidden},
+      {"a change by GET", {http::verb::get, "/api/mouse"}, http::status::not_found},
+      {"another method", {http::verb::put, "/api/mouse", click}, http::status::forbidden},
+  };
+  uint64_t version = session->Version();
+  for (const Case& c : cases) EXPECT_EQ(Send(c.ask).result(), c.status) << c.what;
+  {
+    ServeRequest req{http::verb::post, "/api/mouse", 11};
+    req.set(http::field::host, "127.0.0.1:" + std::to_string(kPort));
+    req.set(http::field::cookie, "velmara-" + std::to_string(kPort) + "=" + kToken);
+    req.set("X-Velmara-Token", kToken);
+    req.set(http::field::origin, "http://evil.example");
+    req.body() = click;
+    req.prepare_payload();
+    EXPECT_EQ(session->Handle(req).result(), http::status::forbidden) << "foreign Origin";
+  }
+  EXPECT_EQ(session->Version(), version);
+  EXPECT_FALSE(std::filesystem::exists(scene));
+}
+
+TEST_F(ServeTest, TheFirstVisitWithTheTokenSetsAPrivateCookieAndTheTokenNeverLeavesOtherwise) {
+  ServeResponse r = Send({http::verb::get, std::string("/?token=") + kToken, "", false});
+  EXPECT_EQ(r.result(), http::status::see_other);
+  EXPECT_EQ(r[http::field::location], "/");
+  std::string cookie(r[http::field::set_cookie]);
+  EXPECT_EQ(cookie.rfind("velmara-" + std::to_string(kPort) + "=" + kToken + ";", 0), 0u) << cookie;
+  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
+  ServeResponse page = Send({http::verb::get, "/"});
+  EXPECT_EQ(page.result(), http::status::ok);
+  EXPECT_NE(page.body().find(kToken), std::string::npos);  // for the header of its changes
+  EXPECT_EQ(Send({http::verb::get, "/", "", false}).body().find(kToken), std::string::npos);
+}
+
+TEST_F(ServeTest, HostileBodiesGetA4xxAndChangeNothing) {
+  auto [gx, gy] = Control(IDC_GRADIENT);
+  struct Case {
+    const char* what;
+    std::string target, body;
+  };
+  const Case cases[] = {
+      {"malformed JSON", "/api/mouse", "{\"event\": \"down\", "},
+      {"not an object", "/api/mouse", "[1, 2]"},
+      {"far outside the rollup", "/api/mouse", json{{"event", "down"}, {"x", 5000}, {"y", 40}}.dump()},
+      {"left of the rollup", "/api/mouse", json{{"event", "down"}, {"x", -1}, {"y", gy + 40}}.dump()},
+      {"a coordinate as text", "/api/mouse", json{{"event", "down"}, {"x", "150"}, {"y", gy + 40}}.dump()},
+      {"a move with no press", "/api/mouse", json{{"event", "move"}, {"x", gx + 10}, {"y", gy + 40}}.dump()},
+      {"an unknown event", "/api/mouse", json{{"event", "wheel"}, {"x", gx + 10}, {"y", gy + 40}}.dump()},
+      {"an unknown command", "/api/menu", json{{"x", gx + 2}, {"y", gy + 40}, {"command", 40099}}.dump()},
+      {"a colour edit without a colour", "/api/menu", json{{"x", gx + 2}, {"y", gy + 40}, {"command", ID_KEY_EDIT}}.dump()},
+      {"a bad colour", "/api/menu",
+       json{{"x", gx + 2}, {"y", gy + 40}, {"command", ID_KEY_EDIT}, {"color", "#12345z"}}.dump()},
+      {"an unknown parameter", "/api/param", json{{"name", "../../etc/passwd"}, {"value", 1}}.dump()},
+      {"a parameter out of range", "/api/param", json{{"name", "U Scale"}, {"value", 1e9}}.dump()},
+      {"a huge body", "/api/param", std::string(kServeBodyLimit + 1, ' ')},
+      {"a huge picture", "/api/export", json{{"width", 100000}, {"height", 10}}.dump()},
+      {"an unknown format", "/api/export", json{{"width", 10}, {"height", 10}, {"format", "bmp"}}.dump()},
+      {"an upload without a kind", "/api/gradient/load?x=" + std::to_string(gx + 150) + "&y=" + std::to_string(gy + 15),
+       "abcd"},
+      {"an upload of another kind", "/api/gradient/load?x=1&y=1&ext=sh", "abcd"},
+      {"an upload named by the page", "/api/gradient/load?x=1&y=1&ext=og&name=..%2Fx", "abcd"},
+      {"an unknown request", "/api/format-disk", "{}"},
+  };
+  std::vector<uint8_t> before;
+  ASSERT_EQ(Post("/api/save", json::object()).result(), http::status::ok);
+  before = ReadFile(scene);
+  for (const Case& c : cases) {
+    ServeResponse r = Send({http::verb::post, c.target, c.body});
+    EXPECT_GE(r.result_int(), 400) << c.what;
+    EXPECT_LT(r.result_int(), 500) << c.what << ": " << r.body();
+  }
+  EXPECT_EQ(State()["undo"], 0);
+  ASSERT_EQ(Post("/api/save", json::object()).result(), http::status::ok);
+  EXPECT_EQ(ReadFile(scene), before);
+  // Nothing of the page's reached the private folder.
+  EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
+}
+
+TEST_F(ServeTest, AClickOnTheStripInsertsAKeyThatSaveSceneWritesAndUndoAndRedoStepThroughIt) {
+  ClickGradient(150, 40);
+  std::vector<SavedKey> keys = Keys();
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[1].position, 150);
+  EXPECT_EQ(keys[1].red, 97);
+  EXPECT_EQ(keys[1].green, 102);
+  EXPECT_EQ(keys[1].blue, 149);
+  EXPECT_EQ(State()["undo"], 1);
+
+  ASSERT_EQ(Post("/api/undo", json::object()).result(), http::status::ok);
+  EXPECT_EQ(Keys().size(), 2u);
+  EXPECT_EQ(Post("/api/undo", json::object()).result(), http::status::conflict);
+  ASSERT_EQ(Post("/api/redo", json::object()).result(), http::status::ok);
+  EXPECT_EQ(Keys().size(), 3u);
+  EXPECT_EQ(Post("/api/redo", json::object()).result(), http::status::conflict);
+  // A click that only selects a key is no step.
+  ClickGradient(2, 40);
+  EXPECT_EQ(State()["undo"], 1);
+}
+
+TEST_F(ServeTest, ADragMovesTheKeyAndIsOneStep) {
+  ClickGradient(150, 40);
+  auto [gx, gy] = Control(IDC_GRADIENT);
+  ASSERT_EQ(Post("/api/mouse", {{"event", "down"}, {"x", gx + 150}, {"y", gy + 40}}).result(), http::status::ok);
+  for (int x : {170, 190, 210})
+    ASSERT_EQ(Post("/api/mouse", {{"event", "move"}, {"x", gx + x}, {"y", gy + 40}}).result(), http::status::ok);
+  ASSERT_EQ(Post("/api/mouse", {{"event", "up"}, {"x", gx + 210}, {"y", gy + 40}}).result(), http::status::ok);
+  EXPECT_EQ(Keys()[1].position, 210);
+  EXPECT_EQ(State()["undo"], 2);
+  // With Shift held the key stays.
+  ASSERT_EQ(Post("/api/mouse", {{"event", "down"}, {"x", gx + 210}, {"y", gy + 40}}).result(), http::status::ok);
+  ASSERT_EQ(Post("/api/mouse", {{"event", "move"}, {"x", gx + 100}, {"y", gy + 40}, {"shift", true}}).result(),
+            http::status::ok);
+  ASSERT_EQ(Post("/api/mouse", {{"event", "up"}, {"x", gx + 100}, {"y", gy + 40}}).result(), http::status::ok);
+  EXPECT_EQ(Keys()[1].position, 210);
+}
+
+TEST_F(ServeTest, TheKeyMenuIsLearntAsTheEditorBuildsItAndItsCommandsRun) {
+  auto [gx, gy] = Control(IDC_GRADIENT);
+  ServeResponse learnt = Post("/api/menu", {{"x", gx + 300}, {"y", gy + 40}});
+  ASSERT_EQ(learnt.result(), http::status::ok);
+  json items = json::parse(learnt.body())["items"];
+  std::map<int, std::pair<std::string, bool>> byCommand;
+  for (const json& i : items)
+    if (!i.contains("separator")) byCommand[i["command"]] = {i["text"], i["grayed"]};
+  EXPECT_EQ(byCommand[ID_KEY_DELETE], std::make_pair(std::string("Delete Key #2"), true));
+  EXPECT_EQ(byCommand[ID_KEY_PASTE], std::make_pair(std::string("Paste"), true));
+  EXPECT_EQ(byCommand[ID_KEY_EDIT].second, false);
+  // Nothing was chosen while learning.
+  EXPECT_EQ(Keys()[1].red, 161);
+
+  ASSERT_EQ(Post("/api/menu", {{"x", gx + 300}, {"y", gy + 40}, {"command", ID_KEY_EDIT}, {"color", "#0a80ff"}}).result(),
+            http::status::ok);
+  std::vector<SavedKey> keys = Keys();
+  EXPECT_EQ(std::make_tuple(keys[1].red, keys[1].green, keys[1].blue), std::make_tuple(10, 128, 255));
+  // Copy key 2, paste onto key 1; a greyed item cannot be chosen.
+  EXPECT_EQ(Post("/api/menu", {{"x", gx + 300}, {"y", gy + 40}, {"command", ID_KEY_DELETE}}).result(),
+            http::status::conflict);
+  ASSERT_EQ(Post("/api/menu", {{"x", gx + 300}, {"y", gy + 40}, {"command", ID_KEY_COPY}}).result(), http::status::ok);
+  ASSERT_EQ(Post("/api/menu", {{"x", gx + 1}, {"y", gy + 40}, {"command", ID_KEY_PASTE}}).result(), http::status::ok);
+  keys = Keys();
+  EXPECT_EQ(std::make_tuple(keys[0].position, keys[0].red, keys[0].green, keys[0].blue), std::make_tuple(0, 10, 128, 255));
+  // The gradient menu's items, learnt on the bar; no menu below the strip.
+  json bar = json::parse(Post("/api/menu", {{"x", gx + 150}, {"y", gy + 15}}).body())["items"];
+  ASSERT_FALSE(bar.empty());
+  EXPECT_EQ(bar[0]["text"], "Load Gradient");
+  EXPECT_TRUE(json::parse(Post("/api/menu", {{"x", gx + 150}, {"y", gy + 51}}).body())["items"].empty());
+}
+
+TEST_F(ServeTest, GradientFilesGoUpAndDownThroughTheEditorsOwnCommands) {
+  auto [gx, gy] = Control(IDC_GRADIENT);
+  std::string at = "x=" + std::to_string(gx + 150) + "&y=" + std::to_string(gy + 15);
+  std::vector<uint8_t> og = Le32({3, 0, 255, 0, 0, 100, 0, 255, 0, 300, 0, 0, 255});
+  ServeResponse up = Send({http::verb::post, "/api/gradient/load?" + at + "&ext=og", std::string(og.begin(), og.end())});
+  ASSERT_EQ(up.result(), http::status::ok) << up.body();
+  std::vector<SavedKey> keys = Keys();
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(std::make_tuple(keys[1].position, keys[1].green), std::make_tuple(100, 255));
+
+  ServeResponse down = Post("/api/gradient/save", {{"x", gx + 150}, {"y", gy + 15}});
+  ASSERT_EQ(down.result(), http::status::ok);
+  EXPECT_EQ(std::vector<uint8_t>(down.body().begin(), down.body().end()), og);
+
+  std::vector<uint8_t> truncated(og.begin(), og.end() - 1);
+  ServeResponse bad =
+      Send({http::verb::post, "/api/gradient/load?" + at + "&ext=og", std::string(truncated.begin(), truncated.end())});
+  EXPECT_EQ(bad.result(), http::status::unprocessable_entity);
+  EXPECT_EQ(Keys().size(), 3u);
+
+  // A GIMP gradient arrives as the keys that fit it; a damaged one is refused.
+  std::string ggr =
+      "GIMP Gradient\nName: red to blue\n1\n"
+      "0.000000 0.500000 1.000000 1.000000 0.000000 0.000000 1.000000 0.000000 0.000000 1.000000 1.000000 0 0\n";
+  ASSERT_EQ(Send({http::verb::post, "/api/gradient/load?" + at + "&ext=ggr", ggr}).result(), http::status::ok);
+  keys = Keys();
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(std::make_tuple(keys[0].position, keys[0].red, keys[1].position, keys[1].blue), std::make_tuple(0, 255, 300, 255));
+  EXPECT_EQ(Send({http::verb::post, "/api/gradient/load?" + at + "&ext=ggr", "GIMP Gradient\n2\n0 1\n"}).result(),
+            http::status::unprocessable_entity);
+  EXPECT_EQ(Keys().size(), 2u);
+  EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
+}
+
+TEST_F(ServeTest, SaveSceneRefusesWhenTheFileChangedOnDiskSinceItWasRead) {
+  ASSERT_EQ(Post("/api/save", json::object()).result(), http::status::ok);
+  ClickGradient(150, 40);
+  ASSERT_EQ(Post("/api/save", json::object()).result(), http::status::ok);
+  std::vector<uint8_t> other = ReadFile(scene);
+  other.push_back(0);  // another program's write
+  WriteFile(scene, other);
+  ClickGradient(200, 40);
+  ServeResponse r = Post("/api/save", json::object());
+  EXPECT_EQ(r.result(), http::status::conflict);
+  EXPECT_EQ(ReadFile(scene), other);
+}
+
+TEST_F(ServeTest, SpinnersAreParametersWithTheirRangesAndTheirChangeReachesThePreview) {
+  json state = State();
+  json uscale;
+  for (const json& p : state["params"])
+    if (p["name"] == "U Scale") uscale = p;
+  ASSERT_FALSE(uscale.is_null());
+  EXPECT_TRUE(uscale["float"].get<bool>());
+  EXPECT_LT(uscale["min"].get<float>(), uscale["max"].get<float>());
+  EXPECT_GT(uscale["step"].get<float>(), 0);
+
+  ServeResponse before = Send({http::verb::get, "/api/preview.png?w=64&h=48&channel=color"});
+  ASSERT_EQ(before.result(), http::status::ok);
+  EXPECT_EQ(before[http::field::content_type], "image/png");
+  EXPECT_EQ(before.body().substr(1, 3), "PNG");
+  ASSERT_EQ(Post("/api/param", {{"name", "U Scale"}, {"value", 2.5}}).result(), http::status::ok);
+  EXPECT_FLOAT_EQ(Param("U Scale"), 2.5f);
+  EXPECT_GT(State()["mapVersion"].get<int>(), state["mapVersion"].get<int>());
+  EXPECT_NE(Send({http::verb::get, "/api/preview.png?w=64&h=48&channel=color"}).body(), before.body());
+  for (const char* bad : {"w=0&h=10&channel=color", "w=10&h=99999&channel=color", "w=10&h=10&channel=x", "w=-1&h=1&channel=color"})
+    EXPECT_EQ(Send({http::verb::get, std::string("/api/preview.png?") + bad}).result(), http::status::bad_request) << bad;
+}
+
+TEST_F(ServeTest, AHundredStepsUndoBackToTheStart) {
+  float start = Param("U Scale");
+  for (int i = 1; i <= 120; i++)
+    ASSERT_EQ(Post("/api/param", {{"name", "U Scale"}, {"value", float(i) / 4}}).result(), http::status::ok);
+  for (int i = 0; i < 120; i++) ASSERT_EQ(Post("/api/undo", json::object()).result(), http::status::ok) << i;
+  EXPECT_FLOAT_EQ(Param("U Scale"), start);
+}
+
+TEST_F(ServeTest, TheMutationButtonAndTheRadioButtonsWorkFromThePicture) {
+  auto [bx, by] = Control(IDC_MUTATE_LAYERS);
+  float seed = Param("Seed 1");
+  Click(bx + 5, by + 5);
+  EXPECT_NE(Param("Seed 1"), seed);
+  EXPECT_EQ(State()["undo"], 1);
+  // "Single" turns the second layer's seed off in the rollup, and its field with it.
+  auto [sx, sy] = Control(IDC_SINGLE);
+  Click(sx + 3, sy + 3);
+  json after = State();
+  for (const json& p : after["params"]) {
+    if (p["name"] == "Seed 2") {
+      EXPECT_FALSE(p["enabled"].get<bool>());
+    }
+  }
+}
+
+TEST_F(ServeTest, TheRollupPictureAndADownloadArePngs) {
+  ServeResponse r = Send({http::verb::get, "/api/rollup.png"});
+  ASSERT_EQ(r.result(), http::status::ok);
+  EXPECT_EQ(r.body().substr(1, 3), "PNG");
+  ServeResponse d = Post("/api/export", {{"width", 40}, {"height", 30}, {"channel", "mono"}, {"format", "png"}});
+  ASSERT_EQ(d.result(), http::status::ok);
+  EXPECT_EQ(d.body().substr(1, 3), "PNG");
+  // IHDR: width and height, big-endian, then the depth and the colour type.
+  EXPECT_EQ(uint8_t(d.body()[19]), 40);
+  EXPECT_EQ(uint8_t(d.body()[23]), 30);
+  EXPECT_EQ(std::make_pair(int(d.body()[24]), int(d.body()[25])), std::make_pair(8, 0));
+  ServeResponse deep = Post("/api/export", {{"width", 40}, {"height", 30}, {"format", "png16"}});
+  ASSERT_EQ(deep.result(), http::status::ok);
+  EXPECT_EQ(std::make_pair(int(deep.body()[24]), int(deep.body()[25])), std::make_pair(16, 6));
+  ServeResponse exr = Post("/api/export", {{"width", 40}, {"height", 30}, {"channel", "bump"}, {"format", "exr"}});
+  ASSERT_EQ(exr.result(), http::status::ok);
+  EXPECT_EQ(exr.body().substr(0, 4), std::string("\x76\x2f\x31\x01"));
+  EXPECT_NE(exr.body().find("R\0"), std::string::npos);
+  EXPECT_EQ(exr[http::field::content_type], "image/x-exr");
+}
+
+TEST(ServeSecrets, TokensAreFreshAndTheFolderIsPrivateAndGoesAway) {
+  std::string a = NewAccessToken(), b = NewAccessToken();
+  EXPECT_EQ(a.size(), 32u);
+  EXPECT_NE(a, b);
+  std::string path;
+  {
+    PrivateFolder f;
+    path = std::filesystem::path(f.File("x")).parent_path().string();
+    std::ofstream(f.File("x")) << "y";
+#ifndef _WIN32
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+#endif
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+// velmara serve: one map, its open rollup and its preview behind a small web interface.
+// The request handler knows nothing of sockets, so it can be driven directly.
+#pragma once
+
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tools/velmara/module_host.h"
+
+using ServeRequest = boost::beast::http::request<boost::beast::http::string_body>;
+using ServeResponse = boost::beast::http::response<boost::beast::http::string_body>;
+
+// Largest request body taken (a gradient file is at most 7988 bytes, a .ggr a few kB).
+constexpr uint64_t kServeBodyLimit = 256 * 1024;
+// Undo steps kept; the oldest go first.
+constexpr size_t kServeUndoSteps = 200;
+// Largest picture edge the preview and the download render.
+constexpr int kServePreviewMax = 2048;
+constexpr int kServeExportMax = 4096;
+
+struct ServeConfig {
+  std::string scene;    // the scene file; a new map when it does not exist yet
+  std::string token;    // the access token, hex
+  std::string tempDir;  // the server's private folder
+  int port = 0;         // the port the Host header must name
+};
+
+class ServeSession {
+ public:
+  // Loads the scene (or makes a new map when the file is absent) and opens its rollup.
+  ServeSession(VelmaraModule& module, const ServeConfig& config);
+  ~ServeSession();
+  ServeSession(const ServeSession&) = delete;
+  ServeSession& operator=(const ServeSession&) = delete;
+
+  // Answers one request; never throws.
+  ServeResponse Handle(const ServeRequest& request);
+  void SetPort(int port);
+
+  // Bumped by every change that a page shows.
+  uint64_t Version() const;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> s_;
+};
+
+// 128 bits from the system's entropy source, as 32 hex digits.
+std::string NewAccessToken();
