@@ -40,12 +40,17 @@ int CoreCount() {
 }  // namespace
 
 int RunRender(const GlobalOptions& g, const RenderOptions& o) {
-  MapChannel channel = o.channel == "mono" ? MapChannel::mono : o.channel == "bump" ? MapChannel::bump : MapChannel::color;
-  int channels = channel == MapChannel::color ? 4 : channel == MapChannel::mono ? 1 : 3;
   CheckWritable(o.out);
   ChooseImageFormat(o.out, o.format);
   VelmaraModule& m = LoadVelmaraModule(g);
   MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time, o.keys);
+  RenderMap(g, map.get(), o);
+  return 0;
+}
+
+void RenderMap(const GlobalOptions& g, Texmap* map, const RenderOptions& o) {
+  MapChannel channel = o.channel == "mono" ? MapChannel::mono : o.channel == "bump" ? MapChannel::bump : MapChannel::color;
+  int channels = channel == MapChannel::color ? 4 : channel == MapChannel::mono ? 1 : 3;
 
   Interval valid = FOREVER;
   map->Update(o.time, valid);
@@ -64,12 +69,11 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
   job.channels = channels;
   job.threads = o.threads > 0 ? o.threads : CoreCount();
   job.progress = !g.quiet && isatty(STDERR_FILENO);
-  RenderImage(job, [&](int) { return MakeShader(map.get(), channel, o); }, image.data());
+  RenderImage(job, [&](int) { return MakeShader(map, channel, o); }, image.data());
 
   std::string error;
   if (!WritePng(o.out, o.width, o.height, channels, image.data(), error)) Fail(error);
   if (!g.quiet) std::fprintf(stderr, "wrote %s (%d by %d, %s)\n", o.out.c_str(), o.width, o.height, o.channel.c_str());
-  return 0;
 }
 
 namespace {
@@ -77,8 +81,9 @@ namespace {
 const CommandRegistration kRender(10, [](CommandLine& cl) {
   auto o = std::make_shared<RenderOptions>();
   auto size = std::make_shared<int>(0);
+  auto words = std::make_shared<std::vector<std::string>>();
   CLI::App* cmd = cl.app.add_subcommand("render", "render the map of a scene (or a new map) to a PNG");
-  AddSceneArgument(cmd, o->scene, false);
+  cmd->add_option("SCENE", *words, "scene file (optional), then NAME=VALUE words");
   cmd->add_option("-o,--output", o->out, "image file to write (- for standard output)")->capture_default_str()->check(NonEmpty());
   cmd->add_option("--format", o->format, "image format: png (default: from the output name's extension)");
   auto* sizeOpt = cmd->add_option("--size", *size, "width and height, 1 to 16384 (default 512)")->check(SizeRange());
@@ -99,7 +104,9 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
       ->check(Finite())
       ->check(CLI::Range(-1e6f, 1e6f))
       ->capture_default_str();
-  cl.Handle(cmd, [o, size](const GlobalOptions& g) {
+  cmd->footer("Parameter names (short, internal or rollup label): velmara params. Gradient presets: velmara gradient list.\nExample: velmara render --size 256 --gradient fire -o fire.png layer1type=curvy Regularity=3");
+  cl.Handle(cmd, [o, size, words](const GlobalOptions& g) {
+    SplitSceneWords(*words, false, o->scene, o->sets);
     if (*size > 0) o->width = o->height = *size;
     return RunRender(g, *o);
   });

@@ -197,13 +197,13 @@ struct ServeSession::State {
   ChangeWatcher watcher;
   std::unique_ptr<OpenRollup> rollup;
   uint64_t version = 1;
-  uint64_t mapVersion = 1;  // what the preview shows: the map's changes and restores
-  uint64_t restores = 0;
+  uint64_t restores = 0;  // with the map's change messages, what the preview follows
   bool sceneExisted = false;
   Bytes sceneOnDisk;  // the file as last read or written
   std::deque<Bytes> undo, redo;
-  // A press in progress: where it went and the map before it.
+  // A press in progress: where it went, where it began, and the map before it.
   HWND pressed = nullptr;
+  POINT pressedAt = {0, 0};
   Bytes beforePress;
   bool lastRenderMono = false;
   struct Cached {
@@ -290,6 +290,7 @@ struct ServeSession::State {
       CheckPoint(x, y);
       if (pressed) Up();
       pressed = Target(x, y, client);
+      pressedAt = client;
       beforePress = SceneBytes(map.get());
       headless_user::MouseDown(pressed, client.x, client.y, false, keys);
       version++;
@@ -319,7 +320,7 @@ struct ServeSession::State {
 
   // Ends a press the page lost track of, as a release where it began.
   void Up() {
-    headless_user::MouseUp(pressed, 0, 0);
+    headless_user::MouseUp(pressed, pressedAt.x, pressedAt.y);
     pressed = nullptr;
     Remember(std::move(beforePress));
   }
