@@ -135,15 +135,31 @@ struct Noise {
 
   static F Splat(float f) { return F{} + f; }
 
-  // Exact remainder by the period; NaN and infinities give 0. Skipped when every lane
-  // already lies within one period, where the remainder is the coordinate itself.
-  static F Reduce(F c, float period) {
-    if (T::All(T::Lt(T::Abs(c), Splat(period)))) return c;
-    for (int i = 0; i < T::W; i++) {
-      float r = __builtin_fmodf(T::Get(c, i), period);
-      T::Put(c, i, r == r ? r : 0.0f);
-    }
-    return c;
+  // Exact remainder by the period; NaN and infinities give 0. Skipped when every lane of
+  // every coordinate already lies within one period, where the remainder is the coordinate
+  // itself; the rare rest is out of line, so that the usual case keeps its registers.
+  __attribute__((noinline, cold)) static void ReduceLanes(F* c, int count, float period) {
+    for (int k = 0; k < count; k++)
+      for (int i = 0; i < T::W; i++) {
+        float r = __builtin_fmodf(T::Get(c[k], i), period);
+        T::Put(c[k], i, r == r ? r : 0.0f);
+      }
+  }
+  static void Reduce(F& x, F& y, F& z, float period) {
+    I inside = T::Lt(T::Abs(x), Splat(period)) & T::Lt(T::Abs(y), Splat(period)) &
+               T::Lt(T::Abs(z), Splat(period));
+    if (T::All(inside)) return;
+    F c[3] = {x, y, z};
+    ReduceLanes(c, 3, period);
+    x = c[0], y = c[1], z = c[2];
+  }
+  static void Reduce(F& x, F& y, F& z, F& w, float period) {
+    I inside = T::Lt(T::Abs(x), Splat(period)) & T::Lt(T::Abs(y), Splat(period)) &
+               T::Lt(T::Abs(z), Splat(period)) & T::Lt(T::Abs(w), Splat(period));
+    if (T::All(inside)) return;
+    F c[4] = {x, y, z, w};
+    ReduceLanes(c, 4, period);
+    x = c[0], y = c[1], z = c[2], w = c[3];
   }
 
   static F Fade(F t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
@@ -197,9 +213,7 @@ struct Noise {
   }
 
   static F Noise3(F x, F y, F z) {
-    x = Reduce(x, kPeriod3);
-    y = Reduce(y, kPeriod3);
-    z = Reduce(z, kPeriod3);
+    Reduce(x, y, z, kPeriod3);
     Axis X = Split((x * kR3[0] + y * kR3[1]) + z * kR3[2], 0);
     Axis Y = Split((x * kR3[3] + y * kR3[4]) + z * kR3[5], 1);
     Axis Z = Split((x * kR3[6] + y * kR3[7]) + z * kR3[8], 2);
@@ -214,10 +228,7 @@ struct Noise {
   }
 
   static F Noise4(F x, F y, F z, F w) {
-    x = Reduce(x, kPeriod4);
-    y = Reduce(y, kPeriod4);
-    z = Reduce(z, kPeriod4);
-    w = Reduce(w, kPeriod4);
+    Reduce(x, y, z, w, kPeriod4);
     Axis X = Split(((x * kR4[0] + y * kR4[1]) + z * kR4[2]) + w * kR4[3], 0);
     Axis Y = Split(((x * kR4[4] + y * kR4[5]) + z * kR4[6]) + w * kR4[7], 1);
     Axis Z = Split(((x * kR4[8] + y * kR4[9]) + z * kR4[10]) + w * kR4[11], 2);
