@@ -127,6 +127,66 @@ struct VectorLanes {
   static void Put(F& v, int i, float f) { v[i] = f; }
 };
 
+// Two vectors side by side: every step is done for both before the next, so the two long
+// chains of dependent steps overlap instead of following one another.
+template <class V>
+struct Two {
+  V a, b;
+};
+#define VELMARA_TWO_OP(op)                                                     \
+  template <class V>                                                           \
+  Two<V> operator op(Two<V> x, Two<V> y) { return {x.a op y.a, x.b op y.b}; }  \
+  template <class V>                                                           \
+  Two<V> operator op(Two<V> x, float s) { return {x.a op s, x.b op s}; }       \
+  template <class V>                                                           \
+  Two<V> operator op(float s, Two<V> x) { return {s op x.a, s op x.b}; }       \
+  template <class V>                                                           \
+  Two<V> operator op(Two<V> x, uint32_t s) { return {x.a op s, x.b op s}; }
+VELMARA_TWO_OP(+)
+VELMARA_TWO_OP(-)
+VELMARA_TWO_OP(*)
+VELMARA_TWO_OP(&)
+VELMARA_TWO_OP(^)
+#undef VELMARA_TWO_OP
+template <class V>
+Two<V> operator<<(Two<V> x, int s) { return {x.a << s, x.b << s}; }
+template <class V>
+Two<V> operator>>(Two<V> x, int s) { return {x.a >> s, x.b >> s}; }
+template <class V>
+Two<V> operator~(Two<V> x) { return {~x.a, ~x.b}; }
+template <class V>
+Two<V>& operator*=(Two<V>& x, uint32_t s) { return x = x * s; }
+
+template <class L>
+struct PairLanes {
+  static constexpr int W = 2 * L::W;
+  using F = Two<typename L::F>;
+  using I = Two<typename L::I>;
+  using U = Two<typename L::U>;
+  static F Load(const float* p) { return {L::Load(p), L::Load(p + L::W)}; }
+  static void Store(float* p, F v) {
+    L::Store(p, v.a);
+    L::Store(p + L::W, v.b);
+  }
+  static I ToI(F f) { return {L::ToI(f.a), L::ToI(f.b)}; }
+  static F ToF(I i) { return {L::ToF(i.a), L::ToF(i.b)}; }
+  static I AsI(U u) { return {L::AsI(u.a), L::AsI(u.b)}; }
+  static U AsU(I i) { return {L::AsU(i.a), L::AsU(i.b)}; }
+  static F Floor(F f) { return {L::Floor(f.a), L::Floor(f.b)}; }
+  static I Lt(F x, F y) { return {L::Lt(x.a, y.a), L::Lt(x.b, y.b)}; }
+  static F Sel(I m, F x, F y) { return {L::Sel(m.a, x.a, y.a), L::Sel(m.b, x.b, y.b)}; }
+  static F Abs(F f) { return {L::Abs(f.a), L::Abs(f.b)}; }
+  static bool All(I m) { return L::All(m.a) && L::All(m.b); }
+  static bool Any(I m) { return L::Any(m.a) || L::Any(m.b); }
+  static float Get(F v, int i) { return i < L::W ? L::Get(v.a, i) : L::Get(v.b, i - L::W); }
+  static void Put(F& v, int i, float f) {
+    if (i < L::W)
+      L::Put(v.a, i, f);
+    else
+      L::Put(v.b, i - L::W, f);
+  }
+};
+
 template <class T>
 struct Noise {
   using F = typename T::F;
