@@ -5,6 +5,8 @@
 // side), and the cost of each sample that --samples adds.
 //
 //   render_bench [--size N] [--repeat R] [--no-command] [--no-16384]
+#include <fcntl.h>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 
 #include "host/plugin.h"
 #include "host/texmap.h"
+#include "platform/sdk/noise_batch_hooks.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/tile_render.h"
 
@@ -57,6 +60,8 @@ CommandRun RunCommand(const std::vector<std::string>& args) {
   double t0 = Now();
   pid_t pid = fork();
   if (pid == 0) {
+    // What the program prints (the peer prints a checksum) stays out of the figures.
+    if (int devNull = open("/dev/null", O_WRONLY); devNull >= 0) dup2(devNull, 1);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -71,6 +76,52 @@ CommandRun RunCommand(const std::vector<std::string>& args) {
   run.peakKB = usage.ru_maxrss;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
+}
+
+#ifdef VELMARA_PEER
+// velmara render --size 1024 --threads 1 and the peer program (the default pattern over
+// libnoise's noise) with SIZE 1024 and one thread, run in turns so that both see the same
+// load; medians.
+void PeerFigures(int repeat) {
+  std::string out = "/tmp/velmara_render_bench_peer_" + std::to_string(getpid()) + ".png";
+  std::vector<double> ours, peer;
+  for (int r = 0; r < repeat; r++) {
+    CommandRun a = RunCommand({VELMARA_TOOL, "render", "-q", "--size", "1024", "--threads", "1", "-o", out});
+    CommandRun b = RunCommand({VELMARA_PEER, "1024", "1"});
+    if (!a.ok || !b.ok) {
+      std::printf("  the side-by-side run failed\n");
+      unlink(out.c_str());
+      return;
+    }
+    ours.push_back(a.seconds);
+    peer.push_back(b.seconds);
+  }
+  unlink(out.c_str());
+  std::sort(ours.begin(), ours.end());
+  std::sort(peer.begin(), peer.end());
+  double a = ours[ours.size() / 2], b = peer[peer.size() / 2];
+  std::printf("\nside by side, one thread, median of %d\n", repeat);
+  std::printf("  velmara render --size 1024 --threads 1  %7.3f s\n", a);
+  std::printf("  peer libnoise_pattern 1024 1            %7.3f s\n", b);
+  std::printf("  velmara / peer                          %7.3f\n", a / b);
+}
+#endif
+
+// The processor's name, as the system reports it.
+std::string CpuName() {
+  char name[256] = "unknown processor";
+  if (std::FILE* f = std::fopen("/proc/cpuinfo", "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+      const char* colon = std::strchr(line, ':');
+      if (std::strncmp(line, "model name", 10) != 0 || !colon) continue;
+      std::snprintf(name, sizeof name, "%s", colon + 2);
+      name[std::strcspn(name, "\n")] = 0;
+      break;
+    }
+    std::fclose(f);
+  }
+  return name;
 }
 
 std::string OutFile() { return "/tmp/velmara_render_bench_" + std::to_string(getpid()) + ".png"; }
@@ -145,21 +196,6 @@ void SampleFigures(int side, int repeat) {
   unlink(OutFile().c_str());
 }
 
-std::string CpuName() {
-  std::FILE* f = std::fopen("/proc/cpuinfo", "r");
-  if (!f) return "unknown processor";
-  char line[512];
-  std::string name = "unknown processor";
-  while (std::fgets(line, sizeof line, f))
-    if (!std::strncmp(line, "model name", 10)) {
-      const char* colon = std::strchr(line, ':');
-      if (colon) name = colon + 2;
-      if (!name.empty() && name.back() == '\n') name.pop_back();
-      break;
-    }
-  std::fclose(f);
-  return name;
-}
 
 }  // namespace
 
@@ -191,8 +227,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> image(size_t(side) * size_t(side) * 4);
   std::vector<uint8_t> check(image.size());
 
-  std::printf("%s, %d cores, AVX2 %s\n", CpuName().c_str(), cores,
-              __builtin_cpu_supports("avx2") ? "available (the noise takes its AVX2 path)" : "not available (portable noise)");
+  std::printf("CPU: %s; noise path: %s\n", CpuName().c_str(), NoiseBatchPathName(CurrentNoiseBatchPath()));
   std::printf("velmara render, default map, colour, %d x %d, best of %d\n", side, side, repeat);
   std::printf("  %-24s %14s %14s %9s\n", "path", "1 thread", "threads", "scaling");
   double rate[2][2];
@@ -216,6 +251,9 @@ int main(int argc, char** argv) {
     ScalingFigures(2048, repeat, cores);
     std::printf("\nsupersampling, median of %d\n", repeat);
     SampleFigures(1024, repeat);
+#ifdef VELMARA_PEER
+    PeerFigures(std::max(repeat, 5));
+#endif
   }
   return image == check ? 0 : 1;
 }

@@ -153,6 +153,15 @@ inline std::wstring Wide(const std::string& s) {
   w.resize(wcslen(w.c_str()));
   return w;
 }
+inline std::wstring FullPath(const std::wstring& path) {
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return path;
+  full.resize(n);
+  return full;
+}
 #else
 // The file a chain of symbolic links ends at, also when that file does not exist yet.
 inline std::string ResolveLinks(const std::string& target) {
@@ -272,6 +281,9 @@ class FileReplacer {
     return true;
 #else
     final_ = target;
+    DWORD targetAttrs = GetFileAttributesW(d::Wide(target).c_str());
+    if (targetAttrs != INVALID_FILE_ATTRIBUTES && (targetAttrs & FILE_ATTRIBUTE_DIRECTORY))
+      return Fail(error, "cannot write " + target + ": " + d::ErrorText(EISDIR));
     if (_stricmp(target.c_str(), "NUL") == 0 || _stricmp(target.c_str(), "CON") == 0) {
       stream_ = std::fopen(target.c_str(), "wb");
       if (!stream_) return Fail(error, "cannot write " + target + ": " + d::ErrorText(errno));
@@ -288,7 +300,9 @@ class FileReplacer {
       char name[40];
       std::snprintf(name, sizeof name, ".velmara-%08x%08x.tmp", rd(), rd());
       temp_ = prefix + name;
-      h = CreateFileW(d::Wide(temp_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      // Shared for deletion only: the console handler may then remove it while it is open.
+      h = CreateFileW(d::Wide(temp_).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
         lastError = GetLastError();
         if (lastError != ERROR_FILE_EXISTS && lastError != ERROR_ALREADY_EXISTS) break;
@@ -347,7 +361,8 @@ class FileReplacer {
       return Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e) + "; it is unchanged");
     }
 #ifdef _WIN32
-    std::wstring from = d::Wide(temp_), to = d::Wide(final_);
+    // Whole paths: ReplaceFileW does not take a bare name in the current folder everywhere.
+    std::wstring from = d::FullPath(d::Wide(temp_)), to = d::FullPath(d::Wide(final_));
     // ReplaceFileW keeps the target's attributes and access control list.
     BOOL moved = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES
                      ? ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)

@@ -10,6 +10,7 @@
 struct RunResult {
   int status = -1;
   std::string out, err;
+  std::string rawOut;  // standard output byte for byte (out has CR LF made LF on Windows)
 };
 
 struct Png {

@@ -45,11 +45,11 @@ TEST_F(VelmaraFiles, SceneNewRefusesToReplaceUnlessForced) {
 
 TEST_F(VelmaraFiles, StandardOutputCarriesOnlyTheData) {
   RunResult r = RunOk({"render", "--size", "8", "-o", "-"});
-  EXPECT_TRUE(StartsWithPng(std::vector<uint8_t>(r.out.begin(), r.out.end())));
+  EXPECT_TRUE(StartsWithPng(std::vector<uint8_t>(r.rawOut.begin(), r.rawOut.end())));
   EXPECT_EQ(Listing(), std::vector<std::string>{});
   RunOk({"scene", "new", "s.vms"});
   r = RunOk({"gradient", "export", "s.vms", "-"});
-  EXPECT_EQ(r.out.size(), 36u);
+  EXPECT_EQ(r.rawOut.size(), 36u);
 }
 
 // The format comes from --format, else from a known extension in any case; other names are

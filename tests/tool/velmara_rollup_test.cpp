@@ -191,7 +191,8 @@ TEST_F(VelmaraScene, EditActionsDriveTheRollup) {
       {{"rclick:0,40:40009", "rclick:300,40:40010"}, {"key 2 = 300 33 0 44"}},
       {{"click:100,40", "rclick:150,5:40008"}, {"key 2 = 300 161 205 255"}},
       {{"radio:1001", "check:1014", "radio:1008", "check:1015"},
-       {"Layer Count = 0", "Reverse Gradient = true", "Transparency Type = 0", "No Transparency = false"}},
+       {"Layer Count = 0 (Single)", "Reverse Gradient = true", "Transparency Type = 0 (Transparency is white)",
+        "No Transparency = false"}},
       {{"cancel", "rclick:150,15:40006"}, {"key 1 = 0 33 0 44", "key 2 = 300 161 205 255"}},
   };
   for (const Case& c : cases) {
@@ -247,10 +248,13 @@ TEST_F(VelmaraScene, BadEditActionsChangeNothing) {
       {"click:5000,10", 1, {"click:5000,10", "outside"}},
       {"rclick:150,-1:40006", 1, {"rclick:150,-1:40006", "outside"}},
       {"file:" + Path("g.OG"), 1, {"file:", "no file dialog took"}},
-      // The dialog refuses a name to load that does not exist, and one of 500 characters.
+      {"cancel", 1, {"cancel", "no file dialog took"}},
+#ifndef _WIN32
+      // The dialog refuses a name to load that does not exist, and one of 500 characters
+      // (Windows' own dialog asks the user about them instead).
       {"file:" + Path("none.og") + " rclick:150,15:40006", 1, {"none.og", "refused"}},
       {"file:" + Path(std::string(500, 'n')) + " rclick:150,15:40007", 1, {"nnnn", "refused"}},
-      {"cancel", 1, {"cancel", "no file dialog took"}},
+#endif
   };
   // Each after a change that would otherwise be saved.
   for (const Case& c : cases) {

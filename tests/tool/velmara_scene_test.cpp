@@ -21,14 +21,23 @@ const char kDefaultShow[] =
     "V Shift = 0\n"
     "Seed 2 = 20\n"
     "Coverage = 5\n"
-    "Layer Count = 1\n"
-    "Layer 1 Type = 1\n"
-    "Layer 2 Type = 2\n"
+    "Layer Count = 1 (Double)\n"
+    "Layer 1 Type = 1 (Blotchy)\n"
+    "Layer 2 Type = 2 (Curvy)\n"
     "Curvyness = 5\n"
-    "Transparency Type = 1\n"
+    "Transparency Type = 1 (Transparency is black)\n"
     "Reverse Gradient = false\n"
     "Interpolate Transparency = true\n"
     "No Transparency = true\n"
+    "U Offset = 0\n"
+    "V Offset = 0\n"
+    "U Tiling = 1\n"
+    "V Tiling = 1\n"
+    "Angle = 0\n"
+    "U Wrap = true\n"
+    "V Wrap = true\n"
+    "U Mirror = false\n"
+    "V Mirror = false\n"
     "key 1 = 0 33 0 44\n"
     "key 2 = 300 161 205 255\n";
 
@@ -45,12 +54,14 @@ TEST_F(VelmaraScene, NewSetShowRoundTrip) {
   replace("U Scale = 10", "U Scale = 2.5");
   replace("Seed 2 = 20", "Seed 2 = 90");
   replace("Reverse Gradient = false", "Reverse Gradient = true");
-  replace("Layer 1 Type = 1", "Layer 1 Type = 2");
+  replace("Layer 1 Type = 1 (Blotchy)", "Layer 1 Type = 2 (Curvy)");
   EXPECT_EQ(shown, expected);
   std::string json = RunOk({"scene", "show", "s.vms", "--json"}).out;
   EXPECT_NE(json.find("\"U Scale\": 2.5,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"Reverse Gradient\": true,"), std::string::npos) << json;
-  EXPECT_NE(json.find("{\"number\": 2, \"position\": 300, \"red\": 161, \"green\": 205, \"blue\": 255}"),
+  EXPECT_NE(json.find("\"Layer 1 Type\": \"Curvy\""), std::string::npos) << json;
+  EXPECT_NE(json.find("{\"number\": 2, \"position\": 300, \"red\": 161, \"green\": 205, \"blue\": 255, "
+                      "\"color\": \"#a1cdff\"}"),
             std::string::npos)
       << json;
   // The scene renders as its settings say, and a new map with the same settings renders alike.
@@ -93,8 +104,8 @@ TEST_F(VelmaraScene, DamagedModuleFileIsRefused) {
     const char* why;
   };
   std::vector<Case> cases = {
-      {"short", std::vector<uint8_t>(module.begin(), module.begin() + 8192), "not a valid"},
-      {"header", std::vector<uint8_t>(module.begin(), module.begin() + 64), "not a valid"},
+      {"short", std::vector<uint8_t>(module.begin(), module.begin() + 8192), "cannot be loaded as a module: "},
+      {"header", std::vector<uint8_t>(module.begin(), module.begin() + 64), "cannot be loaded as a module: "},
   };
 #ifndef _WIN32
   // The code kept, the section headers gone: the resource script can no longer be found.

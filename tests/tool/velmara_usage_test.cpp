@@ -35,11 +35,23 @@ TEST_F(VelmaraUsage, HelpOnEveryCommand) {
   const std::vector<std::vector<std::string>> commands = {
       {},          {"render"},          {"preview"},           {"scene"},
       {"scene", "new"}, {"scene", "show"}, {"scene", "set"},  {"gradient"},
-      {"gradient", "export"}, {"gradient", "import"}, {"edit"}, {"ui"}, {"info"}};
+      {"gradient", "export"}, {"gradient", "import"}, {"edit"}, {"ui"}, {"info"},
+      {"gradient", "list"}, {"gradient", "show"}, {"gradient", "set"}, {"gradient", "add"}, {"gradient", "move"},
+      {"gradient", "color"}, {"gradient", "remove"}, {"params"}, {"vary"}};
   for (auto args : commands) {
+    bool top = args.empty();
     args.push_back("--help");
     RunResult r = RunOk(args);
     EXPECT_NE(r.out.find("Usage:"), std::string::npos);
     EXPECT_EQ(r.err, "");
+    if (top) continue;
+    // Where the names are, and one whole example of the command itself.
+    EXPECT_NE(r.out.find("velmara params"), std::string::npos) << args[0];
+    std::string example = "Example: velmara " + args[0];
+    EXPECT_NE(r.out.find(example), std::string::npos) << args[0] << " " << (args.size() > 2 ? args[1] : "");
   }
+  // edit --help lists the names it takes in place of numbers.
+  std::string edit = RunOk({"edit", "--help"}).out;
+  for (const char* name : {"save-gradient (40007)", "mutate-layers (1016)", "layers-single (1001)", "reverse-gradient"})
+    EXPECT_NE(edit.find(name), std::string::npos) << name << "\n" << edit;
 }

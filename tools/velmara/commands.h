@@ -35,6 +35,9 @@ struct PreviewOptions {
   std::string out;
   std::string format;
   int size = 256;
+  std::vector<std::string> sets;  // NAME=VALUE
+  std::string gradient;
+  std::vector<std::string> keys;  // POSITION:COLOUR
 };
 
 struct SceneOptions {
@@ -67,6 +70,9 @@ struct UiOptions {
 };
 
 int RunRender(const GlobalOptions& g, const RenderOptions& o);
+class Texmap;
+// Renders a map in memory as render does (o.scene, sets, gradient and keys are not looked at).
+void RenderMap(const GlobalOptions& g, Texmap* map, const RenderOptions& o);
 int RunPreview(const GlobalOptions& g, const PreviewOptions& o);
 int RunScene(const GlobalOptions& g, const SceneOptions& o);
 int RunGradient(const GlobalOptions& g, const GradientOptions& o);

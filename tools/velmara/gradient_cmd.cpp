@@ -186,7 +186,7 @@ const CommandRegistration kGradientWords(41, [](CommandLine& cl) {
     o->action = leaf.name;
     CLI::App* sub = group->add_subcommand(leaf.name, leaf.description);
     sub->footer(std::string("Keys are POSITION:COLOUR: POSITION 0..300 or p% (round(3p)), COLOUR #rrggbb, r,g,b or "
-                            "rgb(r,g,b).\nExample: ") +
+                            "rgb(r,g,b).\nPresets: velmara gradient list. Parameter names: velmara params.\nExample: ") +
                 leaf.example);
     if (o->action != "list") AddSceneArgument(sub, o->scene, true);
     if (leaf.words) sub->add_option(leaf.argName, o->words, leaf.words);

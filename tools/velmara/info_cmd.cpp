@@ -32,6 +32,7 @@ namespace {
 
 const CommandRegistration kInfo(90, [](CommandLine& cl) {
   CLI::App* cmd = cl.app.add_subcommand("info", "what the module says about itself");
+  cmd->footer("Parameter names: velmara params.\nExample: velmara info");
   cl.Handle(cmd, [](const GlobalOptions& g) { return RunInfo(g); });
 });
 

@@ -6,6 +6,7 @@
 #include "tools/png/png_writer.h"
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/module_host.h"
+#include "tools/velmara/params.h"
 #include "tools/velmara/output_format.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tile_render.h"
@@ -15,7 +16,7 @@ int RunPreview(const GlobalOptions& g, const PreviewOptions& o) {
   CheckWritable(o.out);
   ChooseImageFormat(o.out, o.format);
   VelmaraModule& m = LoadVelmaraModule(g);
-  MapHolder map = o.scene.empty() ? CreateMap(m) : LoadSceneMap(m, o.scene);
+  MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, 0, o.keys);
   if (!map->SupportTexDisplay()) Fail(m.path + ": the map offers no viewport texture");
   PixelTexHandleMaker maker(o.size);
   map->ActivateTexDisplay(TRUE);
@@ -42,14 +43,22 @@ namespace {
 
 const CommandRegistration kPreview(20, [](CommandLine& cl) {
   auto o = std::make_shared<PreviewOptions>();
+  auto words = std::make_shared<std::vector<std::string>>();
   CLI::App* cmd = cl.app.add_subcommand("preview", "the viewport texture of the map, as a PNG");
-  AddSceneArgument(cmd, o->scene, false);
+  cmd->add_option("SCENE", *words, "scene file (optional), then NAME=VALUE words");
   cmd->add_option("-o,--output", o->out, "image file to write (- for standard output)")->required()->check(NonEmpty());
   cmd->add_option("--format", o->format, "image format: png (default: from the output name's extension)");
   cmd->add_option("--size", o->size, "edge of the square texture, 1 to 16384")
       ->check(SizeRange())
       ->capture_default_str();
-  cl.Handle(cmd, [o](const GlobalOptions& g) { return RunPreview(g, *o); });
+  cmd->add_option("--set", o->sets, "set a parameter first: NAME=VALUE")->allow_extra_args(false);
+  cmd->add_option("--gradient", o->gradient, "apply a gradient first: a .OG or .ggr file, or a preset");
+  cmd->add_option("--key", o->keys, "the gradient as keys POSITION:COLOUR, repeated")->allow_extra_args(false);
+  cmd->footer("Parameter names (short, internal or rollup label): velmara params. Gradient presets: velmara gradient list.\nExample: velmara preview s.vms --size 128 -o viewport.png coverage=2");
+  cl.Handle(cmd, [o, words](const GlobalOptions& g) {
+    SplitSceneWords(*words, false, o->scene, o->sets);
+    return RunPreview(g, *o);
+  });
 });
 
 }  // namespace

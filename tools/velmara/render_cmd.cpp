@@ -115,49 +115,53 @@ void CopyFile(const std::string& from, const std::string& to) {
   if (!out.Commit(&error)) Fail(error);
 }
 
-}  // namespace
-
-int RunRender(const GlobalOptions& g, const RenderOptions& o) {
-#ifdef __GLIBC__
-  // Each thread's own malloc arena reserves 64 MB of address space: under a limit on it
-  // (ulimit -v), the arenas of every core, not the streamed image, would run out first.
-  mallopt(M_ARENA_MAX, 2);
-#endif
+// The picture that o asks for, checked before anything is loaded.
+MapPicture PictureFor(const GlobalOptions& g, const RenderOptions& o, const std::string& name) {
   MapPicture p;
-  p.channel = o.channel == "mono"   ? MapChannel::mono
-              : o.channel == "bump" ? MapChannel::bump
+  p.channel = o.channel == "mono"    ? MapChannel::mono
+              : o.channel == "bump"  ? MapChannel::bump
               : o.channel == "value" ? MapChannel::value
                                      : MapChannel::color;
   if (o.normalY != "up" && p.channel != MapChannel::bump) UsageFail("--normal-y goes with --channel bump");
   p.flipGreen = p.channel == MapChannel::bump && o.normalY == "down";
   p.grid.width = o.width, p.grid.height = o.height, p.grid.samples = o.samples, p.grid.stretch = o.stretch;
   p.threads = o.threads > 0 ? o.threads : CoreCount();
-
-  Frames frames;
-  bool sequence = !o.frames.empty();
-  if (sequence) {
-    frames = ParseFrames(o.frames);
-    CheckPattern(o.out);
-    if (o.time != 0) UsageFail("--time and --frames: a sequence takes its times from its frames");
-  }
-  const std::string first = sequence ? FrameName(o.out, frames.start) : o.out;
-  CheckWritable(first);
-  p.exr = ChooseImageFormat(first, o.format, RenderImageFormats()) == "exr";
+  p.exr = ChooseImageFormat(name, o.format, RenderImageFormats()) == "exr";
   if (p.exr && o.depth != 8) UsageFail("--depth is for PNG files; an EXR file holds half floats, or 32-bit with --float32");
   if (!p.exr && o.float32) UsageFail("--float32 is for EXR files (-o NAME.exr)");
-  VelmaraModule& m = LoadVelmaraModule(g);
-  MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time, o.keys);
-  const bool progressOn = !g.quiet && isatty(STDERR_FILENO);
+  p.depth = o.depth, p.float32 = o.float32, p.bumpScale = o.bumpScale;
+  p.progress = !g.quiet && isatty(STDERR_FILENO);
+  return p;
+}
 
-  p.depth = o.depth, p.float32 = o.float32, p.bumpScale = o.bumpScale, p.progress = progressOn;
-  auto render = [&](TimeValue t, const std::string& path) { WriteMapPicture(map.get(), p, t, path); };
-  if (!sequence) {
-    Interval valid = FOREVER;
-    map->Update(o.time, valid);
-    render(o.time, o.out);
-    if (!g.quiet) std::fprintf(stderr, "wrote %s (%d by %d, %s)\n", o.out.c_str(), o.width, o.height, o.channel.c_str());
+void LimitArenas() {
+#ifdef __GLIBC__
+  // Each thread's own malloc arena reserves 64 MB of address space: under a limit on it
+  // (ulimit -v), the arenas of every core, not the streamed image, would run out first.
+  mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+}  // namespace
+
+int RunRender(const GlobalOptions& g, const RenderOptions& o) {
+  LimitArenas();
+  if (o.frames.empty()) {
+    CheckWritable(o.out);
+    PictureFor(g, o, o.out);
+    VelmaraModule& m = LoadVelmaraModule(g);
+    MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time, o.keys);
+    RenderMap(g, map.get(), o);
     return 0;
   }
+  Frames frames = ParseFrames(o.frames);
+  CheckPattern(o.out);
+  if (o.time != 0) UsageFail("--time and --frames: a sequence takes its times from its frames");
+  const std::string first = FrameName(o.out, frames.start);
+  CheckWritable(first);
+  MapPicture p = PictureFor(g, o, first);
+  VelmaraModule& m = LoadVelmaraModule(g);
+  MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time, o.keys);
   std::string previous;
   Interval previousValid = NEVER;
   int written = 0, reused = 0;
@@ -172,15 +176,24 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
       Interval valid = FOREVER;
       map->Update(t, valid);
       previousValid = valid;
-      render(t, path);
+      WriteMapPicture(map.get(), p, t, path);
       written++;
     }
     previous = path;
   }
   if (!g.quiet)
     std::fprintf(stderr, "wrote %d frames (%d rendered, %d unchanged from the frame before), %d by %d, %s\n",
-                written + reused, written, reused, o.width, o.height, o.channel.c_str());
+                 written + reused, written, reused, o.width, o.height, o.channel.c_str());
   return 0;
+}
+
+void RenderMap(const GlobalOptions& g, Texmap* map, const RenderOptions& o) {
+  LimitArenas();
+  MapPicture p = PictureFor(g, o, o.out);
+  Interval valid = FOREVER;
+  map->Update(o.time, valid);
+  WriteMapPicture(map, p, o.time, o.out);
+  if (!g.quiet) std::fprintf(stderr, "wrote %s (%d by %d, %s)\n", o.out.c_str(), o.width, o.height, o.channel.c_str());
 }
 
 namespace {
@@ -188,8 +201,9 @@ namespace {
 const CommandRegistration kRender(10, [](CommandLine& cl) {
   auto o = std::make_shared<RenderOptions>();
   auto size = std::make_shared<int>(0);
+  auto words = std::make_shared<std::vector<std::string>>();
   CLI::App* cmd = cl.app.add_subcommand("render", "render the map of a scene (or a new map) to a PNG or OpenEXR file");
-  AddSceneArgument(cmd, o->scene, false);
+  cmd->add_option("SCENE", *words, "scene file (optional), then NAME=VALUE words");
   cmd->add_option("-o,--output", o->out,
                   "image file to write: NAME.png, NAME.exr, or - for a PNG on standard output; with --frames a "
                   "pattern such as frame-%04d.png")
@@ -236,7 +250,9 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
                   "or down (DirectX convention: green flipped)")
       ->check(CLI::IsMember({"up", "down"}))
       ->capture_default_str();
-  cl.Handle(cmd, [o, size](const GlobalOptions& g) {
+  cmd->footer("Parameter names (short, internal or rollup label): velmara params. Gradient presets: velmara gradient list.\nExample: velmara render --size 256 --gradient fire -o fire.png layer1type=curvy Regularity=3");
+  cl.Handle(cmd, [o, size, words](const GlobalOptions& g) {
+    SplitSceneWords(*words, false, o->scene, o->sets);
     if (*size > 0) o->width = o->height = *size;
     return RunRender(g, *o);
   });

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -202,9 +203,124 @@ bool EditorKeyMenu(Texmap* map, int x, UINT command, const DWORD* color) {
   return rollup.MenuCommand(x, kStripRow, command);
 }
 
-void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>& actions) {
+namespace {
+
+bool Inside(const RECT& outer, const RECT& inner) {
+  long cx = (inner.left + inner.right) / 2, cy = (inner.top + inner.bottom) / 2;
+  return cx >= outer.left && cx < outer.right && cy >= outer.top && cy < outer.bottom;
+}
+
+long Area(const RECT& r) { return long(r.right - r.left) * long(r.bottom - r.top); }
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+int ButtonKind(const RollupControl& c) { return Lower(c.className) == "button" ? int(c.style & 0xF) : -1; }
+
+std::vector<RollupControl> ListControls(HWND rollup) {
+  std::vector<RollupControl> controls;
+  for (HWND w = GetWindow(rollup, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    RollupControl c;
+    c.id = GetDlgCtrlID(w);
+    char buf[256];
+    int n = GetClassNameA(w, buf, sizeof buf);
+    c.className.assign(buf, size_t(n > 0 ? n : 0));
+    n = GetWindowTextA(w, buf, sizeof buf);
+    c.text.assign(buf, size_t(n > 0 ? n : 0));
+    GetWindowRect(w, &c.rect);
+    c.style = LONG(GetWindowLongA(w, GWL_STYLE));
+    controls.push_back(c);
+  }
+  // Each control's smallest enclosing group box.
+  for (RollupControl& c : controls) {
+    const RollupControl* best = nullptr;
+    for (const RollupControl& g : controls)
+      if (&g != &c && ButtonKind(g) == BS_GROUPBOX && Inside(g.rect, c.rect) && (!best || Area(g.rect) < Area(best->rect)))
+        best = &g;
+    if (best) c.group = best->text;
+  }
+  return controls;
+}
+
+// "Edit Settings..." reads edit-settings, "Delete Key #%i" delete-key.
+std::string Slug(const std::string& text) {
+  std::string t = text.substr(0, text.find('#'));
+  std::string r;
+  for (char c : Lower(t)) {
+    if (c == '&') continue;  // a menu's access-key mark
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      r += c;
+    else if (!r.empty() && r.back() != '-')
+      r += '-';
+  }
+  while (!r.empty() && r.back() == '-') r.pop_back();
+  return r;
+}
+
+std::string Squeezed(const std::string& s) {
+  std::string r;
+  for (char c : Lower(s))
+    if (c != '-' && c != ' ' && c != '_') r += c;
+  return r;
+}
+
+std::vector<EditName> NamesOf(VelmaraModule& m, const std::vector<RollupControl>& controls) {
+  std::vector<EditName> names;
+  for (int menuId : {IDR_KEYMENU, IDR_GRADE_MENU}) {
+    HMENU menu = LoadMenuA(HINSTANCE(m.handle), MAKEINTRESOURCEA(menuId));
+    HMENU sub = menu ? GetSubMenu(menu, 0) : nullptr;
+    for (int i = 0; sub && i < GetMenuItemCount(sub); i++) {
+      UINT id = GetMenuItemID(sub, i);
+      char buf[256];
+      int n = GetMenuStringA(sub, UINT(i), buf, sizeof buf, MF_BYPOSITION);
+      std::string text(buf, size_t(n > 0 ? n : 0));
+      if (id != 0 && id != UINT(-1) && !Slug(text).empty()) names.push_back({"rclick", Slug(text), int(id), text});
+    }
+    if (menu) DestroyMenu(menu);
+  }
+  for (const RollupControl& c : controls) {
+    int kind = ButtonKind(c);
+    if (c.id <= 0 || c.text.empty()) continue;
+    if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON) names.push_back({"button", Slug(c.text), c.id, c.text});
+    if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX) names.push_back({"check", Slug(c.text), c.id, c.text});
+    if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON)
+      names.push_back({"radio", Slug(c.group + " " + c.text), c.id, c.group + ": " + c.text});
+  }
+  return names;
+}
+
+// A number, or a name of the verb's.
+int IdOf(const std::vector<EditName>& names, const std::string& verb, const std::string& action, const std::string& text) {
+  int v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (!text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size()) return v;
+  std::string list;
+  for (const EditName& n : names)
+    if (n.verb == verb) {
+      if (Squeezed(n.name) == Squeezed(text)) return n.id;
+      list += (list.empty() ? "" : ", ") + n.name;
+    }
+  UsageFail("--do " + action + ": no " + verb + " named \"" + text + "\" (" + list + ")");
+}
+
+}  // namespace
+
+std::vector<RollupControl> RollupControls(Texmap* map) {
+  OpenRollup rollup(map);
+  return ListControls(rollup.Rollup());
+}
+
+std::vector<EditName> EditNames(VelmaraModule& m, Texmap* map) {
+  OpenRollup rollup(map);
+  return NamesOf(m, ListControls(rollup.Rollup()));
+}
+
+void RunEditActions(VelmaraModule& m, Texmap* map, const std::vector<std::string>& actions) {
   OpenRollup rollup(map);
   HWND g = rollup.Gradient();
+  const std::vector<EditName> names = NamesOf(m, ListControls(rollup.Rollup()));
   RECT client{};
   GetClientRect(g, &client);
   auto inside = [&](const std::string& action, int x, int y) {
@@ -243,17 +359,17 @@ void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>&
       auto parts = Split(rest, ':');
       if (parts.size() != 2) UsageFail("--do " + action + ": expected rclick:X,Y:CMD");
       auto p = Numbers(action, parts[0], ',', 2);
-      auto cmd = Numbers(action, parts[1], ',', 1);
+      int cmd = IdOf(names, verb, action, parts[1]);
       inside(action, p[0], p[1]);
       int shown = headless_user::LastFileDialog().shown;
-      if (!rollup.MenuCommand(p[0], p[1], UINT(cmd[0])))
+      if (!rollup.MenuCommand(p[0], p[1], UINT(cmd)))
         Fail("--do " + action + ": no menu with an available command " + parts[1] + " at " + parts[0]);
       const headless_user::FileDialogRecord& d = headless_user::LastFileDialog();
       // A name the dialog refused (too long, or no such file to load) loads or saves nothing.
       if (d.shown > shown && !d.result && pendingAnswer.rfind("file:", 0) == 0)
         Fail("--do " + pendingAnswer + ": the file dialog refused this name");
       if (d.shown > shown) pendingAnswer.clear();
-      if (cmd[0] == ID_GRADIENT_SAVE && d.shown > shown && d.result) {
+      if (cmd == ID_GRADIENT_SAVE && d.shown > shown && d.result) {
         // The editor says nothing when a save fails; the user is told here.
         std::vector<SavedKey> keys = MapKeys(map);
         std::vector<uint8_t> bytes;
@@ -277,8 +393,7 @@ void RunEditActions(VelmaraModule&, Texmap* map, const std::vector<std::string>&
       pendingAnswer = action;
       pendingShown = headless_user::LastFileDialog().shown;
     } else if (verb == "button" || verb == "radio" || verb == "check") {
-      auto id = Numbers(action, rest, ',', 1);
-      HWND control = GetDlgItem(rollup.Rollup(), id[0]);
+      HWND control = GetDlgItem(rollup.Rollup(), IdOf(names, verb, action, rest));
       if (!control) UsageFail("--do " + action + ": the rollup has no control " + rest);
       char cls[64] = "";
       GetClassNameA(control, cls, sizeof cls);

@@ -53,6 +53,24 @@ void EditorDrag(Texmap* map, int fromX, int toX);
 // A right click at x choosing command from the key menu, with the colour picker answered by
 // color (0x00BBGGRR) when one is given; false when the menu or the item was not available.
 bool EditorKeyMenu(Texmap* map, int x, UINT command, const DWORD* color = nullptr);
+// A control of the map's parameter rollup as the user sees it.
+struct RollupControl {
+  int id = 0;
+  std::string className, text;
+  RECT rect{};  // on the screen
+  LONG style = 0;
+  std::string group;  // the text of the smallest group box around it
+};
+// Every control of the parameter rollup, in template order.
+std::vector<RollupControl> RollupControls(Texmap* map);
+// The names velmara edit takes for numbers: menu commands (verb rclick) from the module's
+// menus, and the rollup's buttons, check boxes and radio buttons ("layers-single").
+struct EditName {
+  std::string verb, name;
+  int id;
+  std::string text;  // as the user sees it
+};
+std::vector<EditName> EditNames(VelmaraModule& m, Texmap* map);
 // Runs the actions of velmara edit in order on the map's rollup.
 void RunEditActions(VelmaraModule& m, Texmap* map, const std::vector<std::string>& actions);
 // The rollup drawn into an 8-bit RGBA image.

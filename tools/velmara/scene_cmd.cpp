@@ -32,63 +32,73 @@ std::string JsonString(const std::string& s) {
   return r + "\"";
 }
 
-void Show(Texmap* map, bool json) {
+// The animation keys of the map's float parameters, by internal name.
+struct Animated {
+  std::string name;
+  std::vector<std::pair<TimeValue, float>> keys;
+};
+
+std::vector<Animated> MapAnimation(Texmap* map) {
   IParamBlock2* pb = MapParams(map);
   ParamBlockDesc2* desc = pb->GetDesc();
+  std::vector<Animated> all;
+  for (int i = 0; i < desc->Count(); i++) {
+    const ParamDef& def = desc->GetParamDef(i);
+    Animated a{def.int_name, {}};
+    for (int k = 0; k < pb->GetKeyCount(def.ID); k++) {
+      TimeValue t;
+      float v;
+      if (pb->GetKey(def.ID, k, t, v)) a.keys.push_back({t, v});
+    }
+    if (!a.keys.empty()) all.push_back(a);
+  }
+  return all;
+}
+
+void Show(VelmaraModule& m, Texmap* map, bool json) {
+  MapSettings settings(m, map);
   std::vector<SavedKey> keys = MapKeys(map);
+  std::vector<Animated> animation = MapAnimation(map);
   if (!json) {
-    for (int i = 0; i < desc->Count(); i++) {
-      const ParamDef& def = desc->GetParamDef(i);
-      std::printf("%s = %s\n", def.int_name, FormatParam(pb, def, 0).c_str());
+    for (const Setting& s : settings.All()) {
+      std::string name = settings.ValueName(s, 0);
+      std::printf("%s = %s%s\n", s.internalName.c_str(), settings.Format(s, 0).c_str(),
+                  name.empty() ? "" : (" (" + name + ")").c_str());
     }
     for (const SavedKey& k : keys)
       std::printf("key %d = %d %d %d %d\n", k.number, k.position, k.red, k.green, k.blue);
-    for (int i = 0; i < desc->Count(); i++) {
-      const ParamDef& def = desc->GetParamDef(i);
-      int n = pb->GetKeyCount(def.ID);
-      if (n == 0) continue;
-      std::printf("animation %s =", def.int_name);
-      for (int k = 0; k < n; k++) {
-        TimeValue t;
-        float v;
-        pb->GetKey(def.ID, k, t, v);
-        std::printf(" %d:%s", int(t), FloatText(v).c_str());
-      }
+    for (const Animated& a : animation) {
+      std::printf("animation %s =", a.name.c_str());
+      for (const auto& [t, v] : a.keys) std::printf(" %d:%s", int(t), FloatText(v).c_str());
       std::printf("\n");
     }
     return;
   }
-  std::printf("{\n  \"parameters\": {\n");
-  for (int i = 0; i < desc->Count(); i++) {
-    const ParamDef& def = desc->GetParamDef(i);
-    std::printf("    %s: %s%s\n", JsonString(def.int_name).c_str(), FormatParamJson(pb, def, 0).c_str(),
-                i + 1 < desc->Count() ? "," : "");
+  std::string values, names;
+  for (const Setting& s : settings.All()) {
+    values += std::string(values.empty() ? "" : ",\n") + "    " + JsonString(s.internalName) + ": " + settings.FormatJson(s, 0);
+    std::string name = settings.ValueName(s, 0);
+    if (!name.empty())
+      names += std::string(names.empty() ? "" : ",\n") + "    " + JsonString(s.internalName) + ": " + JsonString(name);
   }
-  std::printf("  },\n  \"keys\": [\n");
+  std::printf("{\n  \"parameters\": {\n%s\n  },\n  \"names\": {\n%s\n  },\n  \"keys\": [\n", values.c_str(), names.c_str());
   for (size_t i = 0; i < keys.size(); i++) {
     const SavedKey& k = keys[i];
-    std::printf("    {\"number\": %d, \"position\": %d, \"red\": %d, \"green\": %d, \"blue\": %d}%s\n", k.number,
-                k.position, k.red, k.green, k.blue, i + 1 < keys.size() ? "," : "");
+    std::printf("    {\"number\": %d, \"position\": %d, \"red\": %d, \"green\": %d, \"blue\": %d, \"color\": %s}%s\n",
+                k.number, k.position, k.red, k.green, k.blue, JsonString(HexColour(k.red, k.green, k.blue)).c_str(),
+                i + 1 < keys.size() ? "," : "");
   }
   std::printf("  ],\n  \"animation\": {");
-  bool first = true;
-  for (int i = 0; i < desc->Count(); i++) {
-    const ParamDef& def = desc->GetParamDef(i);
-    int n = pb->GetKeyCount(def.ID);
-    if (n == 0) continue;
-    std::printf("%s\n    %s: [", first ? "" : ",", JsonString(def.int_name).c_str());
-    first = false;
-    for (int k = 0; k < n; k++) {
-      TimeValue t;
-      float v;
-      pb->GetKey(def.ID, k, t, v);
-      std::string text = FloatText(v);
+  for (size_t i = 0; i < animation.size(); i++) {
+    std::printf("%s\n    %s: [", i ? "," : "", JsonString(animation[i].name).c_str());
+    for (size_t k = 0; k < animation[i].keys.size(); k++) {
+      std::string text = FloatText(animation[i].keys[k].second);
       if (text == "nan" || text == "inf" || text == "-inf") text = "null";
-      std::printf("%s{\"time\": %d, \"value\": %s}", k ? ", " : "", int(t), text.c_str());
+      std::printf("%s{\"time\": %d, \"value\": %s}", k ? ", " : "", int(animation[i].keys[k].first), text.c_str());
     }
     std::printf("]");
   }
-  std::printf("%s}\n}\n", first ? "" : "\n  ");
+  std::printf("%s}\n}\n", animation.empty() ? "" : "\n  ");
 }
 
 }  // namespace
@@ -103,7 +113,7 @@ int RunScene(const GlobalOptions& g, const SceneOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
   if (o.action == "show") {
     MapHolder map = LoadSceneMap(m, o.file);
-    Show(map.get(), o.json);
+    Show(m, map.get(), o.json);
     return 0;
   }
   if (o.action == "set" && o.sets.empty() && o.gradient.empty())
@@ -188,18 +198,26 @@ namespace {
 const CommandRegistration kScene(30, [](CommandLine& cl) {
   CLI::App* cmd = cl.app.add_subcommand("scene", "make, show or change a scene file with one map");
   cmd->require_subcommand(1);
+  cmd->footer("Parameter names (short, internal or rollup label): velmara params. Gradient presets: velmara gradient list.\nExample: velmara scene new s.vms --gradient sky uscale=4 transtype=white");
   struct Leaf {
     const char* name;
     const char* description;
+    const char* example;
   };
-  for (Leaf leaf : {Leaf{"new", "write a new scene with one map with the defaults"},
-                    Leaf{"show", "print the parameters and gradient keys of the map"},
-                    Leaf{"set", "set parameters and apply a gradient file"}}) {
+  for (Leaf leaf : {Leaf{"new", "write a new scene with one map with the defaults",
+                         "velmara scene new s.vms --gradient sky uscale=4 transtype=white"},
+                    Leaf{"show", "print the parameters (with the names of their values) and gradient keys",
+                         "velmara scene show s.vms --json"},
+                    Leaf{"set", "set parameters and apply a gradient", "velmara scene set s.vms \"U Slide=0.5\" layercount=single"}}) {
     auto o = std::make_shared<SceneOptions>();
-    auto positionalSets = std::make_shared<std::vector<std::string>>();
+    auto words = std::make_shared<std::vector<std::string>>();
     o->action = leaf.name;
     CLI::App* sub = cmd->add_subcommand(leaf.name, leaf.description);
-    AddSceneArgument(sub, o->file, true);
+    sub->footer(std::string("Parameter names (short, internal or rollup label): velmara params. Gradient presets: velmara gradient list.\nExample: ") + leaf.example);
+    if (o->action == "show")
+      AddSceneArgument(sub, o->file, true);
+    else
+      sub->add_option("SCENE", *words, "scene file, then NAME=VALUE words")->required();
     if (o->action != "show") {
       sub->add_option("--set", o->sets, "NAME=VALUE")->allow_extra_args(false);
       sub->add_option("--gradient", o->gradient, "gradient to apply: a .OG or .ggr file, or a preset (velmara gradient list)")
@@ -207,11 +225,10 @@ const CommandRegistration kScene(30, [](CommandLine& cl) {
     }
     if (o->action == "new")
       sub->add_option("--key", o->keys, "the gradient as keys POSITION:COLOUR, repeated (150:#ff8800)")->allow_extra_args(false);
-    if (o->action == "set") sub->add_option("ASSIGNMENT", *positionalSets, "NAME=VALUE ...");
     if (o->action == "show") sub->add_flag("--json", o->json, "print JSON");
     if (o->action == "new") sub->add_flag("--force", o->force, "replace an existing file");
-    cl.Handle(sub, [o, positionalSets](const GlobalOptions& g) {
-      o->sets.insert(o->sets.begin(), positionalSets->begin(), positionalSets->end());
+    cl.Handle(sub, [o, words](const GlobalOptions& g) {
+      if (o->action != "show") SplitSceneWords(*words, true, o->file, o->sets);
       return RunScene(g, *o);
     });
   }
@@ -220,6 +237,9 @@ const CommandRegistration kScene(30, [](CommandLine& cl) {
 const CommandRegistration kGradient(40, [](CommandLine& cl) {
   CLI::App* cmd = cl.app.add_subcommand("gradient", "show, set, edit, load or save the map's gradient");
   cmd->require_subcommand(1);
+  cmd->footer("Keys are POSITION:COLOUR: POSITION 0..300 or p%, COLOUR #rrggbb, r,g,b or rgb(r,g,b).\n"
+              "Presets: velmara gradient list. Parameter names: velmara params.\n"
+              "Example: velmara gradient set s.vms 0:#000000 50%:#ff8800 300:#ffffff");
   for (const char* action : {"export", "import"}) {
     auto o = std::make_shared<GradientOptions>();
     o->action = action;
@@ -228,6 +248,9 @@ const CommandRegistration kGradient(40, [](CommandLine& cl) {
                                                     : "the editor's \"Load Gradient\": a .OG or .ggr file, or a preset");
     AddSceneArgument(sub, o->scene, true);
     sub->add_option("FILE", o->file, "gradient file (.OG or .ggr), or a preset name for import")->required()->check(NonEmpty());
+    sub->footer(o->action == "export" ? "Parameter names: velmara params. A name ending in .ggr is written as a GIMP gradient.\nExample: velmara gradient export s.vms mine.ggr"
+                                      : "Parameter names: velmara params. GIMP gradients are recognised by their first line; presets: velmara gradient list.\n"
+                                        "Example: velmara gradient import s.vms sunset.ggr");
     cl.Handle(sub, [o](const GlobalOptions& g) { return RunGradient(g, *o); });
   }
 });
@@ -238,8 +261,38 @@ const CommandRegistration kEdit(50, [](CommandLine& cl) {
   AddSceneArgument(cmd, o->scene, true);
   cmd->add_option("--do", o->actions,
                   "click:X,Y drag:X1,Y1:X2,Y2 rclick:X,Y:CMD color:R,G,B file:PATH cancel "
-                  "button:ID radio:ID check:ID")
+                  "button:ID radio:ID check:ID (CMD and ID as numbers or names)")
       ->required();
+  cmd->footer([]() {
+    std::string s = "Names in place of numbers:\n";
+    try {
+      GlobalOptions g;
+      VelmaraModule& m = LoadVelmaraModule(g);
+      MapHolder map = CreateMap(m);
+      std::vector<EditName> names = EditNames(m, map.get());
+      for (const char* verb : {"rclick", "button", "radio", "check"}) {
+        std::string line = std::string("  ") + verb + (std::string(verb) == "rclick" ? ":X,Y:" : ":");
+        line.resize(14, ' ');
+        bool first = true;
+        for (const EditName& n : names)
+          if (n.verb == verb) {
+            std::string item = n.name + " (" + std::to_string(n.id) + ")";
+            if (!first && line.size() - line.rfind('\n') + item.size() > 98) line += ",\n" + std::string(14, ' ');
+            else if (!first) line += ", ";
+            line += item;
+            first = false;
+          }
+        s += line + "\n";
+      }
+    } catch (const std::exception& e) {
+      s += std::string("  (the module could not be loaded to list them: ") + e.what() + ")\n";
+    }
+    return s +
+           "The key strip is rows 30 to 50 (y 40), the colour bar rows 1 to 29; a key at position p sits at x = p.\n"
+           "Parameters by name are set with velmara scene set (see velmara params).\n"
+           "Example: velmara edit s.vms --do click:150,40 --do color:255,136,0 --do rclick:150,40:edit-settings "
+           "--do button:mutate-layers";
+  });
   cl.Handle(cmd, [o](const GlobalOptions& g) { return RunEdit(g, *o); });
 });
 
@@ -252,6 +305,7 @@ const CommandRegistration kUi(60, [](CommandLine& cl) {
   cmd->add_flag("--interactive", o->interactive,
                 "the rollup in a window beside a live preview (Windows, or Wine with a display); "
                 "its button saves the map into SCENE");
+  cmd->footer("Parameter names: velmara params.\nExample: velmara ui s.vms -o rollup.png");
   cmd->add_option("--screenshot", o->screenshot, "with --interactive: write the windows as a PNG once drawn, then close")
       ->check(NonEmpty());
   cl.Handle(cmd, [o](const GlobalOptions& g) { return RunUi(g, *o); });

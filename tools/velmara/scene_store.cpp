@@ -154,8 +154,10 @@ std::vector<SavedKey> MapKeys(Texmap* map) {
 MapHolder OpenMap(VelmaraModule& m, const std::string& scene, const std::vector<std::string>& sets,
                   const std::string& gradient, TimeValue t, const std::vector<std::string>& keys) {
   MapHolder map = scene.empty() ? CreateMap(m) : LoadSceneMap(m, scene);
-  IParamBlock2* pb = MapParams(map.get());
-  for (const std::string& s : sets) AssignParam(pb, t, s);
+  if (!sets.empty()) {
+    MapSettings settings(m, map.get());
+    for (const std::string& s : sets) settings.Assign(t, s);
+  }
   std::vector<ggr::Key> table;
   if (!keys.empty()) table = ParseKeyWords(keys);  // checked before any work
   if (!gradient.empty()) ApplyGradient(m, map.get(), gradient);

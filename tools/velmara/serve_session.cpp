@@ -191,19 +191,18 @@ HWND WindowAt(HWND parent, POINT screen) {
 }  // namespace
 
 struct ServeSession::State {
-  VelmaraModule& module;
   ServeConfig config;
   MapHolder map;
   ChangeWatcher watcher;
   std::unique_ptr<OpenRollup> rollup;
   uint64_t version = 1;
-  uint64_t mapVersion = 1;  // what the preview shows: the map's changes and restores
-  uint64_t restores = 0;
+  uint64_t restores = 0;  // with the map's change messages, what the preview follows
   bool sceneExisted = false;
   Bytes sceneOnDisk;  // the file as last read or written
   std::deque<Bytes> undo, redo;
-  // A press in progress: where it went and the map before it.
+  // A press in progress: where it went, where it began, and the map before it.
   HWND pressed = nullptr;
+  POINT pressedAt = {0, 0};
   Bytes beforePress;
   bool lastRenderMono = false;
   struct Cached {
@@ -213,7 +212,7 @@ struct ServeSession::State {
     std::string png;
   } preview;
 
-  State(VelmaraModule& m, const ServeConfig& c) : module(m), config(c) {}
+  explicit State(const ServeConfig& c) : config(c) {}
 
   void Open(MapHolder next) {
     rollup.reset();
@@ -290,6 +289,7 @@ struct ServeSession::State {
       CheckPoint(x, y);
       if (pressed) Up();
       pressed = Target(x, y, client);
+      pressedAt = client;
       beforePress = SceneBytes(map.get());
       headless_user::MouseDown(pressed, client.x, client.y, false, keys);
       version++;
@@ -319,7 +319,7 @@ struct ServeSession::State {
 
   // Ends a press the page lost track of, as a release where it began.
   void Up() {
-    headless_user::MouseUp(pressed, 0, 0);
+    headless_user::MouseUp(pressed, pressedAt.x, pressedAt.y);
     pressed = nullptr;
     Remember(std::move(beforePress));
   }
@@ -617,7 +617,7 @@ struct ServeSession::State {
 };
 
 ServeSession::ServeSession(VelmaraModule& module, const ServeConfig& config)
-    : s_(std::make_unique<State>(module, config)) {
+    : s_(std::make_unique<State>(config)) {
   struct stat st;
   s_->sceneExisted = stat(config.scene.c_str(), &st) == 0;
   if (s_->sceneExisted) {
