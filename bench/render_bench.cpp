@@ -23,6 +23,7 @@
 #include "host/plugin.h"
 #include "host/texmap.h"
 #include "platform/sdk/noise_batch_hooks.h"
+#include "tools/png/png_stream.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/tile_render.h"
 
@@ -158,6 +159,31 @@ void CommandFigures(int side, int repeat) {
               median.seconds, runs.front().seconds, peakMB, peakMB / imageMB, imageMB);
 }
 
+// The PNG encoder alone over an image in memory (the default map's 8-bit colour): best of
+// repeat runs into /dev/null on one thread and on every core.
+void EncoderFigures(const std::vector<uint8_t>& image, int side, int repeat, int cores) {
+  PngFormat f;
+  f.width = f.height = side, f.channels = 4, f.depth = 8;
+  const size_t rowBytes = size_t(side) * 4;
+  double best[2] = {1e30, 1e30};
+  for (int r = 0; r < repeat; r++)
+    for (int k = 0; k < 2; k++) {
+      std::FILE* out = std::fopen("/dev/null", "wb");
+      if (!out) return;
+      std::string error;
+      double t0 = Now();
+      bool ok = EncodePng(out, f, k ? cores : 1, [&](int, int y, int count, uint8_t* rows) {
+        std::memcpy(rows, image.data() + size_t(y) * rowBytes, size_t(count) * rowBytes);
+        return true;
+      }, error);
+      best[k] = std::min(best[k], Now() - t0);
+      std::fclose(out);
+      if (!ok) return;
+    }
+  std::printf("  the PNG encoder alone, %d x %d RGBA from memory: 1 thread %6.4f s, %d threads %6.4f s: %.1f times\n",
+              side, side, best[0], cores, best[1], best[0] / best[1]);
+}
+
 // One thread against every core, alternating runs so that both see the same machine.
 void ScalingFigures(int side, int repeat, int cores) {
   std::vector<double> one, all;
@@ -240,6 +266,7 @@ int main(int argc, char** argv) {
   }
   std::printf("  %-24s %9.2f     %9.2f\n", "rows / one point", rate[1][0] / rate[0][0], rate[1][1] / rate[0][1]);
   std::printf("  images of both paths %s\n", image == check ? "identical" : "DIFFER");
+  EncoderFigures(image, side, repeat, cores);
   map->DeleteThis();
 
   if (command) {
