@@ -79,6 +79,8 @@ const CommandRegistration kKey(31, [](CommandLine& cl) {
   cmd->add_option("NAME", o->name, "parameter (\"U Scale\" or uscale)")->required();
   cmd->add_option("KEY", o->keys, "TIME=VALUE ... (such as 0=10 2f=40)");
   cmd->add_flag("--clear", o->clear, "remove the parameter's keys; it keeps its value at time 0");
+  cmd->footer("Parameter names (short, internal or rollup label): velmara params.\n"
+              "Example: velmara scene key rock.vms \"U Scale\" 0=10 2f=40, then velmara render rock.vms --frames 0:4 -o 'f-%02d.png'");
   cl.Handle(cmd, [o](const GlobalOptions& g) { return RunKey(g, *o); });
 });
 
