@@ -129,11 +129,18 @@ class Encoder {
     std::vector<std::thread> workers;
     for (int i = 1; i < threads; i++) {
       try {
-        workers.emplace_back([this, i] { Work(i); });
+        workers.emplace_back([this, i] {
+          started_.wait(false);
+          Work(i);
+        });
       } catch (const std::system_error&) {
         break;  // fewer threads than asked for; the others take up the bands
       }
     }
+    // The threads begin together: while some are being started, the others' page faults and
+    // allocations would contend with the starting for the address space.
+    started_ = true;
+    started_.notify_all();
     Work(0);
     for (auto& w : workers) w.join();
     if (failed_) {
@@ -269,10 +276,25 @@ class Encoder {
       Piece& p = *pieces_[size_t(t.piece)];
       int y = p.firstRow + t.band * bandRows_;
       int n = std::min(bandRows_, p.endRow - y);
-      std::vector<uint8_t> band(size_t(n) * rowBytes_);
+      std::vector<uint8_t> band = TakeBuffer(size_t(n) * rowBytes_);
       if (!Rows(worker, y, n, band.data())) return;
       Deliver(worker, size_t(t.piece), t.band, std::move(band), filtered, out);
     }
+  }
+
+  // Band buffers are used again rather than allocated and freed for every band.
+  std::vector<uint8_t> TakeBuffer(size_t size) {
+    std::vector<uint8_t> b;
+    {
+      std::lock_guard<std::mutex> lock(poolMutex_);
+      if (!pool_.empty()) b = std::move(pool_.back()), pool_.pop_back();
+    }
+    b.resize(size);
+    return b;
+  }
+  void GiveBuffer(std::vector<uint8_t> b) {
+    std::lock_guard<std::mutex> lock(poolMutex_);
+    pool_.push_back(std::move(b));
   }
 
   bool ClaimBand(int piece, int band) { return !pieces_[size_t(piece)]->claimed[size_t(band)].exchange(true); }
@@ -334,7 +356,7 @@ class Encoder {
       lock.unlock();
       bool ok = DeflateBand(worker, index, j, data, filtered, out);
       pending_ -= data.size();
-      std::vector<uint8_t>().swap(data);
+      GiveBuffer(std::move(data));
       caughtUp_.notify_all();
       lock.lock();
       p.next++;
@@ -422,6 +444,9 @@ class Encoder {
   std::atomic<size_t> held_{0};     // bytes of output kept for pieces after the first
   std::atomic<size_t> pending_{0};  // bytes of rendered rows waiting for deflate
   std::mutex waitMutex_;
+  std::mutex poolMutex_;
+  std::vector<std::vector<uint8_t>> pool_;
+  std::atomic<bool> started_{false};
   std::condition_variable caughtUp_;
   bool seekable_ = false, writeFailed_ = false;
   int writeErrno_ = 0;  // why the first write failed: the user is told the system's reason
