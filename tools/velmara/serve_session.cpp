@@ -191,7 +191,6 @@ HWND WindowAt(HWND parent, POINT screen) {
 }  // namespace
 
 struct ServeSession::State {
-  VelmaraModule& module;
   ServeConfig config;
   MapHolder map;
   ChangeWatcher watcher;
@@ -213,7 +212,7 @@ struct ServeSession::State {
     std::string png;
   } preview;
 
-  State(VelmaraModule& m, const ServeConfig& c) : module(m), config(c) {}
+  explicit State(const ServeConfig& c) : config(c) {}
 
   void Open(MapHolder next) {
     rollup.reset();
@@ -628,7 +627,7 @@ struct ServeSession::State {
 };
 
 ServeSession::ServeSession(VelmaraModule& module, const ServeConfig& config)
-    : s_(std::make_unique<State>(module, config)) {
+    : s_(std::make_unique<State>(config)) {
   struct stat st;
   s_->sceneExisted = stat(config.scene.c_str(), &st) == 0;
   if (s_->sceneExisted) {
