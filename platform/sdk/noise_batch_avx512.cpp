@@ -1,5 +1,6 @@
-// The noise in AVX-512 (F, VL, DQ, BW): sixteen points per vector; one point's octaves in
-// four or eight lanes. Only intrinsics and the kernel header (internal linkage, built-ins
+// The noise in AVX-512 (F, VL, DQ, BW): rows in two vectors of sixteen points side by side
+// (with 32 registers the two chains overlap without spilling; in AVX2's 16 they spill, so
+// AVX2 keeps one vector); one point's octaves in four or eight lanes. Only intrinsics and the kernel header (internal linkage, built-ins
 // only) are included here.
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -29,7 +30,7 @@ struct Lanes4 : VectorLanes<4> {
 }  // namespace
 
 extern const NoiseKernels kNoiseKernelsAvx512 =
-    MakeNoiseKernels<Lanes16, Lanes4, Lanes8>("avx512");
+    MakeNoiseKernels<PairLanes<Lanes16>, Lanes4, Lanes8>("avx512");
 
 #else
 #include "platform/sdk/noise_batch_kernels.h"

@@ -127,6 +127,66 @@ struct VectorLanes {
   static void Put(F& v, int i, float f) { v[i] = f; }
 };
 
+// Two vectors side by side: every step is done for both before the next, so the two long
+// chains of dependent steps overlap instead of following one another.
+template <class V>
+struct Two {
+  V a, b;
+};
+#define VELMARA_TWO_OP(op)                                                     \
+  template <class V>                                                           \
+  Two<V> operator op(Two<V> x, Two<V> y) { return {x.a op y.a, x.b op y.b}; }  \
+  template <class V>                                                           \
+  Two<V> operator op(Two<V> x, float s) { return {x.a op s, x.b op s}; }       \
+  template <class V>                                                           \
+  Two<V> operator op(float s, Two<V> x) { return {s op x.a, s op x.b}; }       \
+  template <class V>                                                           \
+  Two<V> operator op(Two<V> x, uint32_t s) { return {x.a op s, x.b op s}; }
+VELMARA_TWO_OP(+)
+VELMARA_TWO_OP(-)
+VELMARA_TWO_OP(*)
+VELMARA_TWO_OP(&)
+VELMARA_TWO_OP(^)
+#undef VELMARA_TWO_OP
+template <class V>
+Two<V> operator<<(Two<V> x, int s) { return {x.a << s, x.b << s}; }
+template <class V>
+Two<V> operator>>(Two<V> x, int s) { return {x.a >> s, x.b >> s}; }
+template <class V>
+Two<V> operator~(Two<V> x) { return {~x.a, ~x.b}; }
+template <class V>
+Two<V>& operator*=(Two<V>& x, uint32_t s) { return x = x * s; }
+
+template <class L>
+struct PairLanes {
+  static constexpr int W = 2 * L::W;
+  using F = Two<typename L::F>;
+  using I = Two<typename L::I>;
+  using U = Two<typename L::U>;
+  static F Load(const float* p) { return {L::Load(p), L::Load(p + L::W)}; }
+  static void Store(float* p, F v) {
+    L::Store(p, v.a);
+    L::Store(p + L::W, v.b);
+  }
+  static I ToI(F f) { return {L::ToI(f.a), L::ToI(f.b)}; }
+  static F ToF(I i) { return {L::ToF(i.a), L::ToF(i.b)}; }
+  static I AsI(U u) { return {L::AsI(u.a), L::AsI(u.b)}; }
+  static U AsU(I i) { return {L::AsU(i.a), L::AsU(i.b)}; }
+  static F Floor(F f) { return {L::Floor(f.a), L::Floor(f.b)}; }
+  static I Lt(F x, F y) { return {L::Lt(x.a, y.a), L::Lt(x.b, y.b)}; }
+  static F Sel(I m, F x, F y) { return {L::Sel(m.a, x.a, y.a), L::Sel(m.b, x.b, y.b)}; }
+  static F Abs(F f) { return {L::Abs(f.a), L::Abs(f.b)}; }
+  static bool All(I m) { return L::All(m.a) && L::All(m.b); }
+  static bool Any(I m) { return L::Any(m.a) || L::Any(m.b); }
+  static float Get(F v, int i) { return i < L::W ? L::Get(v.a, i) : L::Get(v.b, i - L::W); }
+  static void Put(F& v, int i, float f) {
+    if (i < L::W)
+      L::Put(v.a, i, f);
+    else
+      L::Put(v.b, i - L::W, f);
+  }
+};
+
 template <class T>
 struct Noise {
   using F = typename T::F;
@@ -135,15 +195,31 @@ struct Noise {
 
   static F Splat(float f) { return F{} + f; }
 
-  // Exact remainder by the period; NaN and infinities give 0. Skipped when every lane
-  // already lies within one period, where the remainder is the coordinate itself.
-  static F Reduce(F c, float period) {
-    if (T::All(T::Lt(T::Abs(c), Splat(period)))) return c;
-    for (int i = 0; i < T::W; i++) {
-      float r = __builtin_fmodf(T::Get(c, i), period);
-      T::Put(c, i, r == r ? r : 0.0f);
-    }
-    return c;
+  // Exact remainder by the period; NaN and infinities give 0. Skipped when every lane of
+  // every coordinate already lies within one period, where the remainder is the coordinate
+  // itself; the rare rest is out of line, so that the usual case keeps its registers.
+  __attribute__((noinline, cold)) static void ReduceLanes(F* c, int count, float period) {
+    for (int k = 0; k < count; k++)
+      for (int i = 0; i < T::W; i++) {
+        float r = __builtin_fmodf(T::Get(c[k], i), period);
+        T::Put(c[k], i, r == r ? r : 0.0f);
+      }
+  }
+  static void Reduce(F& x, F& y, F& z, float period) {
+    I inside = T::Lt(T::Abs(x), Splat(period)) & T::Lt(T::Abs(y), Splat(period)) &
+               T::Lt(T::Abs(z), Splat(period));
+    if (T::All(inside)) return;
+    F c[3] = {x, y, z};
+    ReduceLanes(c, 3, period);
+    x = c[0], y = c[1], z = c[2];
+  }
+  static void Reduce(F& x, F& y, F& z, F& w, float period) {
+    I inside = T::Lt(T::Abs(x), Splat(period)) & T::Lt(T::Abs(y), Splat(period)) &
+               T::Lt(T::Abs(z), Splat(period)) & T::Lt(T::Abs(w), Splat(period));
+    if (T::All(inside)) return;
+    F c[4] = {x, y, z, w};
+    ReduceLanes(c, 4, period);
+    x = c[0], y = c[1], z = c[2], w = c[3];
   }
 
   static F Fade(F t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
@@ -197,9 +273,7 @@ struct Noise {
   }
 
   static F Noise3(F x, F y, F z) {
-    x = Reduce(x, kPeriod3);
-    y = Reduce(y, kPeriod3);
-    z = Reduce(z, kPeriod3);
+    Reduce(x, y, z, kPeriod3);
     Axis X = Split((x * kR3[0] + y * kR3[1]) + z * kR3[2], 0);
     Axis Y = Split((x * kR3[3] + y * kR3[4]) + z * kR3[5], 1);
     Axis Z = Split((x * kR3[6] + y * kR3[7]) + z * kR3[8], 2);
@@ -214,10 +288,7 @@ struct Noise {
   }
 
   static F Noise4(F x, F y, F z, F w) {
-    x = Reduce(x, kPeriod4);
-    y = Reduce(y, kPeriod4);
-    z = Reduce(z, kPeriod4);
-    w = Reduce(w, kPeriod4);
+    Reduce(x, y, z, w, kPeriod4);
     Axis X = Split(((x * kR4[0] + y * kR4[1]) + z * kR4[2]) + w * kR4[3], 0);
     Axis Y = Split(((x * kR4[4] + y * kR4[5]) + z * kR4[6]) + w * kR4[7], 1);
     Axis Z = Split(((x * kR4[8] + y * kR4[9]) + z * kR4[10]) + w * kR4[11], 2);
