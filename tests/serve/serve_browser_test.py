@@ -145,12 +145,15 @@ try:
         raise AssertionError("no control %d" % ident)
 
     # A pixel of the picture in the page's viewport.
-    def click(x, y, right=False):
+    def viewport(x, y):
         vx, vy = driver.execute_script("""const r = arguments[0], b = r.getBoundingClientRect();
           return [b.left + r.clientLeft + (arguments[1] + 0.5) * r.clientWidth / r.naturalWidth,
                   b.top + r.clientTop + (arguments[2] + 0.5) * r.clientHeight / r.naturalHeight];""", rollup, x, y)
+        return int(vx), int(vy)
+
+    def click(x, y, right=False):
         a = ActionBuilder(driver)
-        a.pointer_action.move_to_location(int(vx), int(vy))
+        a.pointer_action.move_to_location(*viewport(x, y))
         a.pointer_action.context_click() if right else a.pointer_action.click()
         a.perform()
 
@@ -175,6 +178,16 @@ try:
     settled(v)
     shown = save_and_show()
     assert keys(shown) == ["0 33 0 44", "150 97 102 149", "300 161 205 255"], shown
+
+    # A drag moves the key, a few pixels at a time as a hand does.
+    a = ActionBuilder(driver)
+    a.pointer_action.move_to_location(*viewport(gx + 150, gy + 40))
+    a.pointer_action.pointer_down()
+    for x in range(155, 205, 5):
+        a.pointer_action.move_to_location(*viewport(gx + x, gy + 40))
+    a.pointer_action.pointer_up()
+    a.perform()
+    wait.until(lambda d: keys(save_and_show())[1] == "200 97 102 149")
 
     # A spinner changes the preview.
     before = driver.find_element(By.ID, "preview").screenshot_as_png
