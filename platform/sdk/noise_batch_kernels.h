@@ -424,8 +424,7 @@ struct Octaves {
   static float Noise3(float x, float y, float z, float* octaves, int* count) {
     using F = typename Narrow::F;
     // Within one period even at 8 times, the spare lanes cost nothing.
-    const float far = kPeriod3 / 8.0f;
-    bool near = __builtin_fabsf(x) < far && __builtin_fabsf(y) < far && __builtin_fabsf(z) < far;
+    bool near = Near<Narrow>(x, y, z);
     F f = near ? Powers<Narrow>(1.0f) : F{} + 1.0f;
     int k = near ? Narrow::W : 1;
     F n = Noise<Narrow>::Noise3(x * f, y * f, z * f);
@@ -436,6 +435,13 @@ struct Octaves {
   static float Noise4(float x, float y, float z, float w) {
     using F = typename Narrow::F;
     return Narrow::Get(Noise<Narrow>::Noise4(F{} + x, F{} + y, F{} + z, F{} + w), 0);
+  }
+
+  // True when p times every power of two in T's lanes stays within one period.
+  template <class T>
+  static bool Near(float x, float y, float z) {
+    const float far = kPeriod3 / float(1u << (T::W - 1));
+    return __builtin_fabsf(x) < far && __builtin_fabsf(y) < far && __builtin_fabsf(z) < far;
   }
 
   // f, 2f, 4f, ... in the lanes: exact, as the doublings of the one-point loop are.
@@ -495,17 +501,24 @@ struct Octaves {
     using F = typename T::F;
     F qx{}, qy{}, qz{};
     int k = 0;
-    if (lacunarity == 2.0f && i + T::W <= whole) {
-      // Doublings are exact: the points at once, and the next chunk's start after them.
+    if (lacunarity == 2.0f) {
+      // Doublings are exact, so octave i + j is the chunk's start times 2^j, the fractional
+      // octave included. Spare lanes go on doubling while that stays within one period,
+      // else repeat the start. Then the next chunk's start.
+      k = total - i < T::W ? total - i : T::W;
+      float end;  // 2^k
+      uint32_t endBits = uint32_t(127 + k) << 23;
+      __builtin_memcpy(&end, &endBits, 4);
       F fs = Powers<T>(1.0f);
+      if (k < T::W && !Near<T>(x, y, z)) fs = T::Sel(T::Lt(fs, F{} + end), fs, F{} + 1.0f);
       qx = x * fs;
       qy = y * fs;
       qz = z * fs;
-      k = T::W;
-      float next = T::Get(fs, T::W - 1) * 2.0f;
-      x = x * next;
-      y = y * next;
-      z = z * next;
+      if (i + k <= whole) {
+        x = x * end;
+        y = y * end;
+        z = z * end;
+      }
     } else {
       for (; k < T::W && i + k < total; k++) {
         T::Put(qx, k, x);
