@@ -219,6 +219,25 @@ try:
     assert all(value[i] == value[i + 1] == value[i + 2] for i in range(0, len(value), 4)), "the value preview is not grey"
     assert value != mono and value != colour, "the value preview shows another channel"
     show_channel("color")
+    driver.execute_script("document.activeElement.blur()")
+
+    # "Download" at a chosen size: a 16-bit grey PNG of the value channel.
+    downloads = os.path.join(work, "downloads")
+    os.makedirs(downloads)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    for ident, v in (("dlWidth", "96"), ("dlHeight", "40")):
+        field = driver.find_element(By.ID, ident)
+        field.clear()
+        field.send_keys(v)
+    Select(driver.find_element(By.ID, "dlChannel")).select_by_value("value")
+    Select(driver.find_element(By.ID, "dlFormat")).select_by_value("png16")
+    driver.find_element(By.ID, "download").click()
+    picture = os.path.join(downloads, "velmara.png")
+    wait.until(lambda d: os.path.exists(picture))
+    with open(picture, "rb") as f:
+        head = f.read(26)
+    # IHDR: width, height, then 16 bits a sample of grey (colour type 0).
+    assert (int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big"), head[24], head[25]) == (96, 40, 16, 0), head
 
     # Mutate Layers, pressed on the picture.
     seed = driver.find_element(By.ID, "param-seed1").get_attribute("value")
