@@ -452,10 +452,15 @@ struct ServeSession::State {
   std::string EncodePng(int width, int height, int channels, const uint8_t* pixels) {
     std::string path = TempPath("picture.png"), error;
     if (!WritePng(path, width, height, channels, pixels, error)) Fail(error);
+    return TakePicture(path);
+  }
+
+  // A picture written to the private folder, read back and removed.
+  static std::string TakePicture(const std::string& path) {
     Bytes bytes;
-    bool ok = ReadWhole(path, bytes);
+    bool read = ReadWhole(path, bytes);
     std::remove(path.c_str());
-    if (!ok) Fail("the picture could not be read back");
+    if (!read) Fail("the picture could not be read back");
     return std::string(bytes.begin(), bytes.end());
   }
 
@@ -486,11 +491,7 @@ struct ServeSession::State {
     picture.threads = cores == 0 ? 1 : int(cores);
     std::string path = TempPath(picture.exr ? "picture.exr" : "picture.png");
     WriteMapPicture(map.get(), picture, 0, path);
-    Bytes bytes;
-    bool read = ReadWhole(path, bytes);
-    std::remove(path.c_str());
-    if (!read) Fail("the picture could not be read back");
-    return std::string(bytes.begin(), bytes.end());
+    return TakePicture(path);
   }
 
   const std::string& Preview(int width, int height, MapChannel channel) {
