@@ -21,7 +21,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 args = [a for a in sys.argv[1:]]
 wine = None
@@ -199,6 +199,26 @@ try:
     time.sleep(0.3)
     assert driver.find_element(By.ID, "preview").screenshot_as_png != before, "the preview did not change"
     assert "U Scale = 2.5" in save_and_show()
+
+    # The value channel once: a grey picture of its own, then colour again.
+    def preview_pixels():
+        return driver.execute_script("""const i = document.getElementById('preview'), c = document.createElement('canvas');
+          c.width = i.naturalWidth; c.height = i.naturalHeight;
+          const g = c.getContext('2d'); g.drawImage(i, 0, 0);
+          return Array.from(g.getImageData(0, 0, c.width, c.height).data);""")
+
+    def show_channel(name):
+        shown = driver.execute_script("return document.getElementById('preview').src")
+        Select(driver.find_element(By.ID, "channel")).select_by_value(name)
+        wait.until(lambda d: d.execute_script("""const i = document.getElementById('preview');
+          return i.src !== arguments[0] && i.complete && i.naturalWidth > 0""", shown))
+        return preview_pixels()
+
+    colour = preview_pixels()
+    mono, value = show_channel("mono"), show_channel("value")
+    assert all(value[i] == value[i + 1] == value[i + 2] for i in range(0, len(value), 4)), "the value preview is not grey"
+    assert value != mono and value != colour, "the value preview shows another channel"
+    show_channel("color")
 
     # Mutate Layers, pressed on the picture.
     seed = driver.find_element(By.ID, "param-seed1").get_attribute("value")

@@ -23,7 +23,6 @@
 #include "platform/headless_user.h"
 #include "platform/rollup_picture.h"
 #include "platform/sdk/scene_file.h"
-#include "tools/exr/exr_writer.h"
 #include "tools/ggr/ggr.h"
 #include "tools/png/png_writer.h"
 #include "tools/velmara/gradient_words.h"
@@ -33,7 +32,6 @@
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/serve_page.h"
-#include "tools/velmara/tile_render.h"
 #include "tools/velmara/tool_error.h"
 
 namespace http = boost::beast::http;
@@ -161,7 +159,8 @@ MapChannel ChannelNamed(const std::string& name) {
   if (name == "color") return MapChannel::color;
   if (name == "mono") return MapChannel::mono;
   if (name == "bump") return MapChannel::bump;
-  Refuse(http::status::bad_request, "channel must be color, mono or bump");
+  if (name == "value") return MapChannel::value;
+  Refuse(http::status::bad_request, "channel must be color, mono, value or bump");
 }
 
 
@@ -460,51 +459,44 @@ struct ServeSession::State {
     return std::string(bytes.begin(), bytes.end());
   }
 
-  // The map as velmara render shades it, 8-bit channels, after an Update at time 0.
-  Bytes RenderPixels(int width, int height, MapChannel channel) {
-    UpdateMap(channel);
-    RenderJob job;
-    job.grid.width = width;
-    job.grid.height = height;
-    job.values = ChannelValues(channel);
-    job.combine = ChannelCombine(channel);
-    job.threads = Cores();
-    Bytes image(size_t(width) * size_t(height) * size_t(job.values));
-    MapShaderSetup setup;
-    setup.map = map.get();
-    setup.channel = channel;
-    setup.du = job.grid.Du();
-    setup.dv = job.grid.Dv();
-    RenderImage(job, [&](int) { return MakeMapShader(setup); }, image.data());
-    return image;
-  }
-
-  static int Cores() {
-    unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : int(cores);
-  }
-
   void UpdateMap(MapChannel channel) {
     Interval valid = FOREVER;
     map->Update(0, valid);
-    // A mono render turns the editor's colour bar grey, a colour render back.
+    // A mono render turns the editor's colour bar grey, a colour render back; value and bump
+    // leave it as it was.
     bool mono = channel == MapChannel::mono;
-    if (mono != lastRenderMono && channel != MapChannel::bump) {
+    if (mono != lastRenderMono && (channel == MapChannel::color || channel == MapChannel::mono)) {
       lastRenderMono = mono;
       InvalidateRect(rollup->Gradient(), nullptr, FALSE);
       version++;
     }
   }
 
-  std::string Render(int width, int height, MapChannel channel) {
-    Bytes image = RenderPixels(width, height, channel);
-    return EncodePng(width, height, ChannelValues(channel), image.data());
+  // The map's picture as velmara render writes it, after an Update at time 0: PNG at 8 or 16
+  // bits, or EXR (half floats).
+  std::string Picture(int width, int height, MapChannel channel, const std::string& format) {
+    UpdateMap(channel);
+    MapPicture picture;
+    picture.channel = channel;
+    picture.grid.width = width;
+    picture.grid.height = height;
+    picture.exr = format == "exr";
+    picture.depth = format == "png16" ? 16 : 8;
+    unsigned cores = std::thread::hardware_concurrency();
+    picture.threads = cores == 0 ? 1 : int(cores);
+    std::string path = TempPath(picture.exr ? "picture.exr" : "picture.png");
+    WriteMapPicture(map.get(), picture, 0, path);
+    Bytes bytes;
+    bool read = ReadWhole(path, bytes);
+    std::remove(path.c_str());
+    if (!read) Fail("the picture could not be read back");
+    return std::string(bytes.begin(), bytes.end());
   }
 
   const std::string& Preview(int width, int height, MapChannel channel) {
     Cached& c = preview;
     if (c.png.empty() || c.mapVersion != MapVersion() || c.width != width || c.height != height || c.channel != channel) {
-      c.png = Render(width, height, channel);
+      c.png = Picture(width, height, channel, "png");
       c.mapVersion = MapVersion(), c.width = width, c.height = height, c.channel = channel;
     }
     return c.png;
@@ -596,23 +588,7 @@ struct ServeSession::State {
     format = body.contains("format") ? JsonText(body, "format") : "png";
     if (format != "png" && format != "png16" && format != "exr")
       Refuse(http::status::bad_request, "format must be png, png16 or exr");
-    if (format == "png") return Render(width, height, channel);
-    // Deeper pictures as velmara render writes them.
-    UpdateMap(channel);
-    MapPicture picture;
-    picture.channel = channel;
-    picture.grid.width = width;
-    picture.grid.height = height;
-    picture.exr = format == "exr";
-    picture.depth = 16;
-    picture.threads = Cores();
-    std::string path = TempPath(picture.exr ? "download.exr" : "download.png");
-    WriteMapPicture(map.get(), picture, 0, path);
-    Bytes bytes;
-    bool read = ReadWhole(path, bytes);
-    std::remove(path.c_str());
-    if (!read) Fail("the picture could not be read back");
-    return std::string(bytes.begin(), bytes.end());
+    return Picture(width, height, channel, format);
   }
 };
 
