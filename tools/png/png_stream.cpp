@@ -130,7 +130,10 @@ class Encoder {
     for (int i = 1; i < threads; i++) {
       try {
         workers.emplace_back([this, i] {
-          started_.wait(false);
+          {
+            std::unique_lock<std::mutex> lock(startMutex_);
+            start_.wait(lock, [this] { return started_; });
+          }
           Work(i);
         });
       } catch (const std::system_error&) {
@@ -139,8 +142,13 @@ class Encoder {
     }
     // The threads begin together: while some are being started, the others' page faults and
     // allocations would contend with the starting for the address space.
-    started_ = true;
-    started_.notify_all();
+    // (A mutex and condition variable: atomic waits miss wakeups in some C++ libraries
+    // without a native wait, MinGW's among them.)
+    {
+      std::lock_guard<std::mutex> lock(startMutex_);
+      started_ = true;
+    }
+    start_.notify_all();
     Work(0);
     for (auto& w : workers) w.join();
     if (failed_) {
@@ -446,7 +454,9 @@ class Encoder {
   std::mutex waitMutex_;
   std::mutex poolMutex_;
   std::vector<std::vector<uint8_t>> pool_;
-  std::atomic<bool> started_{false};
+  std::mutex startMutex_;
+  std::condition_variable start_;
+  bool started_ = false;  // guarded by startMutex_
   std::condition_variable caughtUp_;
   bool seekable_ = false, writeFailed_ = false;
   int writeErrno_ = 0;  // why the first write failed: the user is told the system's reason
