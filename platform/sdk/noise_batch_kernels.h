@@ -301,14 +301,13 @@ struct Noise {
   static F Noise4(F x, F y, F z, F w) { return Noise4Grouped<1>(x, y, z, w); }
 
   // Few points, some of the lattice's corners side by side instead of one after another:
-  // C groups of G = W / C lanes, each group holding the same G points, lane l point l % G.
-  // The bits of the group l / G choose the far side of the outer axes: z (C = 2), or y and
-  // z (C = 4); in 4-D, z and w. Each lerp across groups pairs a lane with its partner's in
-  // the corners' own order, so lanes 0 to G - 1 end with the bits of Noise3 and Noise4
-  // (C = 1: every lane a point of its own).
+  // each point in C neighbouring lanes (all C holding it), lane l's point l / C. The bits
+  // of l % C choose the far side of the outer axes: z (C = 2), or y and z (C = 4); in 4-D,
+  // z and w. Each lerp across lanes pairs a lane with its neighbour's in the corners' own
+  // order (neighbours, so the swaps stay within 128 bits), and lane C * j ends with the
+  // bits of Noise3 or Noise4 at point j (C = 1: every lane a point of its own).
   template <int C>
   static F Noise3Grouped(F x, F y, F z) {
-    constexpr int G = T::W / C;
     Reduce(x, y, z, kPeriod3);
     Axis X = Split((x * kR3[0] + y * kR3[1]) + z * kR3[2], 0);
     Axis Y = Split((x * kR3[3] + y * kR3[4]) + z * kR3[5], 1);
@@ -324,26 +323,25 @@ struct Noise {
       F z1 = Lerp(Y.w, corner(Y.k0, Z.k1, Y.f0, Z.f1), corner(Y.k1, Z.k1, Y.f1, Z.f1));
       n = Lerp(Z.w, z0, z1);
     } else if constexpr (C == 2) {
-      auto zs = T::template Side<G>();
+      auto zs = T::template Side<1>();
       U kz = T::SelU(zs, Z.k1, Z.k0);
       F fz = T::Sel(zs, Z.f1, Z.f0);
       n = Lerp(Y.w, corner(Y.k0, kz, Y.f0, fz), corner(Y.k1, kz, Y.f1, fz));
-      n = Lerp(Z.w, n, T::template Swap<G>(n));
+      n = Lerp(Z.w, n, T::template Swap<1>(n));
     } else {
       static_assert(C == 4);
-      auto ys = T::template Side<G>();
-      auto zs = T::template Side<2 * G>();
+      auto ys = T::template Side<1>();
+      auto zs = T::template Side<2>();
       n = corner(T::SelU(ys, Y.k1, Y.k0), T::SelU(zs, Z.k1, Z.k0), T::Sel(ys, Y.f1, Y.f0),
                  T::Sel(zs, Z.f1, Z.f0));
-      n = Lerp(Y.w, n, T::template Swap<G>(n));
-      n = Lerp(Z.w, n, T::template Swap<2 * G>(n));
+      n = Lerp(Y.w, n, T::template Swap<1>(n));
+      n = Lerp(Z.w, n, T::template Swap<2>(n));
     }
     return Clamp(n * kScale3);
   }
 
   template <int C>
   static F Noise4Grouped(F x, F y, F z, F w) {
-    constexpr int G = T::W / C;
     Reduce(x, y, z, w, kPeriod4);
     Axis X = Split(((x * kR4[0] + y * kR4[1]) + z * kR4[2]) + w * kR4[3], 0);
     Axis Y = Split(((x * kR4[4] + y * kR4[5]) + z * kR4[6]) + w * kR4[7], 1);
@@ -366,12 +364,12 @@ struct Noise {
       n = Lerp(V.w, cube(V.k0, V.f0), cube(V.k1, V.f1));
     } else {
       static_assert(C == 4);
-      auto zs = T::template Side<G>();
-      auto ws = T::template Side<2 * G>();
+      auto zs = T::template Side<1>();
+      auto ws = T::template Side<2>();
       n = edge(T::SelU(zs, Z.k1, Z.k0) ^ T::SelU(ws, V.k1, V.k0), T::Sel(zs, Z.f1, Z.f0),
                T::Sel(ws, V.f1, V.f0));
-      n = Lerp(Z.w, n, T::template Swap<G>(n));
-      n = Lerp(V.w, n, T::template Swap<2 * G>(n));
+      n = Lerp(Z.w, n, T::template Swap<1>(n));
+      n = Lerp(V.w, n, T::template Swap<2>(n));
     }
     return Clamp(n * kScale4);
   }
@@ -487,8 +485,8 @@ struct Rows {
   }
 };
 
-// G octaves of one point in the lanes of L, each in W / G lanes, one for each group of
-// corners (Noise3Grouped): octave j is lane j.
+// G octaves of one point in the lanes of L, each in W / G neighbouring lanes, one for each
+// group of corners (Noise3Grouped): octave j is lane C * j.
 template <class L, int G>
 struct OctaveLanes {
   static constexpr int W = G;
@@ -496,12 +494,12 @@ struct OctaveLanes {
   using F = typename L::F;
   using I = typename L::I;
   static F Noise3(F x, F y, F z) { return Noise<L>::template Noise3Grouped<C>(x, y, z); }
-  static float Get(F v, int j) { return L::Get(v, j); }
+  static float Get(F v, int j) { return L::Get(v, C * j); }
   static I Lt(F a, F b) { return L::Lt(a, b); }
   static F Sel(I m, F a, F b) { return L::Sel(m, a, b); }
-  // Octave j in every group.
+  // Octave j in each of its lanes.
   static void Put(F& v, int j, float f) {
-    for (int g = 0; g < C; g++) L::Put(v, g * G + j, f);
+    for (int g = 0; g < C; g++) L::Put(v, C * j + g, f);
   }
 };
 
