@@ -125,6 +125,33 @@ struct VectorLanes {
   }
   static float Get(F v, int i) { return v[i]; }
   static void Put(F& v, int i, float f) { v[i] = f; }
+  static U SelU(I m, U a, U b) { return m ? a : b; }
+  // (1 < n ? 1 : n), then (n < -1 ? -1 : n): NaN passes. The instruction sets' min and max
+  // are exactly these selections, with a shorter wait.
+  static F ClampUnit(F n) {
+    n = (F{} + 1.0f) < n ? F{} + 1.0f : n;
+    return n < (F{} - 1.0f) ? F{} - 1.0f : n;
+  }
+  // Lane l of the result is lane l ^ D of v.
+  template <int D>
+  static F Swap(F v) {
+    if constexpr (N == 4) {
+      return __builtin_shufflevector(v, v, 0 ^ D, 1 ^ D, 2 ^ D, 3 ^ D);
+    } else if constexpr (N == 8) {
+      return __builtin_shufflevector(v, v, 0 ^ D, 1 ^ D, 2 ^ D, 3 ^ D, 4 ^ D, 5 ^ D, 6 ^ D, 7 ^ D);
+    } else {
+      static_assert(N == 16);
+      return __builtin_shufflevector(v, v, 0 ^ D, 1 ^ D, 2 ^ D, 3 ^ D, 4 ^ D, 5 ^ D, 6 ^ D, 7 ^ D,
+                                     8 ^ D, 9 ^ D, 10 ^ D, 11 ^ D, 12 ^ D, 13 ^ D, 14 ^ D, 15 ^ D);
+    }
+  }
+  // True in the lanes whose index has bit D set.
+  template <int D>
+  static I Side() {
+    I m{};
+    for (int i = 0; i < N; i++) m[i] = (i & D) ? -1 : 0;
+    return m;
+  }
 };
 
 // Two vectors side by side: every step is done for both before the next, so the two long
@@ -176,6 +203,7 @@ struct PairLanes {
   static I Lt(F x, F y) { return {L::Lt(x.a, y.a), L::Lt(x.b, y.b)}; }
   static F Sel(I m, F x, F y) { return {L::Sel(m.a, x.a, y.a), L::Sel(m.b, x.b, y.b)}; }
   static F Abs(F f) { return {L::Abs(f.a), L::Abs(f.b)}; }
+  static F ClampUnit(F f) { return {L::ClampUnit(f.a), L::ClampUnit(f.b)}; }
   static bool All(I m) { return L::All(m.a) && L::All(m.b); }
   static bool Any(I m) { return L::Any(m.a) || L::Any(m.b); }
   static float Get(F v, int i) { return i < L::W ? L::Get(v.a, i) : L::Get(v.b, i - L::W); }
@@ -267,12 +295,19 @@ struct Noise {
     return ((gx * x + gy * y) + gz * z) + gw * w;
   }
 
-  static F Clamp(F n) {
-    n = T::Sel(T::Lt(Splat(1.0f), n), Splat(1.0f), n);
-    return T::Sel(T::Lt(n, Splat(-1.0f)), Splat(-1.0f), n);
-  }
+  static F Clamp(F n) { return T::ClampUnit(n); }
 
-  static F Noise3(F x, F y, F z) {
+  static F Noise3(F x, F y, F z) { return Noise3Grouped<1>(x, y, z); }
+  static F Noise4(F x, F y, F z, F w) { return Noise4Grouped<1>(x, y, z, w); }
+
+  // Few points, some of the lattice's corners side by side instead of one after another:
+  // each point in C neighbouring lanes (all C holding it), lane l's point l / C. The bits
+  // of l % C choose the far side of the outer axes: z (C = 2), or y and z (C = 4); in 4-D,
+  // z and w. Each lerp across lanes pairs a lane with its neighbour's in the corners' own
+  // order (neighbours, so the swaps stay within 128 bits), and lane C * j ends with the
+  // bits of Noise3 or Noise4 at point j (C = 1: every lane a point of its own).
+  template <int C>
+  static F Noise3Grouped(F x, F y, F z) {
     Reduce(x, y, z, kPeriod3);
     Axis X = Split((x * kR3[0] + y * kR3[1]) + z * kR3[2], 0);
     Axis Y = Split((x * kR3[3] + y * kR3[4]) + z * kR3[5], 1);
@@ -282,12 +317,31 @@ struct Noise {
       return Lerp(X.w, Grad3(Hash(X.k0 ^ yz), X.f0, fy, fz),
                   Grad3(Hash(X.k1 ^ yz), X.f1, fy, fz));
     };
-    F z0 = Lerp(Y.w, corner(Y.k0, Z.k0, Y.f0, Z.f0), corner(Y.k1, Z.k0, Y.f1, Z.f0));
-    F z1 = Lerp(Y.w, corner(Y.k0, Z.k1, Y.f0, Z.f1), corner(Y.k1, Z.k1, Y.f1, Z.f1));
-    return Clamp(Lerp(Z.w, z0, z1) * kScale3);
+    F n;
+    if constexpr (C == 1) {
+      F z0 = Lerp(Y.w, corner(Y.k0, Z.k0, Y.f0, Z.f0), corner(Y.k1, Z.k0, Y.f1, Z.f0));
+      F z1 = Lerp(Y.w, corner(Y.k0, Z.k1, Y.f0, Z.f1), corner(Y.k1, Z.k1, Y.f1, Z.f1));
+      n = Lerp(Z.w, z0, z1);
+    } else if constexpr (C == 2) {
+      auto zs = T::template Side<1>();
+      U kz = T::SelU(zs, Z.k1, Z.k0);
+      F fz = T::Sel(zs, Z.f1, Z.f0);
+      n = Lerp(Y.w, corner(Y.k0, kz, Y.f0, fz), corner(Y.k1, kz, Y.f1, fz));
+      n = Lerp(Z.w, n, T::template Swap<1>(n));
+    } else {
+      static_assert(C == 4);
+      auto ys = T::template Side<1>();
+      auto zs = T::template Side<2>();
+      n = corner(T::SelU(ys, Y.k1, Y.k0), T::SelU(zs, Z.k1, Z.k0), T::Sel(ys, Y.f1, Y.f0),
+                 T::Sel(zs, Z.f1, Z.f0));
+      n = Lerp(Y.w, n, T::template Swap<1>(n));
+      n = Lerp(Z.w, n, T::template Swap<2>(n));
+    }
+    return Clamp(n * kScale3);
   }
 
-  static F Noise4(F x, F y, F z, F w) {
+  template <int C>
+  static F Noise4Grouped(F x, F y, F z, F w) {
     Reduce(x, y, z, w, kPeriod4);
     Axis X = Split(((x * kR4[0] + y * kR4[1]) + z * kR4[2]) + w * kR4[3], 0);
     Axis Y = Split(((x * kR4[4] + y * kR4[5]) + z * kR4[6]) + w * kR4[7], 1);
@@ -298,13 +352,26 @@ struct Noise {
       return Lerp(X.w, Grad4(Hash(X.k0 ^ yzw), X.f0, fy, fz, fw),
                   Grad4(Hash(X.k1 ^ yzw), X.f1, fy, fz, fw));
     };
-    auto cube = [&](U kw, F fw) {
-      U z0 = Z.k0 ^ kw, z1 = Z.k1 ^ kw;
-      F a = Lerp(Y.w, corner(Y.k0, z0, Y.f0, Z.f0, fw), corner(Y.k1, z0, Y.f1, Z.f0, fw));
-      F b = Lerp(Y.w, corner(Y.k0, z1, Y.f0, Z.f1, fw), corner(Y.k1, z1, Y.f1, Z.f1, fw));
-      return Lerp(Z.w, a, b);
+    // The y lerp of a corner pair at one z and w.
+    auto edge = [&](U kzw, F fz, F fw) {
+      return Lerp(Y.w, corner(Y.k0, kzw, Y.f0, fz, fw), corner(Y.k1, kzw, Y.f1, fz, fw));
     };
-    return Clamp(Lerp(V.w, cube(V.k0, V.f0), cube(V.k1, V.f1)) * kScale4);
+    F n;
+    if constexpr (C == 1) {
+      auto cube = [&](U kw, F fw) {
+        return Lerp(Z.w, edge(Z.k0 ^ kw, Z.f0, fw), edge(Z.k1 ^ kw, Z.f1, fw));
+      };
+      n = Lerp(V.w, cube(V.k0, V.f0), cube(V.k1, V.f1));
+    } else {
+      static_assert(C == 4);
+      auto zs = T::template Side<1>();
+      auto ws = T::template Side<2>();
+      n = edge(T::SelU(zs, Z.k1, Z.k0) ^ T::SelU(ws, V.k1, V.k0), T::Sel(zs, Z.f1, Z.f0),
+               T::Sel(ws, V.f1, V.f0));
+      n = Lerp(Z.w, n, T::template Swap<1>(n));
+      n = Lerp(V.w, n, T::template Swap<2>(n));
+    }
+    return Clamp(n * kScale4);
   }
 
   // Lanes are points. f runs 1, 2, 4, ... and each term is |noise| * 2^-k, which equals
@@ -418,8 +485,27 @@ struct Rows {
   }
 };
 
-// One point, its octaves side by side: 4 lanes when few octaves are due, else W.
-template <class Narrow, class Wide>
+// G octaves of one point in the lanes of L, each in W / G neighbouring lanes, one for each
+// group of corners (Noise3Grouped): octave j is lane C * j.
+template <class L, int G>
+struct OctaveLanes {
+  static constexpr int W = G;
+  static constexpr int C = L::W / G;
+  using F = typename L::F;
+  using I = typename L::I;
+  static F Noise3(F x, F y, F z) { return Noise<L>::template Noise3Grouped<C>(x, y, z); }
+  static float Get(F v, int j) { return L::Get(v, C * j); }
+  static I Lt(F a, F b) { return L::Lt(a, b); }
+  static F Sel(I m, F a, F b) { return L::Sel(m, a, b); }
+  // Octave j in each of its lanes.
+  static void Put(F& v, int j, float f) {
+    for (int g = 0; g < C; g++) L::Put(v, C * j + g, f);
+  }
+};
+
+// One point, its octaves side by side: 4 at a time when few octaves are due, else 8
+// (Narrow and Wide are OctaveLanes); noise4 with its corners in the four lanes of P4.
+template <class Narrow, class Wide, class P4>
 struct Octaves {
   static float Noise3(float x, float y, float z, float* octaves, int* count) {
     using F = typename Narrow::F;
@@ -427,14 +513,14 @@ struct Octaves {
     bool near = Near<Narrow>(x, y, z);
     F f = near ? Powers<Narrow>(1.0f) : F{} + 1.0f;
     int k = near ? Narrow::W : 1;
-    F n = Noise<Narrow>::Noise3(x * f, y * f, z * f);
+    F n = Narrow::Noise3(x * f, y * f, z * f);
     for (int j = 0; j < k; j++) octaves[j] = Narrow::Get(n, j);
     *count = k;
     return octaves[0];
   }
   static float Noise4(float x, float y, float z, float w) {
-    using F = typename Narrow::F;
-    return Narrow::Get(Noise<Narrow>::Noise4(F{} + x, F{} + y, F{} + z, F{} + w), 0);
+    using F = typename P4::F;
+    return P4::Get(Noise<P4>::template Noise4Grouped<4>(F{} + x, F{} + y, F{} + z, F{} + w), 0);
   }
 
   // True when p times every power of two in T's lanes stays within one period.
@@ -456,8 +542,8 @@ struct Octaves {
   static float TurbulenceIn(float x, float y, float z, float freq, float& f, float& inv,
                             float sum, int& count) {
     using F = typename T::F;
-    F fs = Powers<T>(f);
-    F n = Noise<T>::Noise3(x * fs, y * fs, z * fs);
+    F fs = Powers<T>(1.0f) * f;  // f is a power of two: exact
+    F n = T::Noise3(x * fs, y * fs, z * fs);
     float invs[T::W];
     int k = 0;
     for (; k < T::W && f < freq; k++) {
@@ -531,7 +617,7 @@ struct Octaves {
         }
       }
     }
-    F n = Noise<T>::Noise3(qx, qy, qz);
+    F n = T::Noise3(qx, qy, qz);
     for (int j = 0; j < k; j++, i++) {
       if (i < whole) {
         if (octaves && i == *count && i < 8) octaves[(*count)++] = T::Get(n, j);
@@ -563,17 +649,12 @@ struct Octaves {
   }
 };
 
-template <class T, class Narrow, class Wide>
+// Rows in T; one point's octaves in L4 (four at a time) and L8 (eight), noise4 in P4.
+template <class T, class L4, class L8, class P4>
 constexpr NoiseKernels MakeNoiseKernels(const char* name) {
-  return {name,
-          Rows<T>::Noise3,
-          Rows<T>::Noise4,
-          Rows<T>::Turbulence,
-          Rows<T>::FBm,
-          Octaves<Narrow, Wide>::Noise3,
-          Octaves<Narrow, Wide>::Noise4,
-          Octaves<Narrow, Wide>::Turbulence,
-          Octaves<Narrow, Wide>::FBm};
+  using O = Octaves<OctaveLanes<L4, 4>, OctaveLanes<L8, 8>, P4>;
+  return {name,          Rows<T>::Noise3, Rows<T>::Noise4,  Rows<T>::Turbulence, Rows<T>::FBm,
+          O::Noise3,     O::Noise4,       O::Turbulence,    O::FBm};
 }
 
 }  // namespace
