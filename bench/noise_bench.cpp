@@ -17,7 +17,10 @@
 #include "engine/pattern_batch.h"
 #include "host/host_api.h"
 #include "host/host_noise.h"
+#include "host/plugin.h"
+#include "host/texmap.h"
 #include "platform/sdk/noise_batch_hooks.h"
+#include "platform/sdk/shade_context.h"
 
 namespace {
 
@@ -178,6 +181,29 @@ void BM_EvalPattern(benchmark::State& state) {
 BENCHMARK(BM_EvalPattern)->Arg(-1)->ArgName("default");
 BENCHMARK(BM_EvalPattern)->DenseRange(0, 5)->ArgName("variant");
 
+// The default map as the host shades it, a point at a time: EvalColor through the map's UV
+// generator and sampler, on the same (u, v).
+void BM_EvalColor(benchmark::State& state) {
+  const auto& pts = points();
+  static Texmap* map = [] {
+    DllMain(GetModuleHandle(nullptr), DLL_PROCESS_ATTACH, nullptr);
+    RegisterClassDesc(&velmaraClassDesc);
+    Texmap* m = static_cast<Texmap*>(velmaraClassDesc.Create(FALSE));
+    Interval valid = FOREVER;
+    m->Update(0, valid);
+    return m;
+  }();
+  PointShadeContext sc;
+  sc.duvw = Point3(1.0f / 1024.0f, 1.0f / 1024.0f, 0.0f);
+  for (auto _ : state)
+    for (int i = 0; i < kPoints; i++) {
+      sc.uvw = Point3(pts.u[i], pts.v[i], 0.0f);
+      benchmark::DoNotOptimize(map->EvalColor(sc));
+    }
+  PerEval(state);
+}
+BENCHMARK(BM_EvalColor);
+
 // The same samples as rows of 64, the way a renderer hands them over.
 void BM_EvalPatternRow(benchmark::State& state) {
   const auto& pts = points();
@@ -281,6 +307,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     };
     ratio("noise3 / libnoise", "BM_noise3", "BM_libnoise_GradientCoherentNoise3D");
     ratio("default EvalPattern sample / libnoise eval", "BM_EvalPattern/default:-1",
+          "BM_libnoise_GradientCoherentNoise3D");
+    ratio("default EvalColor, one point / libnoise eval", "BM_EvalColor",
           "BM_libnoise_GradientCoherentNoise3D");
     ratio("batched default sample / libnoise eval", "BM_EvalPatternRow/default:-1",
           "BM_libnoise_GradientCoherentNoise3D");

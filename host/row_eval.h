@@ -19,6 +19,10 @@ class VelmaraRowEval {
   virtual void EvalColorRow(const float* u, const float* v, int n, AColor* out) = 0;
   // out[i] = the mono value at (u[i], v[i]). Leaves the mono preview as EvalMono does.
   virtual void EvalMonoRow(const float* u, const float* v, int n, float* out) = 0;
+  // out[i] = the pattern's gradient position t at (u[i], v[i]): after reverse, before the
+  // gradient lookup, so continuous where colour and mono step with the gradient's keys; 0
+  // for a layer type the map does not know. Leaves the mono preview alone.
+  virtual void EvalValueRow(const float* u, const float* v, int n, float* out) = 0;
 
  protected:
   ~VelmaraRowEval() = default;

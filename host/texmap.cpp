@@ -170,3 +170,8 @@ void VelmaraTexmap::EvalMonoRow(const float* u, const float* v, int n, float* ou
   SetMonoPreview(1);
   SampleMonoRow(u, v, n, out);
 }
+
+void VelmaraTexmap::EvalValueRow(const float* u, const float* v, int n, float* out) {
+  if (!PatternPositionRow(HostNoiseBatch(), settings, u, v, n, out))
+    for (int i = 0; i < n; i++) out[i] = 0.0f;
+}

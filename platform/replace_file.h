@@ -22,6 +22,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,6 +153,15 @@ inline std::wstring Wide(const std::string& s) {
   w.resize(wcslen(w.c_str()));
   return w;
 }
+inline std::wstring FullPath(const std::wstring& path) {
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return path;
+  full.resize(n);
+  return full;
+}
 #else
 // The file a chain of symbolic links ends at, also when that file does not exist yet.
 inline std::string ResolveLinks(const std::string& target) {
@@ -227,6 +237,12 @@ class FileReplacer {
     std::string prefix = slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1);
     std::random_device rd;
     int fd = -1, lastErrno = 0;
+    // A signal between the file's creation and its registration would leave it behind: the
+    // signals wait until it is registered.
+    sigset_t held, saved;
+    sigemptyset(&held);
+    for (int sig : d::kSignals) sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &saved);
     for (int attempt = 0; attempt < 16 && fd < 0; attempt++) {
       char name[40];
       std::snprintf(name, sizeof name, ".velmara-%08x%08x.tmp", rd(), rd());
@@ -235,6 +251,7 @@ class FileReplacer {
       if (fd < 0 && (lastErrno = errno) != EEXIST) break;
     }
     if (fd >= 0) slot_ = d::Register(temp_);
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     if (fd < 0) {
       temp_.clear();
       if (fallback == Fallback::kInPlace && exists && access(resolved.c_str(), W_OK) == 0) {
@@ -264,6 +281,9 @@ class FileReplacer {
     return true;
 #else
     final_ = target;
+    DWORD targetAttrs = GetFileAttributesW(d::Wide(target).c_str());
+    if (targetAttrs != INVALID_FILE_ATTRIBUTES && (targetAttrs & FILE_ATTRIBUTE_DIRECTORY))
+      return Fail(error, "cannot write " + target + ": " + d::ErrorText(EISDIR));
     if (_stricmp(target.c_str(), "NUL") == 0 || _stricmp(target.c_str(), "CON") == 0) {
       stream_ = std::fopen(target.c_str(), "wb");
       if (!stream_) return Fail(error, "cannot write " + target + ": " + d::ErrorText(errno));
@@ -283,7 +303,9 @@ class FileReplacer {
       char name[40];
       std::snprintf(name, sizeof name, ".velmara-%08x%08x.tmp", rd(), rd());
       temp_ = prefix + name;
-      h = CreateFileW(d::Wide(temp_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      // Shared for deletion only: the console handler may then remove it while it is open.
+      h = CreateFileW(d::Wide(temp_).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
         lastError = GetLastError();
         if (lastError != ERROR_FILE_EXISTS && lastError != ERROR_ALREADY_EXISTS) break;
@@ -342,18 +364,8 @@ class FileReplacer {
       return Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e) + "; it is unchanged");
     }
 #ifdef _WIN32
-    // Full names: Wine's ReplaceFileW misreads relative ones once a common file dialog has run.
-    auto full = [](const std::string& p) {
-      std::wstring w = replace_file_detail::Wide(p);
-      DWORD need = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
-      if (need == 0) return w;
-      std::wstring buf(need, L'\0');
-      DWORD n = GetFullPathNameW(w.c_str(), need, buf.data(), nullptr);
-      if (n == 0 || n >= need) return w;
-      buf.resize(n);
-      return buf;
-    };
-    std::wstring from = full(temp_), to = full(final_);
+    // Whole paths: ReplaceFileW does not take a bare name in the current folder everywhere.
+    std::wstring from = d::FullPath(d::Wide(temp_)), to = d::FullPath(d::Wide(final_));
     // ReplaceFileW keeps the target's attributes and access control list.
     BOOL moved = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES
                      ? ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)

@@ -3,12 +3,12 @@
 # otherwise prints the apt-get line and fails.
 set -euo pipefail
 job=${1:?usage: deps.sh render|test|windows|bench|fuzz}
-base="build-essential cmake ninja-build pkg-config zlib1g-dev libstb-dev libcli11-dev fonts-dejavu-core
-  libboost-dev nlohmann-json3-dev"
+base="build-essential cmake ninja-build pkg-config zlib1g-dev libstb-dev libcli11-dev libtinyexr-dev
+  fonts-dejavu-core libboost-dev nlohmann-json3-dev"
 browser="chromium chromium-driver python3-selenium"
 case "$job" in
   render) want="$base" ;;
-  test) want="$base libgtest-dev libgmock-dev $browser" ;;
+  test) want="$base libgtest-dev libgmock-dev openexr $browser" ;;
   windows) want="$base $browser googletest g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 xvfb xauth" ;;
   bench) want="$base libbenchmark-dev libnoise-dev" ;;
   fuzz) want="$base clang libclang-rt-14-dev" ;;

@@ -7,7 +7,7 @@
 
 // The portable path: the same arithmetic in eight (and four) lanes of plain vectors.
 extern const NoiseKernels kNoiseKernelsPortable =
-    MakeNoiseKernels<VectorLanes<8>, VectorLanes<4>, VectorLanes<8>>("portable");
+    MakeNoiseKernels<VectorLanes<8>, VectorLanes<8>, VectorLanes<8>, VectorLanes<4>>("portable");
 
 bool FBmSetUp(float H, float lacunarity, float octaves, int32_t& whole, float& frac,
               float& ratio) {

@@ -23,9 +23,10 @@
 #define VELMARA_NOISE_API
 #endif
 
-// Output in [-1, 1] (clamped; in practice within [-0.65, 0.65]); 0 at the rotated lattice's points.
+// Output in [-1, 1] (clamped; in practice within [-0.75, 0.75], 99% within +-0.35); 0 at the
+// turned lattice's points.
 VELMARA_NOISE_API float noise3(Point3 p);
-// Output in [-1, 1] (clamped; in practice within [-0.7, 0.7]); w is the fourth coordinate.
+// Output in [-1, 1] (clamped; in practice within [-0.75, 0.75]); w is the fourth coordinate.
 VELMARA_NOISE_API float noise4(Point3 p, float w);
 // Output in [0, 2): sum of |noise3(p*f)|/f over f = 1, 2, 4, ... while f < freq; 0 for freq <= 1 or NaN.
 VELMARA_NOISE_API float turbulence(Point3& p, float freq);

@@ -125,6 +125,94 @@ struct VectorLanes {
   }
   static float Get(F v, int i) { return v[i]; }
   static void Put(F& v, int i, float f) { v[i] = f; }
+  static U SelU(I m, U a, U b) { return m ? a : b; }
+  // (1 < n ? 1 : n), then (n < -1 ? -1 : n): NaN passes. The instruction sets' min and max
+  // are exactly these selections, with a shorter wait.
+  static F ClampUnit(F n) {
+    n = (F{} + 1.0f) < n ? F{} + 1.0f : n;
+    return n < (F{} - 1.0f) ? F{} - 1.0f : n;
+  }
+  // Lane l of the result is lane l ^ D of v.
+  template <int D>
+  static F Swap(F v) {
+    if constexpr (N == 4) {
+      return __builtin_shufflevector(v, v, 0 ^ D, 1 ^ D, 2 ^ D, 3 ^ D);
+    } else if constexpr (N == 8) {
+      return __builtin_shufflevector(v, v, 0 ^ D, 1 ^ D, 2 ^ D, 3 ^ D, 4 ^ D, 5 ^ D, 6 ^ D, 7 ^ D);
+    } else {
+      static_assert(N == 16);
+      return __builtin_shufflevector(v, v, 0 ^ D, 1 ^ D, 2 ^ D, 3 ^ D, 4 ^ D, 5 ^ D, 6 ^ D, 7 ^ D,
+                                     8 ^ D, 9 ^ D, 10 ^ D, 11 ^ D, 12 ^ D, 13 ^ D, 14 ^ D, 15 ^ D);
+    }
+  }
+  // True in the lanes whose index has bit D set.
+  template <int D>
+  static I Side() {
+    I m{};
+    for (int i = 0; i < N; i++) m[i] = (i & D) ? -1 : 0;
+    return m;
+  }
+};
+
+// Two vectors side by side: every step is done for both before the next, so the two long
+// chains of dependent steps overlap instead of following one another.
+template <class V>
+struct Two {
+  V a, b;
+};
+#define VELMARA_TWO_OP(op)                                                     \
+  template <class V>                                                           \
+  Two<V> operator op(Two<V> x, Two<V> y) { return {x.a op y.a, x.b op y.b}; }  \
+  template <class V>                                                           \
+  Two<V> operator op(Two<V> x, float s) { return {x.a op s, x.b op s}; }       \
+  template <class V>                                                           \
+  Two<V> operator op(float s, Two<V> x) { return {s op x.a, s op x.b}; }       \
+  template <class V>                                                           \
+  Two<V> operator op(Two<V> x, uint32_t s) { return {x.a op s, x.b op s}; }
+VELMARA_TWO_OP(+)
+VELMARA_TWO_OP(-)
+VELMARA_TWO_OP(*)
+VELMARA_TWO_OP(&)
+VELMARA_TWO_OP(^)
+#undef VELMARA_TWO_OP
+template <class V>
+Two<V> operator<<(Two<V> x, int s) { return {x.a << s, x.b << s}; }
+template <class V>
+Two<V> operator>>(Two<V> x, int s) { return {x.a >> s, x.b >> s}; }
+template <class V>
+Two<V> operator~(Two<V> x) { return {~x.a, ~x.b}; }
+template <class V>
+Two<V>& operator*=(Two<V>& x, uint32_t s) { return x = x * s; }
+
+template <class L>
+struct PairLanes {
+  static constexpr int W = 2 * L::W;
+  using F = Two<typename L::F>;
+  using I = Two<typename L::I>;
+  using U = Two<typename L::U>;
+  static F Load(const float* p) { return {L::Load(p), L::Load(p + L::W)}; }
+  static void Store(float* p, F v) {
+    L::Store(p, v.a);
+    L::Store(p + L::W, v.b);
+  }
+  static I ToI(F f) { return {L::ToI(f.a), L::ToI(f.b)}; }
+  static F ToF(I i) { return {L::ToF(i.a), L::ToF(i.b)}; }
+  static I AsI(U u) { return {L::AsI(u.a), L::AsI(u.b)}; }
+  static U AsU(I i) { return {L::AsU(i.a), L::AsU(i.b)}; }
+  static F Floor(F f) { return {L::Floor(f.a), L::Floor(f.b)}; }
+  static I Lt(F x, F y) { return {L::Lt(x.a, y.a), L::Lt(x.b, y.b)}; }
+  static F Sel(I m, F x, F y) { return {L::Sel(m.a, x.a, y.a), L::Sel(m.b, x.b, y.b)}; }
+  static F Abs(F f) { return {L::Abs(f.a), L::Abs(f.b)}; }
+  static F ClampUnit(F f) { return {L::ClampUnit(f.a), L::ClampUnit(f.b)}; }
+  static bool All(I m) { return L::All(m.a) && L::All(m.b); }
+  static bool Any(I m) { return L::Any(m.a) || L::Any(m.b); }
+  static float Get(F v, int i) { return i < L::W ? L::Get(v.a, i) : L::Get(v.b, i - L::W); }
+  static void Put(F& v, int i, float f) {
+    if (i < L::W)
+      L::Put(v.a, i, f);
+    else
+      L::Put(v.b, i - L::W, f);
+  }
 };
 
 template <class T>
@@ -135,15 +223,31 @@ struct Noise {
 
   static F Splat(float f) { return F{} + f; }
 
-  // Exact remainder by the period; NaN and infinities give 0. Skipped when every lane
-  // already lies within one period, where the remainder is the coordinate itself.
-  static F Reduce(F c, float period) {
-    if (T::All(T::Lt(T::Abs(c), Splat(period)))) return c;
-    for (int i = 0; i < T::W; i++) {
-      float r = __builtin_fmodf(T::Get(c, i), period);
-      T::Put(c, i, r == r ? r : 0.0f);
-    }
-    return c;
+  // Exact remainder by the period; NaN and infinities give 0. Skipped when every lane of
+  // every coordinate already lies within one period, where the remainder is the coordinate
+  // itself; the rare rest is out of line, so that the usual case keeps its registers.
+  __attribute__((noinline, cold)) static void ReduceLanes(F* c, int count, float period) {
+    for (int k = 0; k < count; k++)
+      for (int i = 0; i < T::W; i++) {
+        float r = __builtin_fmodf(T::Get(c[k], i), period);
+        T::Put(c[k], i, r == r ? r : 0.0f);
+      }
+  }
+  static void Reduce(F& x, F& y, F& z, float period) {
+    I inside = T::Lt(T::Abs(x), Splat(period)) & T::Lt(T::Abs(y), Splat(period)) &
+               T::Lt(T::Abs(z), Splat(period));
+    if (T::All(inside)) return;
+    F c[3] = {x, y, z};
+    ReduceLanes(c, 3, period);
+    x = c[0], y = c[1], z = c[2];
+  }
+  static void Reduce(F& x, F& y, F& z, F& w, float period) {
+    I inside = T::Lt(T::Abs(x), Splat(period)) & T::Lt(T::Abs(y), Splat(period)) &
+               T::Lt(T::Abs(z), Splat(period)) & T::Lt(T::Abs(w), Splat(period));
+    if (T::All(inside)) return;
+    F c[4] = {x, y, z, w};
+    ReduceLanes(c, 4, period);
+    x = c[0], y = c[1], z = c[2], w = c[3];
   }
 
   static F Fade(F t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
@@ -191,15 +295,20 @@ struct Noise {
     return ((gx * x + gy * y) + gz * z) + gw * w;
   }
 
-  static F Clamp(F n) {
-    n = T::Sel(T::Lt(Splat(1.0f), n), Splat(1.0f), n);
-    return T::Sel(T::Lt(n, Splat(-1.0f)), Splat(-1.0f), n);
-  }
+  static F Clamp(F n) { return T::ClampUnit(n); }
 
-  static F Noise3(F x, F y, F z) {
-    x = Reduce(x, kPeriod3);
-    y = Reduce(y, kPeriod3);
-    z = Reduce(z, kPeriod3);
+  static F Noise3(F x, F y, F z) { return Noise3Grouped<1>(x, y, z); }
+  static F Noise4(F x, F y, F z, F w) { return Noise4Grouped<1>(x, y, z, w); }
+
+  // Few points, some of the lattice's corners side by side instead of one after another:
+  // each point in C neighbouring lanes (all C holding it), lane l's point l / C. The bits
+  // of l % C choose the far side of the outer axes: z (C = 2), or y and z (C = 4); in 4-D,
+  // z and w. Each lerp across lanes pairs a lane with its neighbour's in the corners' own
+  // order (neighbours, so the swaps stay within 128 bits), and lane C * j ends with the
+  // bits of Noise3 or Noise4 at point j (C = 1: every lane a point of its own).
+  template <int C>
+  static F Noise3Grouped(F x, F y, F z) {
+    Reduce(x, y, z, kPeriod3);
     Axis X = Split((x * kR3[0] + y * kR3[1]) + z * kR3[2], 0);
     Axis Y = Split((x * kR3[3] + y * kR3[4]) + z * kR3[5], 1);
     Axis Z = Split((x * kR3[6] + y * kR3[7]) + z * kR3[8], 2);
@@ -208,16 +317,32 @@ struct Noise {
       return Lerp(X.w, Grad3(Hash(X.k0 ^ yz), X.f0, fy, fz),
                   Grad3(Hash(X.k1 ^ yz), X.f1, fy, fz));
     };
-    F z0 = Lerp(Y.w, corner(Y.k0, Z.k0, Y.f0, Z.f0), corner(Y.k1, Z.k0, Y.f1, Z.f0));
-    F z1 = Lerp(Y.w, corner(Y.k0, Z.k1, Y.f0, Z.f1), corner(Y.k1, Z.k1, Y.f1, Z.f1));
-    return Clamp(Lerp(Z.w, z0, z1) * kScale3);
+    F n;
+    if constexpr (C == 1) {
+      F z0 = Lerp(Y.w, corner(Y.k0, Z.k0, Y.f0, Z.f0), corner(Y.k1, Z.k0, Y.f1, Z.f0));
+      F z1 = Lerp(Y.w, corner(Y.k0, Z.k1, Y.f0, Z.f1), corner(Y.k1, Z.k1, Y.f1, Z.f1));
+      n = Lerp(Z.w, z0, z1);
+    } else if constexpr (C == 2) {
+      auto zs = T::template Side<1>();
+      U kz = T::SelU(zs, Z.k1, Z.k0);
+      F fz = T::Sel(zs, Z.f1, Z.f0);
+      n = Lerp(Y.w, corner(Y.k0, kz, Y.f0, fz), corner(Y.k1, kz, Y.f1, fz));
+      n = Lerp(Z.w, n, T::template Swap<1>(n));
+    } else {
+      static_assert(C == 4);
+      auto ys = T::template Side<1>();
+      auto zs = T::template Side<2>();
+      n = corner(T::SelU(ys, Y.k1, Y.k0), T::SelU(zs, Z.k1, Z.k0), T::Sel(ys, Y.f1, Y.f0),
+                 T::Sel(zs, Z.f1, Z.f0));
+      n = Lerp(Y.w, n, T::template Swap<1>(n));
+      n = Lerp(Z.w, n, T::template Swap<2>(n));
+    }
+    return Clamp(n * kScale3);
   }
 
-  static F Noise4(F x, F y, F z, F w) {
-    x = Reduce(x, kPeriod4);
-    y = Reduce(y, kPeriod4);
-    z = Reduce(z, kPeriod4);
-    w = Reduce(w, kPeriod4);
+  template <int C>
+  static F Noise4Grouped(F x, F y, F z, F w) {
+    Reduce(x, y, z, w, kPeriod4);
     Axis X = Split(((x * kR4[0] + y * kR4[1]) + z * kR4[2]) + w * kR4[3], 0);
     Axis Y = Split(((x * kR4[4] + y * kR4[5]) + z * kR4[6]) + w * kR4[7], 1);
     Axis Z = Split(((x * kR4[8] + y * kR4[9]) + z * kR4[10]) + w * kR4[11], 2);
@@ -227,13 +352,26 @@ struct Noise {
       return Lerp(X.w, Grad4(Hash(X.k0 ^ yzw), X.f0, fy, fz, fw),
                   Grad4(Hash(X.k1 ^ yzw), X.f1, fy, fz, fw));
     };
-    auto cube = [&](U kw, F fw) {
-      U z0 = Z.k0 ^ kw, z1 = Z.k1 ^ kw;
-      F a = Lerp(Y.w, corner(Y.k0, z0, Y.f0, Z.f0, fw), corner(Y.k1, z0, Y.f1, Z.f0, fw));
-      F b = Lerp(Y.w, corner(Y.k0, z1, Y.f0, Z.f1, fw), corner(Y.k1, z1, Y.f1, Z.f1, fw));
-      return Lerp(Z.w, a, b);
+    // The y lerp of a corner pair at one z and w.
+    auto edge = [&](U kzw, F fz, F fw) {
+      return Lerp(Y.w, corner(Y.k0, kzw, Y.f0, fz, fw), corner(Y.k1, kzw, Y.f1, fz, fw));
     };
-    return Clamp(Lerp(V.w, cube(V.k0, V.f0), cube(V.k1, V.f1)) * kScale4);
+    F n;
+    if constexpr (C == 1) {
+      auto cube = [&](U kw, F fw) {
+        return Lerp(Z.w, edge(Z.k0 ^ kw, Z.f0, fw), edge(Z.k1 ^ kw, Z.f1, fw));
+      };
+      n = Lerp(V.w, cube(V.k0, V.f0), cube(V.k1, V.f1));
+    } else {
+      static_assert(C == 4);
+      auto zs = T::template Side<1>();
+      auto ws = T::template Side<2>();
+      n = edge(T::SelU(zs, Z.k1, Z.k0) ^ T::SelU(ws, V.k1, V.k0), T::Sel(zs, Z.f1, Z.f0),
+               T::Sel(ws, V.f1, V.f0));
+      n = Lerp(Z.w, n, T::template Swap<1>(n));
+      n = Lerp(V.w, n, T::template Swap<2>(n));
+    }
+    return Clamp(n * kScale4);
   }
 
   // Lanes are points. f runs 1, 2, 4, ... and each term is |noise| * 2^-k, which equals
@@ -347,24 +485,49 @@ struct Rows {
   }
 };
 
-// One point, its octaves side by side: 4 lanes when few octaves are due, else W.
-template <class Narrow, class Wide>
+// G octaves of one point in the lanes of L, each in W / G neighbouring lanes, one for each
+// group of corners (Noise3Grouped): octave j is lane C * j.
+template <class L, int G>
+struct OctaveLanes {
+  static constexpr int W = G;
+  static constexpr int C = L::W / G;
+  using F = typename L::F;
+  using I = typename L::I;
+  static F Noise3(F x, F y, F z) { return Noise<L>::template Noise3Grouped<C>(x, y, z); }
+  static float Get(F v, int j) { return L::Get(v, C * j); }
+  static I Lt(F a, F b) { return L::Lt(a, b); }
+  static F Sel(I m, F a, F b) { return L::Sel(m, a, b); }
+  // Octave j in each of its lanes.
+  static void Put(F& v, int j, float f) {
+    for (int g = 0; g < C; g++) L::Put(v, C * j + g, f);
+  }
+};
+
+// One point, its octaves side by side: 4 at a time when few octaves are due, else 8
+// (Narrow and Wide are OctaveLanes); noise4 with its corners in the four lanes of P4.
+template <class Narrow, class Wide, class P4>
 struct Octaves {
   static float Noise3(float x, float y, float z, float* octaves, int* count) {
     using F = typename Narrow::F;
     // Within one period even at 8 times, the spare lanes cost nothing.
-    const float far = kPeriod3 / 8.0f;
-    bool near = __builtin_fabsf(x) < far && __builtin_fabsf(y) < far && __builtin_fabsf(z) < far;
+    bool near = Near<Narrow>(x, y, z);
     F f = near ? Powers<Narrow>(1.0f) : F{} + 1.0f;
     int k = near ? Narrow::W : 1;
-    F n = Noise<Narrow>::Noise3(x * f, y * f, z * f);
+    F n = Narrow::Noise3(x * f, y * f, z * f);
     for (int j = 0; j < k; j++) octaves[j] = Narrow::Get(n, j);
     *count = k;
     return octaves[0];
   }
   static float Noise4(float x, float y, float z, float w) {
-    using F = typename Narrow::F;
-    return Narrow::Get(Noise<Narrow>::Noise4(F{} + x, F{} + y, F{} + z, F{} + w), 0);
+    using F = typename P4::F;
+    return P4::Get(Noise<P4>::template Noise4Grouped<4>(F{} + x, F{} + y, F{} + z, F{} + w), 0);
+  }
+
+  // True when p times every power of two in T's lanes stays within one period.
+  template <class T>
+  static bool Near(float x, float y, float z) {
+    const float far = kPeriod3 / float(1u << (T::W - 1));
+    return __builtin_fabsf(x) < far && __builtin_fabsf(y) < far && __builtin_fabsf(z) < far;
   }
 
   // f, 2f, 4f, ... in the lanes: exact, as the doublings of the one-point loop are.
@@ -379,8 +542,8 @@ struct Octaves {
   static float TurbulenceIn(float x, float y, float z, float freq, float& f, float& inv,
                             float sum, int& count) {
     using F = typename T::F;
-    F fs = Powers<T>(f);
-    F n = Noise<T>::Noise3(x * fs, y * fs, z * fs);
+    F fs = Powers<T>(1.0f) * f;  // f is a power of two: exact
+    F n = T::Noise3(x * fs, y * fs, z * fs);
     float invs[T::W];
     int k = 0;
     for (; k < T::W && f < freq; k++) {
@@ -424,17 +587,24 @@ struct Octaves {
     using F = typename T::F;
     F qx{}, qy{}, qz{};
     int k = 0;
-    if (lacunarity == 2.0f && i + T::W <= whole) {
-      // Doublings are exact: the points at once, and the next chunk's start after them.
+    if (lacunarity == 2.0f) {
+      // Doublings are exact, so octave i + j is the chunk's start times 2^j, the fractional
+      // octave included. Spare lanes go on doubling while that stays within one period,
+      // else repeat the start. Then the next chunk's start.
+      k = total - i < T::W ? total - i : T::W;
+      float end;  // 2^k
+      uint32_t endBits = uint32_t(127 + k) << 23;
+      __builtin_memcpy(&end, &endBits, 4);
       F fs = Powers<T>(1.0f);
+      if (k < T::W && !Near<T>(x, y, z)) fs = T::Sel(T::Lt(fs, F{} + end), fs, F{} + 1.0f);
       qx = x * fs;
       qy = y * fs;
       qz = z * fs;
-      k = T::W;
-      float next = T::Get(fs, T::W - 1) * 2.0f;
-      x = x * next;
-      y = y * next;
-      z = z * next;
+      if (i + k <= whole) {
+        x = x * end;
+        y = y * end;
+        z = z * end;
+      }
     } else {
       for (; k < T::W && i + k < total; k++) {
         T::Put(qx, k, x);
@@ -447,7 +617,7 @@ struct Octaves {
         }
       }
     }
-    F n = Noise<T>::Noise3(qx, qy, qz);
+    F n = T::Noise3(qx, qy, qz);
     for (int j = 0; j < k; j++, i++) {
       if (i < whole) {
         if (octaves && i == *count && i < 8) octaves[(*count)++] = T::Get(n, j);
@@ -479,17 +649,12 @@ struct Octaves {
   }
 };
 
-template <class T, class Narrow, class Wide>
+// Rows in T; one point's octaves in L4 (four at a time) and L8 (eight), noise4 in P4.
+template <class T, class L4, class L8, class P4>
 constexpr NoiseKernels MakeNoiseKernels(const char* name) {
-  return {name,
-          Rows<T>::Noise3,
-          Rows<T>::Noise4,
-          Rows<T>::Turbulence,
-          Rows<T>::FBm,
-          Octaves<Narrow, Wide>::Noise3,
-          Octaves<Narrow, Wide>::Noise4,
-          Octaves<Narrow, Wide>::Turbulence,
-          Octaves<Narrow, Wide>::FBm};
+  using O = Octaves<OctaveLanes<L4, 4>, OctaveLanes<L8, 8>, P4>;
+  return {name,          Rows<T>::Noise3, Rows<T>::Noise4,  Rows<T>::Turbulence, Rows<T>::FBm,
+          O::Noise3,     O::Noise4,       O::Turbulence,    O::FBm};
 }
 
 }  // namespace

@@ -224,6 +224,23 @@ class ParamBlock2 : public IParamBlock2 {
     int k = Index(id);
     return k < 0 ? 0 : int(values_[size_t(k)].keys.size());
   }
+  BOOL GetKey(ParamID id, int i, TimeValue& t, float& v) override {
+    int k = Index(id);
+    if (k < 0 || i < 0 || size_t(i) >= values_[size_t(k)].keys.size()) return FALSE;
+    const Key& key = values_[size_t(k)].keys[size_t(i)];
+    t = key.t, v = key.v;
+    return TRUE;
+  }
+  BOOL DeleteKeys(ParamID id, TimeValue t) override {
+    int k = Index(id);
+    if (k < 0 || desc_->paramdefs[size_t(k)].type != TYPE_FLOAT) return FALSE;
+    Value& val = values_[size_t(k)];
+    Interval span = FOREVER;
+    val.f = FloatAt(val, t, span);
+    val.keys.clear();
+    Changed(id);
+    return TRUE;
+  }
 
   ParamID LastNotifyParamID() override { return lastNotify_; }
   BlockID ID() override { return desc_ ? desc_->ID : BlockID(-1); }

@@ -148,6 +148,10 @@ class IParamBlock2 : public ReferenceTarget {
   virtual int GetInt(ParamID id, TimeValue t = 0, int tabIndex = 0) = 0;
   // Number of keys of an animated float; 0 for a constant or a non-float.
   virtual int GetKeyCount(ParamID id) = 0;
+  // Time and value of key i (0 .. GetKeyCount - 1) of an animated float, in time order.
+  virtual BOOL GetKey(ParamID, int, TimeValue&, float&) { return FALSE; }
+  // Removes the keys of an animated float, which then holds its value at t for all times.
+  virtual BOOL DeleteKeys(ParamID, TimeValue) { return FALSE; }
 
   virtual ParamID LastNotifyParamID() = 0;
   virtual BlockID ID() = 0;

@@ -138,6 +138,9 @@ struct Setup {
   NoiseBatchPath path;
   bool hostBatch;  // the host's table, or the one built from the one-point functions
 };
+void PrintTo(const Setup& s, std::ostream* os) {
+  *os << NoiseBatchPathName(s.path) << (s.hostBatch ? ", host's table" : ", one-point functions");
+}
 
 class PatternBatchTest : public ::testing::TestWithParam<Setup> {
  protected:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/param_block.h"
+#include "platform/sdk/noise_batch_hooks.h"
 #include "platform/sdk/shade_context.h"
 #include "tests/host/host_test_util.h"
 
@@ -454,6 +455,38 @@ TEST(Texmap, ShadingFromSeveralThreadsAgreesWithOneThread) {
   EXPECT_EQ(mismatches.load(), 0);
   int flag = m->monoPreview.load();
   EXPECT_TRUE(flag == 0 || flag == 1);
+  m->DeleteThis();
+}
+
+
+
+// A host that offers no batched noise: the map's rows go through the table it builds from
+// the four one-point functions, and the picture comes out in the same bytes, colour and mono.
+TEST(Texmap, RowsThroughAHostWithoutBatchedNoiseGiveTheSameBytes) {
+  VelmaraTexmap* m = NewMap();
+  Interval v = FOREVER;
+  m->Update(0, v);
+  const int side = 96;
+  auto render = [&](bool offered) {
+    SetNoiseBatchOffered(offered);
+    std::vector<AColor> colour(size_t(side) * side);
+    std::vector<float> mono(colour.size()), u(side), w(side);
+    for (int y = 0; y < side; y++) {
+      for (int x = 0; x < side; x++) {
+        u[x] = (x + 0.5f) / side;
+        w[x] = 1.0f - (y + 0.5f) / side;
+      }
+      m->EvalColorRow(u.data(), w.data(), side, &colour[size_t(y) * side]);
+      m->EvalMonoRow(u.data(), w.data(), side, &mono[size_t(y) * side]);
+    }
+    SetNoiseBatchOffered(true);
+    std::vector<uint8_t> bytes(colour.size() * sizeof(AColor) + mono.size() * sizeof(float));
+    std::memcpy(bytes.data(), colour.data(), colour.size() * sizeof(AColor));
+    std::memcpy(bytes.data() + colour.size() * sizeof(AColor), mono.data(), mono.size() * sizeof(float));
+    return bytes;
+  };
+  std::vector<uint8_t> batched = render(true), onePoint = render(false);
+  EXPECT_TRUE(batched == onePoint);
   m->DeleteThis();
 }
 

@@ -279,6 +279,9 @@ TEST_P(NoiseBatchTest, TurbulenceMatchesForEveryFrequency) {
       ASSERT_TRUE(SameBits("batched turbulence", p[i], freq[i], out[i], want));
       ASSERT_TRUE(SameBits("batched turbulence given noise3", p[i], freq[i], out2[i], want));
       ASSERT_TRUE(SameBits("one-point turbulence", p[i], freq[i], turbulence(q, freq[i]), want));
+      // noise3 at the point first hands its spare lanes' octaves on to turbulence.
+      noise3(q);
+      ASSERT_TRUE(SameBits("one-point turbulence after noise3", p[i], freq[i], turbulence(q, freq[i]), want));
     }
   }
 }
@@ -310,6 +313,11 @@ TEST_P(NoiseBatchTest, FBm1MatchesForEveryParameterSet) {
         ASSERT_TRUE(SameBits("its noise3", p[i], c.octaves, first[i], plain::noise3(p[i])));
         ASSERT_TRUE(SameBits("one-point fBm1", p[i], c.octaves,
                              fBm1(p[i], c.H, c.lacunarity, c.octaves), want));
+        // fBm1 hands its octaves on to turbulence at the same point: 1 to 12 octaves.
+        float freq = std::ldexp(1.5f, i % 12);
+        Point3 q = p[i];
+        ASSERT_TRUE(SameBits("one-point turbulence after fBm1", p[i], freq, turbulence(q, freq),
+                             plain::turbulence(p[i], freq)));
       }
     }
   }

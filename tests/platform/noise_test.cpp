@@ -26,7 +26,7 @@ TEST(Noise, DeterministicAndWithinStatedRanges) {
     ASSERT_TRUE(n >= -1.0f && n <= 1.0f);
     lo = std::min(lo, n), hi = std::max(hi, n);
     float n4 = noise4(p, p.x * 0.3f);
-    ASSERT_TRUE(n4 >= -1.0f && n4 <= 1.0f);
+    ASSERT_TRUE(n4 > -0.75f && n4 < 0.75f);
     if (i % 16 == 0) {
       float t = turbulence(p, 40.0f);
       ASSERT_TRUE(t >= 0.0f && t < 2.0f);
@@ -36,6 +36,8 @@ TEST(Noise, DeterministicAndWithinStatedRanges) {
   }
   EXPECT_LT(lo, -0.3f) << "the noise uses a real part of its range";
   EXPECT_GT(hi, 0.3f);
+  EXPECT_GT(lo, -0.75f) << "beyond the range the header states for practice";
+  EXPECT_LT(hi, 0.75f);
 }
 
 TEST(Noise, ContinuousAndZeroOnTheTurnedLattice) {

@@ -21,7 +21,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 args = [a for a in sys.argv[1:]]
 wine = None
@@ -145,12 +145,15 @@ try:
         raise AssertionError("no control %d" % ident)
 
     # A pixel of the picture in the page's viewport.
-    def click(x, y, right=False):
+    def viewport(x, y):
         vx, vy = driver.execute_script("""const r = arguments[0], b = r.getBoundingClientRect();
           return [b.left + r.clientLeft + (arguments[1] + 0.5) * r.clientWidth / r.naturalWidth,
                   b.top + r.clientTop + (arguments[2] + 0.5) * r.clientHeight / r.naturalHeight];""", rollup, x, y)
+        return int(vx), int(vy)
+
+    def click(x, y, right=False):
         a = ActionBuilder(driver)
-        a.pointer_action.move_to_location(int(vx), int(vy))
+        a.pointer_action.move_to_location(*viewport(x, y))
         a.pointer_action.context_click() if right else a.pointer_action.click()
         a.perform()
 
@@ -176,6 +179,16 @@ try:
     shown = save_and_show()
     assert keys(shown) == ["0 33 0 44", "150 97 102 149", "300 161 205 255"], shown
 
+    # A drag moves the key, a few pixels at a time as a hand does.
+    a = ActionBuilder(driver)
+    a.pointer_action.move_to_location(*viewport(gx + 150, gy + 40))
+    a.pointer_action.pointer_down()
+    for x in range(155, 205, 5):
+        a.pointer_action.move_to_location(*viewport(gx + x, gy + 40))
+    a.pointer_action.pointer_up()
+    a.perform()
+    wait.until(lambda d: keys(save_and_show())[1] == "200 97 102 149")
+
     # A spinner changes the preview.
     before = driver.find_element(By.ID, "preview").screenshot_as_png
     renders = int(driver.find_element(By.ID, "renders").text)
@@ -186,6 +199,45 @@ try:
     time.sleep(0.3)
     assert driver.find_element(By.ID, "preview").screenshot_as_png != before, "the preview did not change"
     assert "U Scale = 2.5" in save_and_show()
+
+    # The value channel once: a grey picture of its own, then colour again.
+    def preview_pixels():
+        return driver.execute_script("""const i = document.getElementById('preview'), c = document.createElement('canvas');
+          c.width = i.naturalWidth; c.height = i.naturalHeight;
+          const g = c.getContext('2d'); g.drawImage(i, 0, 0);
+          return Array.from(g.getImageData(0, 0, c.width, c.height).data);""")
+
+    def show_channel(name):
+        shown = driver.execute_script("return document.getElementById('preview').src")
+        Select(driver.find_element(By.ID, "channel")).select_by_value(name)
+        wait.until(lambda d: d.execute_script("""const i = document.getElementById('preview');
+          return i.src !== arguments[0] && i.complete && i.naturalWidth > 0""", shown))
+        return preview_pixels()
+
+    colour = preview_pixels()
+    mono, value = show_channel("mono"), show_channel("value")
+    assert all(value[i] == value[i + 1] == value[i + 2] for i in range(0, len(value), 4)), "the value preview is not grey"
+    assert value != mono and value != colour, "the value preview shows another channel"
+    show_channel("color")
+    driver.execute_script("document.activeElement.blur()")
+
+    # "Download" at a chosen size: a 16-bit grey PNG of the value channel.
+    downloads = os.path.join(work, "downloads")
+    os.makedirs(downloads)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    for ident, v in (("dlWidth", "96"), ("dlHeight", "40")):
+        field = driver.find_element(By.ID, ident)
+        field.clear()
+        field.send_keys(v)
+    Select(driver.find_element(By.ID, "dlChannel")).select_by_value("value")
+    Select(driver.find_element(By.ID, "dlFormat")).select_by_value("png16")
+    driver.find_element(By.ID, "download").click()
+    picture = os.path.join(downloads, "velmara.png")
+    wait.until(lambda d: os.path.exists(picture))
+    with open(picture, "rb") as f:
+        head = f.read(26)
+    # IHDR: width, height, then 16 bits a sample of grey (colour type 0).
+    assert (int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big"), head[24], head[25]) == (96, 40, 16, 0), head
 
     # Mutate Layers, pressed on the picture.
     seed = driver.find_element(By.ID, "param-seed1").get_attribute("value")

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sys/stat.h>
 
 #include "host/module_ids.h"
 #include "tests/temp_dir.h"
+#include "tests/tool/png_decode.h"
 #include "tools/velmara/private_folder.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/serve_session.h"
@@ -404,6 +406,30 @@ TEST_F(ServeTest, TheRollupPictureAndADownloadArePngs) {
   EXPECT_EQ(exr.body().substr(0, 4), std::string("\x76\x2f\x31\x01"));
   EXPECT_NE(exr.body().find("R\0"), std::string::npos);
   EXPECT_EQ(exr[http::field::content_type], "image/x-exr");
+}
+
+TEST_F(ServeTest, TheValuePreviewIsTheContinuousGreyOfTheGradientPositionNotTheMonoPicture) {
+  auto preview = [&](const char* channel) {
+    ServeResponse r = Send({http::verb::get, std::string("/api/preview.png?w=48&h=32&channel=") + channel});
+    EXPECT_EQ(r.result(), http::status::ok) << channel;
+    DecodedPng png = DecodePng(std::vector<uint8_t>(r.body().begin(), r.body().end()));
+    EXPECT_TRUE(png.ok) << channel << ": " << png.error;
+    return png;
+  };
+  DecodedPng value = preview("value"), mono = preview("mono");
+  ASSERT_TRUE(value.ok && mono.ok);
+  EXPECT_EQ(std::make_tuple(value.width, value.height, value.channels, value.depth), std::make_tuple(48, 32, 1, 8));
+  EXPECT_NE(value.samples, mono.samples);
+  // A height map, not a flat picture.
+  std::set<uint16_t> levels(value.samples.begin(), value.samples.end());
+  EXPECT_GT(levels.size(), 16u);
+  // The download offers it too, as velmara render writes it: a 16-bit grey PNG.
+  ServeResponse deep = Post("/api/export", {{"width", 48}, {"height", 32}, {"channel", "value"}, {"format", "png16"}});
+  ASSERT_EQ(deep.result(), http::status::ok);
+  DecodedPng d = DecodePng(std::vector<uint8_t>(deep.body().begin(), deep.body().end()));
+  ASSERT_TRUE(d.ok) << d.error;
+  EXPECT_EQ(std::make_tuple(d.channels, d.depth), std::make_tuple(1, 16));
+  for (size_t i = 0; i < d.samples.size(); i++) ASSERT_NEAR(d.samples[i] / 257.0, value.samples[i], 0.51) << i;
 }
 
 TEST(ServeSecrets, TokensAreFreshAndTheFolderIsPrivateAndGoesAway) {

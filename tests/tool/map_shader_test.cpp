@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+
 #include "host/param_block.h"
 #include "platform/sdk/shade_context.h"
+#include "tests/tool/stb_png_reference.h"
 #include "tests/host/host_test_util.h"
 #include "tests/tool/tool_harness.h"
 
@@ -20,14 +23,16 @@ struct MapDeleter {
 };
 using MapPtr = std::unique_ptr<VelmaraTexmap, MapDeleter>;
 
-int Bytes(MapChannel c) { return c == MapChannel::color ? 4 : c == MapChannel::mono ? 1 : 3; }
+int Bytes(MapChannel c) { return ChannelValues(c); }
 
-std::vector<uint8_t> Render(Texmap* map, MapChannel channel, int w, int h, bool rows, int threads = 1) {
+std::vector<uint8_t> Render(Texmap* map, MapChannel channel, int w, int h, bool rows, int threads = 1,
+                            bool stretch = false) {
   std::vector<uint8_t> image(size_t(w) * size_t(h) * size_t(Bytes(channel)), 0xCD);
-  MapShaderSetup s;
-  s.map = map, s.channel = channel, s.width = w, s.height = h, s.bumpScale = 3.0f, s.rows = rows;
   RenderJob job;
-  job.width = w, job.height = h, job.channels = Bytes(channel), job.threads = threads;
+  job.grid.width = w, job.grid.height = h, job.grid.stretch = stretch;
+  job.values = Bytes(channel), job.combine = ChannelCombine(channel), job.threads = threads;
+  MapShaderSetup s;
+  s.map = map, s.channel = channel, s.du = job.grid.Du(), s.dv = job.grid.Dv(), s.bumpScale = 3.0f, s.rows = rows;
   RenderImage(job, [&](int) { return MakeMapShader(s); }, image.data());
   return image;
 }
@@ -96,8 +101,10 @@ const Mapping kMappings[] = {
      }},
 };
 
-const MapChannel kChannels[] = {MapChannel::color, MapChannel::mono, MapChannel::bump};
-const char* ChannelName(MapChannel c) { return c == MapChannel::color ? "color" : c == MapChannel::mono ? "mono" : "bump"; }
+const MapChannel kChannels[] = {MapChannel::color, MapChannel::mono, MapChannel::bump, MapChannel::value};
+const char* ChannelName(MapChannel c) {
+  return c == MapChannel::color ? "color" : c == MapChannel::mono ? "mono" : c == MapChannel::bump ? "bump" : "value";
+}
 
 // Wider than a chunk and a tile and not a multiple of eight, so every tail is taken.
 constexpr int kW = 141, kH = 19;
@@ -117,25 +124,6 @@ TEST(MapShader, RowsGiveTheBytesOfThePerPointPath) {
         EXPECT_EQ(perPoint, rows) << set.name << ", " << mapping.name << ", " << ChannelName(ch)
                                   << ": first difference at " << FirstDifference(perPoint, rows, kW, Bytes(ch));
       }
-}
-
-TEST(MapShader, FloatChannelsRoundToTheBytes) {
-  for (MapChannel ch : kChannels) {
-    MapPtr map(NewMap());
-    kSettings[2].apply(map.get());
-    Interval v = FOREVER;
-    map->Update(0, v);
-    std::vector<uint8_t> bytes = Render(map.get(), ch, kW, kH, false);
-    std::vector<float> floats(bytes.size());
-    MapShaderSetup s;
-    s.map = map.get(), s.channel = ch, s.width = kW, s.height = kH, s.bumpScale = 3.0f, s.floats = true;
-    RenderJob job;
-    job.width = kW, job.height = kH, job.channels = Bytes(ch) * int(sizeof(float)), job.threads = 2;
-    RenderImage(job, [&](int) { return MakeMapShader(s); }, reinterpret_cast<uint8_t*>(floats.data()));
-    std::vector<uint8_t> rounded;
-    for (float f : floats) rounded.push_back(ChannelTo8(f));
-    EXPECT_EQ(rounded, bytes) << ChannelName(ch) << ": first difference at " << FirstDifference(rounded, bytes, kW, Bytes(ch));
-  }
 }
 
 TEST(MapShader, RowsOnManyThreadsMatchOnePoint) {
@@ -174,7 +162,8 @@ TEST(MapShader, TheMapAnswersItsRowInterfaceAndNothingElse) {
   EXPECT_EQ(map->GetTheUVGen()->GetInterface(I_VELMARA_ROW_EVAL), nullptr);
 }
 
-// A map without the interface: every pixel through EvalColor at the pixel's centre.
+// A map without the interface: every pixel through EvalColor at the pixel's centre (here
+// with both sides stretched over 0..1).
 class PlaceMap : public Texmap {
  public:
   RefResult NotifyRefChanged(Interval, RefTargetHandle, PartID&, RefMessage) override { return REF_SUCCEED; }
@@ -191,7 +180,7 @@ class PlaceMap : public Texmap {
 
 TEST(MapShader, AMapWithoutRowsIsShadedPointByPoint) {
   PlaceMap map;
-  std::vector<uint8_t> image = Render(&map, MapChannel::color, 4, 2, true);
+  std::vector<uint8_t> image = Render(&map, MapChannel::color, 4, 2, true, 1, true);
   const uint8_t expected[] = {32, 191, 128, 255, 96, 191, 128, 255, 159, 191, 128, 255, 223, 191, 128, 255,
                               32, 64,  128, 255, 96, 64,  128, 255, 159, 64,  128, 255, 223, 64,  128, 255};
   EXPECT_EQ(image, std::vector<uint8_t>(std::begin(expected), std::end(expected)));
@@ -211,9 +200,48 @@ TEST_F(VelmaraRows, RenderedPngsAreThePerPointPictures) {
     RunOk({"render", "-q", "--width", "133", "--height", "21", "--set", "layer1type=0", "--bump-scale", "3", "--channel",
            ChannelName(ch), "-o", name});
     Png png = ReadPng(name);
-    ASSERT_EQ(png.channels, ch == MapChannel::color ? 4 : ch == MapChannel::mono ? 1 : 3);
+    ASSERT_EQ(png.channels, Bytes(ch));
     std::vector<uint8_t> perPoint = Render(map.get(), ch, 133, 21, false);
     EXPECT_EQ(png.pixels, perPoint) << ChannelName(ch);
+  }
+}
+
+// One sample a pixel is the picture and the file of the whole-image renderer and writer that
+// the streaming ones replaced: a pixel's centre, 8-bit channels, stb_image_write's bytes.
+TEST_F(VelmaraRows, OneSampleIsTheOldRenderersFileByteForByte) {
+  AttachModule();
+  MapPtr map(NewMap());
+  Interval valid = FOREVER;
+  map->Update(0, valid);
+  const int n = 301;  // several pieces of the deflate stream, not on row boundaries
+  for (MapChannel ch : {MapChannel::color, MapChannel::mono, MapChannel::bump}) {
+    const int bytes = Bytes(ch);
+    std::vector<uint8_t> image(size_t(n) * n * size_t(bytes));
+    PointShadeContext sc;
+    sc.duvw = Point3(1.0f / float(n), 1.0f / float(n), 0.0f);
+    uint8_t* out = image.data();
+    for (int y = 0; y < n; y++)
+      for (int x = 0; x < n; x++) {
+        sc.uvw = Point3((float(x) + 0.5f) / float(n), 1.0f - (float(y) + 0.5f) / float(n), 0.0f);
+        if (ch == MapChannel::color) {
+          AColor c = map->EvalColor(sc);
+          *out++ = ChannelTo8(c.r), *out++ = ChannelTo8(c.g), *out++ = ChannelTo8(c.b), *out++ = ChannelTo8(c.a);
+        } else if (ch == MapChannel::mono) {
+          *out++ = ChannelTo8(map->EvalMono(sc));
+        } else {
+          Point3 d = map->EvalNormalPerturb(sc);
+          float nx = -3.0f * d.x, ny = -3.0f * d.y, nz = 1.0f;
+          float len = std::sqrt(nx * nx + ny * ny + nz * nz);
+          *out++ = ChannelTo8(0.5f * (nx / len) + 0.5f);
+          *out++ = ChannelTo8(0.5f * (ny / len) + 0.5f);
+          *out++ = ChannelTo8(0.5f * (nz / len) + 0.5f);
+        }
+      }
+    std::string error;
+    ASSERT_TRUE(WriteStbPng(Path("old.png"), n, n, bytes, image.data(), error)) << error;
+    RunOk({"render", "-q", "--size", std::to_string(n), "--bump-scale", "3", "--channel", ChannelName(ch), "-o",
+           "new.png"});
+    EXPECT_EQ(ReadBytes("new.png"), ReadBytes("old.png")) << ChannelName(ch);
   }
 }
 

@@ -67,7 +67,7 @@ const struct Case {
 } kCases[] = {{1, 1, 4, 8}, {3, 5, 1, 8}, {900, 700, 4, 8}, {1500, 401, 1, 8},
               {257, 3, 3, 8}, {1, 1, 1, 16}, {700, 500, 4, 16}, {333, 901, 1, 16}, {640, 480, 3, 16}};
 
-TEST_F(PngWriter, DecodesToItsRowsOnAnyThreadCount) {
+TEST_F(PngWriter, DecodesToItsRowsOnAnyNumberOfThreads) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "x" + std::to_string(c.channels) + " at " +
                  std::to_string(c.depth));
@@ -83,6 +83,22 @@ TEST_F(PngWriter, DecodesToItsRowsOnAnyThreadCount) {
   }
 }
 
+// With no room for waiting output or rows, the threads keep to the first piece and wait for
+// deflate: the same bytes, and no stall.
+TEST_F(PngWriter, TightMemoryBoundsKeepTheBytesOnManyThreads) {
+  Image im = MakeImage(900, 700, 4, 16);
+  for (PngMemoryBounds bounds : {PngMemoryBounds{0, size_t(1) << 30}, PngMemoryBounds{size_t(1) << 30, 0},
+                                 PngMemoryBounds{0, 0}}) {
+    std::string error;
+    std::FILE* f = std::fopen(Path("tight.png").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(EncodePng(f, im.format, 7, im.Rows(), error, bounds)) << error;
+    std::fclose(f);
+    ASSERT_TRUE(WritePngFile(Path("free.png"), im.format, 7, im.Rows(), error)) << error;
+    EXPECT_EQ(ReadBytes("tight.png"), ReadBytes("free.png")) << bounds.held << " " << bounds.pending;
+  }
+}
+
 TEST_F(PngWriter, EightBitFilesAreTheBytesOfTheWholeImageWriter) {
   for (const Case& c : kCases) {
     if (c.depth != 8) continue;
@@ -95,7 +111,7 @@ TEST_F(PngWriter, EightBitFilesAreTheBytesOfTheWholeImageWriter) {
 }
 
 #ifndef _WIN32
-TEST_F(PngWriter, APipeGetsTheSamePixelsInSeveralChunks) {
+TEST_F(PngWriter, APipeGetsTheSamePixelsInSeveralChunksFromFourThreads) {
   Image im = MakeImage(900, 700, 4, 16);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -118,7 +134,7 @@ TEST_F(PngWriter, APipeGetsTheSamePixelsInSeveralChunks) {
 }
 #endif
 
-TEST_F(PngWriter, FailureLeavesNoFile) {
+TEST_F(PngWriter, FailureOnOneOfThreeThreadsLeavesNoFile) {
   Image im = MakeImage(600, 600, 4, 8);
   std::string error;
   EXPECT_FALSE(WritePng(Path("missing/x.png"), 1, 1, 4, im.bytes.data(), error));

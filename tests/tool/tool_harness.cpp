@@ -153,8 +153,7 @@ RunResult ToolTest::Run(const std::vector<std::string>& args) {
   }
   posix_spawn_file_actions_destroy(&fa);
 #endif
-  r.out = ReadAll(outPath);
-  r.rawOut = r.out;
+  r.out = r.rawOut = ReadAll(outPath);
   r.err = ReadAll(errPath);
 #ifdef _WIN32
   // Text written to the console streams ends its lines with CR LF there.

@@ -10,7 +10,7 @@
 struct RunResult {
   int status = -1;
   std::string out, err;
-  std::string rawOut;  // stdout byte for byte (out has CR LF line ends made LF on Windows)
+  std::string rawOut;  // standard output byte for byte (out has CR LF made LF on Windows)
 };
 
 struct Png {

@@ -49,7 +49,7 @@ TEST_F(VelmaraFiles, StandardOutputCarriesOnlyTheData) {
   EXPECT_EQ(Listing(), std::vector<std::string>{});
   RunOk({"scene", "new", "s.vms"});
   r = RunOk({"gradient", "export", "s.vms", "-"});
-  EXPECT_EQ(r.out.size(), 36u);
+  EXPECT_EQ(r.rawOut.size(), 36u);
 }
 
 // The format comes from --format, else from a known extension in any case; other names are
@@ -264,27 +264,37 @@ TEST_F(VelmaraFiles, ConcurrentChangesOfOneSceneAllTakeEffect) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"s.vms", "s.vms.lock"}));
 }
 
-// Under a memory limit the render says what it needed, and leaves no file.
+// Under a memory limit a streamed PNG of the largest size is written; an EXR, which is held
+// whole, says what it needed and leaves no file.
 TEST_F(VelmaraFiles, ARenderUnderAMemoryLimitSaysWhatItNeeded) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the limit";
 #endif
-  std::string command = "ulimit -v 600000 && exec '" + std::string(VELMARA_TOOL) +
-                        "' render --size 16384 -o big.png 2>.err";
-  pid_t pid = -1;
-  std::vector<std::string> args{"/bin/sh", "-c", command};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", &fa, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  EXPECT_EQ(Wait(pid), 1);
-  std::vector<uint8_t> err = ReadBytes(".err");
-  EXPECT_EQ(std::string(err.begin(), err.end()), "velmara: out of memory: a 16384 by 16384 image needs 1.0 GiB\n");
-  std::filesystem::remove(Path(".err"));
+  auto limited = [&](const std::string& out) {
+    std::string command = "ulimit -v 600000 && exec '" + std::string(VELMARA_TOOL) + "' render -q --size 16384 -o " +
+                          out + " 2>.err";
+    pid_t pid = -1;
+    std::vector<std::string> args{"/bin/sh", "-c", command};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+    EXPECT_EQ(posix_spawn(&pid, "/bin/sh", &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    int status = Wait(pid);
+    std::vector<uint8_t> err = ReadBytes(".err");
+    std::filesystem::remove(Path(".err"));
+    return std::make_pair(status, std::string(err.begin(), err.end()));
+  };
+  auto png = limited("big.png");
+  EXPECT_EQ(png.first, 0) << png.second;
+  EXPECT_TRUE(StartsWithPng(ReadBytes("big.png")));
+  std::filesystem::remove(Path("big.png"));
+  auto exr = limited("big.exr");
+  EXPECT_EQ(exr.first, 1);
+  EXPECT_EQ(exr.second, "velmara: out of memory: a 16384 by 16384 EXR image needs 4.0 GiB\n");
   EXPECT_EQ(Listing(), std::vector<std::string>{});
 }
 

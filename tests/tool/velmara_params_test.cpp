@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_harness.h"
+#include "tests/tool/tool_harness.h"
 
 // The README's paths and quoting are a Linux shell's.
 #ifndef _WIN32

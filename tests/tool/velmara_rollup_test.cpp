@@ -248,10 +248,13 @@ TEST_F(VelmaraScene, BadEditActionsChangeNothing) {
       {"click:5000,10", 1, {"click:5000,10", "outside"}},
       {"rclick:150,-1:40006", 1, {"rclick:150,-1:40006", "outside"}},
       {"file:" + Path("g.OG"), 1, {"file:", "no file dialog took"}},
-      // The dialog refuses a name to load that does not exist, and one of 500 characters.
+      {"cancel", 1, {"cancel", "no file dialog took"}},
+#ifndef _WIN32
+      // The dialog refuses a name to load that does not exist, and one of 500 characters
+      // (Windows' own dialog asks the user about them instead).
       {"file:" + Path("none.og") + " rclick:150,15:40006", 1, {"none.og", "refused"}},
       {"file:" + Path(std::string(500, 'n')) + " rclick:150,15:40007", 1, {"nnnn", "refused"}},
-      {"cancel", 1, {"cancel", "no file dialog took"}},
+#endif
   };
   // Each after a change that would otherwise be saved.
   for (const Case& c : cases) {

@@ -104,8 +104,8 @@ TEST_F(VelmaraScene, DamagedModuleFileIsRefused) {
     const char* why;
   };
   std::vector<Case> cases = {
-      {"short", std::vector<uint8_t>(module.begin(), module.begin() + 8192), "not a valid"},
-      {"header", std::vector<uint8_t>(module.begin(), module.begin() + 64), "not a valid"},
+      {"short", std::vector<uint8_t>(module.begin(), module.begin() + 8192), "cannot be loaded as a module: "},
+      {"header", std::vector<uint8_t>(module.begin(), module.begin() + 64), "cannot be loaded as a module: "},
   };
 #ifndef _WIN32
   // The code kept, the section headers gone: the resource script can no longer be found.

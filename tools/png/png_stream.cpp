@@ -2,12 +2,21 @@
 
 #include <zlib.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <climits>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -18,42 +27,85 @@ namespace {
 // 6 with per-row filter choice, for a file about a third larger.
 constexpr int kLevel = 1;
 constexpr unsigned char kUpFilter = 2;
-constexpr size_t kBandBytes = size_t(1) << 18;  // raw rows asked for at a time, per worker
+constexpr size_t kBandBytes = size_t(1) << 17;  // raw rows rendered at a time
 constexpr size_t kOutBytes = size_t(1) << 17;   // deflate output handed on at a time
 
 void Put32(unsigned char* p, uint32_t v) {
   p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
 }
 
+// A piece of the zlib stream: its own deflate stream over a range of the filtered bytes,
+// fed its bands in order by whichever thread finds the next one ready.
 struct Piece {
   uint64_t begin = 0, end = 0;  // filtered bytes of the whole stream
+  int firstRow = 0, endRow = 0, bands = 0;
+
+  std::mutex mutex;                          // guards ready, next and busy
+  std::vector<std::vector<uint8_t>> ready;   // rendered bands waiting for deflate, by number
+  std::vector<char> isReady;
+  std::unique_ptr<std::atomic<bool>[]> claimed;  // bands handed to a thread to render
+  std::atomic<int> unclaimed{0};                 // the first band that may be unclaimed
+  int next = 0;       // the band deflate takes next
+  bool busy = false;  // a thread is deflating this piece
+
+  // Used by the one busy thread.
+  z_stream z = {};
+  bool open = false;
+  std::vector<uint8_t> above;  // the row above the next band, for the Up filter
+  bool haveAbove = false;
+
   std::vector<unsigned char> held;  // output made before this piece was first in line
   uint64_t size = 0;               // compressed bytes
   uLong adler = 1, crc = 0;        // of its filtered input, of its compressed output
-  bool done = false;
+  bool done = false;               // guarded by the encoder's mutex
 };
 
 class Encoder {
  public:
-  Encoder(std::FILE* f, const PngFormat& fmt, const PngRowSource& rows)
-      : f_(f), rows_(rows), width_(fmt.width), height_(fmt.height),
+  Encoder(std::FILE* f, const PngFormat& fmt, const PngRowSource& rows, const PngMemoryBounds& bounds)
+      : f_(f), rows_(rows), bounds_(bounds), width_(fmt.width), height_(fmt.height),
         rowBytes_(size_t(fmt.width) * size_t(fmt.channels) * size_t(fmt.depth / 8)),
-        line_(rowBytes_ + 1) {}
+        line_(rowBytes_ + 1), bandRows_(int(std::max<size_t>(1, kBandBytes / rowBytes_))) {}
+  ~Encoder() {
+    for (auto& p : pieces_)
+      if (p->open) deflateEnd(&p->z);
+  }
 
   bool Run(const PngFormat& fmt, int threads, std::string& error) {
     const uint64_t total = uint64_t(height_) * line_;
-    int count = PngPieceCount(total);
-    pieces_.resize(size_t(count));
-    uint64_t step = total / uint64_t(count);
+    const int count = PngPieceCount(total);
+    const uint64_t step = total / uint64_t(count);
+    int mostBands = 0;
     for (int i = 0; i < count; i++) {
-      pieces_[size_t(i)].begin = uint64_t(i) * step;
-      pieces_[size_t(i)].end = i + 1 == count ? total : uint64_t(i + 1) * step;
+      auto p = std::make_unique<Piece>();
+      p->begin = uint64_t(i) * step;
+      p->end = i + 1 == count ? total : uint64_t(i + 1) * step;
+      p->firstRow = int(p->begin / line_);
+      p->endRow = int((p->end + line_ - 1) / line_);
+      p->bands = (p->endRow - p->firstRow + bandRows_ - 1) / bandRows_;
+      p->ready.resize(size_t(p->bands));
+      p->isReady.assign(size_t(p->bands), 0);
+      p->claimed = std::make_unique<std::atomic<bool>[]>(size_t(p->bands));
+      for (int j = 0; j < p->bands; j++) p->claimed[size_t(j)] = false;
+      p->above.resize(rowBytes_);
+      mostBands = std::max(mostBands, p->bands);
+      pieces_.push_back(std::move(p));
     }
+    // Bands are rendered a band of every piece at a time, so that all pieces deflate side by
+    // side while their output is still in stream order.
+    for (int j = 0; j < mostBands; j++)
+      for (int i = 0; i < count; i++)
+        if (j < pieces_[size_t(i)]->bands) tasks_.push_back({i, j});
 
     // A stream that can seek gets one IDAT chunk, as PNG writers usually make, its length
     // written once it is known; a pipe gets a chunk per piece of output.
     long start = std::ftell(f_);
     seekable_ = start >= 0 && std::fseek(f_, start, SEEK_SET) == 0;
+#ifndef _WIN32
+    // A file opened for appending (a shell's >>) writes every byte at its end.
+    int flags = fcntl(fileno(f_), F_GETFL);
+    if (flags < 0 || (flags & O_APPEND)) seekable_ = false;
+#endif
 
     static const unsigned char kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     unsigned char ihdr[13];
@@ -73,15 +125,30 @@ class Encoder {
     Emit(kZlibHeader, 2);
 
     if (threads < 1) threads = 1;
-    if (threads > count) threads = count;
+    if (size_t(threads) > tasks_.size()) threads = int(tasks_.size());
     std::vector<std::thread> workers;
     for (int i = 1; i < threads; i++) {
       try {
-        workers.emplace_back([this, i] { Work(i); });
+        workers.emplace_back([this, i] {
+          {
+            std::unique_lock<std::mutex> lock(startMutex_);
+            start_.wait(lock, [this] { return started_; });
+          }
+          Work(i);
+        });
       } catch (const std::system_error&) {
-        break;  // fewer threads than asked for; the others take up the pieces
+        break;  // fewer threads than asked for; the others take up the bands
       }
     }
+    // The threads begin together: while some are being started, the others' page faults and
+    // allocations would contend with the starting for the address space.
+    // (A mutex and condition variable: atomic waits miss wakeups in some C++ libraries
+    // without a native wait, MinGW's among them.)
+    {
+      std::lock_guard<std::mutex> lock(startMutex_);
+      started_ = true;
+    }
+    start_.notify_all();
     Work(0);
     for (auto& w : workers) w.join();
     if (failed_) {
@@ -90,7 +157,7 @@ class Encoder {
     }
 
     uLong adler = 1;
-    for (const Piece& p : pieces_) adler = adler32_combine(adler, p.adler, z_off_t(p.end - p.begin));
+    for (const auto& p : pieces_) adler = adler32_combine(adler, p->adler, z_off_t(p->end - p->begin));
     unsigned char trailer[4];
     Put32(trailer, uint32_t(adler));
     Emit(trailer, 4);
@@ -113,6 +180,10 @@ class Encoder {
   }
 
  private:
+  struct Task {
+    int piece, band;
+  };
+
   static bool Error(std::string& error, const char* why) {
     error = why;
     return false;
@@ -155,26 +226,32 @@ class Encoder {
   // A piece's output: written at once while the piece is first in line, else kept.
   void Output(size_t index, const unsigned char* data, size_t n) {
     if (!n) return;
-    Piece& p = pieces_[index];
+    Piece& p = *pieces_[index];
     uLong crc = crc32(0L, data, uInt(n));
     p.crc = crc32_combine(p.crc, crc, z_off_t(n));
     p.size += n;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (index == head_) EmitPiece(data, n, crc);
-    else p.held.insert(p.held.end(), data, data + n);
+    if (index == head_) {
+      EmitPiece(data, n, crc);
+    } else {
+      p.held.insert(p.held.end(), data, data + n);
+      held_ += n;
+    }
   }
 
   void Finished(size_t index) {
     std::lock_guard<std::mutex> lock(mutex_);
-    pieces_[index].done = true;
-    while (head_ < pieces_.size() && pieces_[head_].done) {
+    pieces_[index]->done = true;
+    while (head_ < pieces_.size() && pieces_[head_]->done) {
       head_++;
       if (head_ < pieces_.size()) {
-        Piece& next = pieces_[head_];
+        Piece& next = *pieces_[head_];
         EmitPiece(next.held.data(), next.held.size(), crc32(0L, next.held.data(), uInt(next.held.size())));
+        held_ -= next.held.size();
         std::vector<unsigned char>().swap(next.held);
       }
     }
+    caughtUp_.notify_all();
   }
 
   void Fail(const std::string& why) {
@@ -183,101 +260,204 @@ class Encoder {
     failed_ = true;
   }
 
-  void Work(int worker) {
-    size_t bandRows = std::max<size_t>(1, kBandBytes / std::max<size_t>(rowBytes_, 1));
-    std::vector<uint8_t> raw((bandRows + 1) * rowBytes_);
-    std::vector<unsigned char> filtered(bandRows * line_), out(kOutBytes);
-    for (;;) {
-      size_t index = next_.fetch_add(1);
-      if (index >= pieces_.size() || failed_) return;
-      if (!Deflate(worker, index, bandRows, raw, filtered, out)) {
-        Fail("could not compress the image");
-        return;
-      }
-      Finished(index);
-    }
-  }
-
-  bool Deflate(int worker, size_t index, size_t bandRows, std::vector<uint8_t>& raw,
-               std::vector<unsigned char>& filtered, std::vector<unsigned char>& out) {
-    Piece& p = pieces_[index];
-    const bool last = index + 1 == pieces_.size();
-    z_stream z = {};
-    if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-    int y = int(p.begin / line_);
-    const int yEnd = int((p.end + line_ - 1) / line_);
-    // raw holds the row above the band first, for the Up filter.
-    uint8_t* above = raw.data();
-    bool haveAbove = false;
-    if (y > 0) {
-      if (!Rows(worker, y - 1, 1, above)) return deflateEnd(&z), false;
-      haveAbove = true;
-    }
-    bool ok = true;
-    while (ok && y < yEnd) {
-      int n = int(std::min<size_t>(bandRows, size_t(yEnd - y)));
-      uint8_t* band = raw.data() + rowBytes_;
-      if (!Rows(worker, y, n, band)) {
-        ok = false;
-        break;
-      }
-      for (int r = 0; r < n; r++) {
-        const uint8_t* cur = band + size_t(r) * rowBytes_;
-        const uint8_t* prev = r > 0 ? cur - rowBytes_ : haveAbove ? above : nullptr;
-        unsigned char* line = filtered.data() + size_t(r) * line_;
-        line[0] = kUpFilter;  // the first row is stored as it is, under the same filter byte
-        if (prev) for (size_t i = 0; i < rowBytes_; i++) line[1 + i] = uint8_t(cur[i] - prev[i]);
-        else std::memcpy(line + 1, cur, rowBytes_);
-      }
-      // This piece's share of the band's filtered bytes.
-      uint64_t bandBegin = uint64_t(y) * line_, bandEnd = bandBegin + uint64_t(n) * line_;
-      uint64_t from = std::max(bandBegin, p.begin), to = std::min(bandEnd, p.end);
-      unsigned char* in = filtered.data() + (from - bandBegin);
-      size_t length = size_t(to - from);
-      p.adler = adler32(p.adler, in, uInt(length));
-      y += n;
-      const bool end = y >= yEnd;
-      z.next_in = in;
-      z.avail_in = uInt(length);
-      const int flush = !end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-      for (;;) {
-        z.next_out = out.data();
-        z.avail_out = uInt(out.size());
-        int status = deflate(&z, flush);
-        bool stuck = status == Z_BUF_ERROR && z.avail_out > 0;  // no progress possible
-        if ((status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) ||
-            (stuck && flush == Z_FINISH)) {
-          ok = false;
-          break;
-        }
-        Output(index, out.data(), out.size() - z.avail_out);
-        if (status == Z_STREAM_END) break;
-        // All taken in, and flushed if asked.
-        if (flush != Z_FINISH && z.avail_in == 0 && z.avail_out > 0) break;
-      }
-      // The band's last row is the next band's row above.
-      std::memcpy(above, band + size_t(n - 1) * rowBytes_, rowBytes_);
-      haveAbove = true;
-    }
-    deflateEnd(&z);
-    return ok;
-  }
-
   bool Rows(int worker, int y, int n, uint8_t* out) {
-    if (failed_) return false;  // another piece failed: stop early
+    if (failed_) return false;  // another band failed: stop early
     if (rows_(worker, y, n, out)) return true;
     Fail("could not render the image");
     return false;
   }
 
+  // An exception must not leave a worker thread: it fails the write instead.
+  void Work(int worker) {
+    try {
+      WorkBands(worker);
+    } catch (const std::bad_alloc&) {
+      Fail("not enough memory to compress the image");
+    } catch (const std::exception& e) {
+      Fail(e.what());
+    }
+  }
+
+  void WorkBands(int worker) {
+    std::vector<unsigned char> filtered(size_t(bandRows_) * line_), out(kOutBytes);
+    for (Task t; !failed_ && Claim(t);) {
+      Piece& p = *pieces_[size_t(t.piece)];
+      int y = p.firstRow + t.band * bandRows_;
+      int n = std::min(bandRows_, p.endRow - y);
+      std::vector<uint8_t> band = TakeBuffer(size_t(n) * rowBytes_);
+      if (!Rows(worker, y, n, band.data())) return;
+      Deliver(worker, size_t(t.piece), t.band, std::move(band), filtered, out);
+    }
+  }
+
+  // Band buffers are used again rather than allocated and freed for every band.
+  std::vector<uint8_t> TakeBuffer(size_t size) {
+    std::vector<uint8_t> b;
+    {
+      std::lock_guard<std::mutex> lock(poolMutex_);
+      if (!pool_.empty()) b = std::move(pool_.back()), pool_.pop_back();
+    }
+    b.resize(size);
+    return b;
+  }
+  void GiveBuffer(std::vector<uint8_t> b) {
+    std::lock_guard<std::mutex> lock(poolMutex_);
+    pool_.push_back(std::move(b));
+  }
+
+  bool ClaimBand(int piece, int band) { return !pieces_[size_t(piece)]->claimed[size_t(band)].exchange(true); }
+
+  // The next band in round-robin order. While too much output waits in memory, a band of the
+  // first piece not yet written (whose output goes straight to the file), or, when all of its
+  // bands are taken, nothing until it is written. While too many rendered rows wait for
+  // deflate, nothing until it catches up. Neither wait can stall: the bands that are waited
+  // for are all being rendered, and deflate takes them as they come.
+  bool Claim(Task& t) {
+    for (;;) {
+      if (failed_) return false;
+      bool wait = pending_ > bounds_.pending;
+      if (!wait && held_ > bounds_.held) {
+        size_t head;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          head = head_;
+        }
+        if (head < pieces_.size()) {
+          Piece& p = *pieces_[head];
+          for (int j = p.unclaimed; j < p.bands; j++) {
+            if (!ClaimBand(int(head), j)) continue;
+            p.unclaimed = j + 1;
+            t = {int(head), j};
+            return true;
+          }
+          wait = true;
+        }
+      }
+      if (wait) {
+        std::unique_lock<std::mutex> lock(waitMutex_);
+        caughtUp_.wait_for(lock, std::chrono::milliseconds(5));
+        continue;
+      }
+      for (size_t i; (i = nextTask_.fetch_add(1)) < tasks_.size();)
+        if (ClaimBand(tasks_[i].piece, tasks_[i].band)) {
+          t = tasks_[i];
+          return true;
+        }
+      return false;
+    }
+  }
+
+  // Hands a rendered band to its piece, and deflates what is ready in order unless another
+  // thread is at it already (that thread then takes this band too).
+  void Deliver(int worker, size_t index, int band, std::vector<uint8_t> rows, std::vector<unsigned char>& filtered,
+               std::vector<unsigned char>& out) {
+    Piece& p = *pieces_[index];
+    std::unique_lock<std::mutex> lock(p.mutex);
+    pending_ += rows.size();
+    p.ready[size_t(band)] = std::move(rows);
+    p.isReady[size_t(band)] = 1;
+    if (p.busy) return;
+    p.busy = true;
+    while (p.next < p.bands && p.isReady[size_t(p.next)]) {
+      std::vector<uint8_t> data = std::move(p.ready[size_t(p.next)]);
+      const int j = p.next;
+      lock.unlock();
+      bool ok = DeflateBand(worker, index, j, data, filtered, out);
+      pending_ -= data.size();
+      GiveBuffer(std::move(data));
+      caughtUp_.notify_all();
+      lock.lock();
+      p.next++;
+      if (!ok) {
+        p.busy = false;
+        lock.unlock();
+        return Fail("could not compress the image");
+      }
+    }
+    bool finished = p.next == p.bands;
+    p.busy = false;
+    lock.unlock();
+    if (finished) Finished(index);
+  }
+
+  bool DeflateBand(int worker, size_t index, int band, const std::vector<uint8_t>& rows,
+                   std::vector<unsigned char>& filtered, std::vector<unsigned char>& out) {
+    Piece& p = *pieces_[index];
+    const bool lastPiece = index + 1 == pieces_.size();
+    const bool lastBand = band + 1 == p.bands;
+    if (band == 0) {
+      if (deflateInit2(&p.z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+      p.open = true;
+      // The row above the piece belongs to the piece before; made again here.
+      if (p.firstRow > 0) {
+        if (!Rows(worker, p.firstRow - 1, 1, p.above.data())) return false;
+        p.haveAbove = true;
+      }
+    }
+    const int y = p.firstRow + band * bandRows_;
+    const int n = int(rows.size() / rowBytes_);
+    for (int r = 0; r < n; r++) {
+      const uint8_t* cur = rows.data() + size_t(r) * rowBytes_;
+      const uint8_t* prev = r > 0 ? cur - rowBytes_ : p.haveAbove ? p.above.data() : nullptr;
+      unsigned char* line = filtered.data() + size_t(r) * line_;
+      line[0] = kUpFilter;  // the first row is stored as it is, under the same filter byte
+      if (prev) for (size_t i = 0; i < rowBytes_; i++) line[1 + i] = uint8_t(cur[i] - prev[i]);
+      else std::memcpy(line + 1, cur, rowBytes_);
+    }
+    std::memcpy(p.above.data(), rows.data() + size_t(n - 1) * rowBytes_, rowBytes_);
+    p.haveAbove = true;
+
+    // This piece's share of the band's filtered bytes.
+    const uint64_t bandBegin = uint64_t(y) * line_, bandEnd = bandBegin + uint64_t(n) * line_;
+    const uint64_t from = std::max(bandBegin, p.begin), to = std::min(bandEnd, p.end);
+    unsigned char* in = filtered.data() + (from - bandBegin);
+    const size_t length = size_t(to - from);
+    p.adler = adler32(p.adler, in, uInt(length));
+    p.z.next_in = in;
+    p.z.avail_in = uInt(length);
+    const int flush = !lastBand ? Z_NO_FLUSH : lastPiece ? Z_FINISH : Z_SYNC_FLUSH;
+    bool ok = true;
+    for (;;) {
+      p.z.next_out = out.data();
+      p.z.avail_out = uInt(out.size());
+      int status = deflate(&p.z, flush);
+      bool stuck = status == Z_BUF_ERROR && p.z.avail_out > 0;  // no progress possible
+      if ((status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) || (stuck && flush == Z_FINISH)) {
+        ok = false;
+        break;
+      }
+      Output(index, out.data(), out.size() - p.z.avail_out);
+      if (status == Z_STREAM_END) break;
+      // All taken in, and flushed if asked.
+      if (flush != Z_FINISH && p.z.avail_in == 0 && p.z.avail_out > 0) break;
+    }
+    if (lastBand || !ok) {
+      deflateEnd(&p.z);
+      p.open = false;
+    }
+    return ok;
+  }
+
   std::FILE* f_;
   const PngRowSource& rows_;
+  const PngMemoryBounds bounds_;
   const int width_, height_;
   const size_t rowBytes_, line_;
-  std::vector<Piece> pieces_;
-  std::atomic<size_t> next_{0};
-  std::mutex mutex_;
-  size_t head_ = 0;  // the first piece not yet written whole
+  const int bandRows_;
+  std::vector<std::unique_ptr<Piece>> pieces_;
+  std::vector<Task> tasks_;
+  std::atomic<size_t> nextTask_{0};
+  std::mutex mutex_;  // guards the file, head_, the pieces' held output and done flags
+  size_t head_ = 0;   // the first piece not yet written whole
+  std::atomic<size_t> held_{0};     // bytes of output kept for pieces after the first
+  std::atomic<size_t> pending_{0};  // bytes of rendered rows waiting for deflate
+  std::mutex waitMutex_;
+  std::mutex poolMutex_;
+  std::vector<std::vector<uint8_t>> pool_;
+  std::mutex startMutex_;
+  std::condition_variable start_;
+  bool started_ = false;  // guarded by startMutex_
+  std::condition_variable caughtUp_;
   bool seekable_ = false, writeFailed_ = false;
   int writeErrno_ = 0;  // why the first write failed: the user is told the system's reason
   long idatAt_ = 0;
@@ -301,12 +481,12 @@ int PngPieceCount(uint64_t total) {
 }
 
 bool EncodePng(std::FILE* f, const PngFormat& format, int threads, const PngRowSource& rows,
-               std::string& error) {
+               std::string& error, const PngMemoryBounds& bounds) {
   if (format.width < 1 || format.height < 1 || format.channels < 1 || format.channels > 4 ||
       (format.depth != 8 && format.depth != 16)) {
     error = "unsupported image format";
     return false;
   }
-  Encoder encoder(f, format, rows);
+  Encoder encoder(f, format, rows, bounds);
   return encoder.Run(format, threads, error);
 }

@@ -3,6 +3,7 @@
 // as they are ready. Deflate and the checksums come from zlib; the chunk framing is ours.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -20,12 +21,20 @@ struct PngFormat {
 // the write (the reason goes into the error of EncodePng's caller).
 using PngRowSource = std::function<bool(int worker, int y, int count, uint8_t* out)>;
 
+// What the encoder lets wait in memory: compressed output of pieces that must wait for the
+// ones before them, and rendered rows waiting for their piece's deflate. Past either the
+// threads turn to the first piece, or wait; the bytes written do not change.
+struct PngMemoryBounds {
+  size_t held = size_t(64) << 20;
+  size_t pending = size_t(32) << 20;
+};
+
 // Writes the whole PNG to f (at its current position). On a stream that can seek the image
 // data is one IDAT chunk whose length is filled in at the end; on a pipe each piece of it is
 // a chunk of its own. threads (at least 1) bounds the threads that render and deflate.
 // False, with the reason in error, when a row could not be made or the file not written.
 bool EncodePng(std::FILE* f, const PngFormat& format, int threads, const PngRowSource& rows,
-               std::string& error);
+               std::string& error, const PngMemoryBounds& bounds = PngMemoryBounds());
 
 // The piece layout of the zlib stream over total filtered bytes: pieces of total / count
 // bytes (the last takes the rest), count from the size and the machine's core count alone,

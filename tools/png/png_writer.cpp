@@ -3,12 +3,20 @@
 #include <cstring>
 #include <thread>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "platform/replace_file.h"
 
 bool WritePngFile(const std::string& path, const PngFormat& format, int threads,
                   const PngRowSource& rows, std::string& error) {
   FileReplacer out;
   if (!out.Begin(path, &error)) return false;
+#ifdef _WIN32
+  if (path == "-") _setmode(_fileno(stdout), _O_BINARY);  // no CR before each LF byte
+#endif
   std::string why;
   if (!EncodePng(out.stream(), format, threads, rows, why)) {
     out.Discard();

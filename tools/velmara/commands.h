@@ -21,7 +21,13 @@ struct RenderOptions {
   std::string gradient;
   std::vector<std::string> keys;  // POSITION:COLOUR
   int time = 0;
-  float bumpScale = 1.0f;
+  float bumpScale = 0.05f;
+  int depth = 8;          // PNG bits per sample: 8 or 16
+  bool float32 = false;   // EXR: 32-bit floats instead of half
+  int samples = 1;        // samples by samples per pixel
+  bool stretch = false;   // both sides span 0..1 instead of square pixels
+  std::string normalY = "up";
+  std::string frames;     // START:END[:STEP], empty: one picture at time
 };
 
 struct PreviewOptions {

@@ -1,90 +1,73 @@
 #include "tools/velmara/map_shader.h"
 
-#include <cmath>
-
 #include "host/row_eval.h"
 #include "platform/sdk/shade_context.h"
 
 namespace {
 
-int ChannelBytes(MapChannel c) { return c == MapChannel::color ? 4 : c == MapChannel::mono ? 1 : 3; }
-
-void PutColor(const AColor& c, uint8_t* out) {
-  out[0] = ChannelTo8(c.r), out[1] = ChannelTo8(c.g), out[2] = ChannelTo8(c.b), out[3] = ChannelTo8(c.a);
-}
+void PutColor(const AColor& c, float* out) { out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a; }
 
 // On the unit plane the perturbation is (du, dv, 0); the surface normal leans against it.
-// The unit normal, as channels in [0, 1].
-void BumpNormal(const Point3& d, float bumpScale, float out[3]) {
-  float nx = -bumpScale * d.x, ny = -bumpScale * d.y, nz = 1.0f;
-  float len = std::sqrt(nx * nx + ny * ny + nz * nz);
-  if (!(len > 0.0f) || !std::isfinite(len)) nx = 0, ny = 0, nz = 1, len = 1;
-  out[0] = 0.5f * (nx / len) + 0.5f;
-  out[1] = 0.5f * (ny / len) + 0.5f;
-  out[2] = 0.5f * (nz / len) + 0.5f;
+void PutBump(const Point3& d, float bumpScale, float* out) {
+  out[0] = -bumpScale * d.x, out[1] = -bumpScale * d.y, out[2] = 1.0f;
 }
 
-void PutBump(const Point3& d, float bumpScale, uint8_t* out) {
-  float n[3];
-  BumpNormal(d, bumpScale, n);
-  out[0] = ChannelTo8(n[0]), out[1] = ChannelTo8(n[1]), out[2] = ChannelTo8(n[2]);
-}
-
-// The shading point of a pixel, shared by both shaders so they see the same (u, v).
-class PixelPoints {
+// The shading context of a point, shared by both shaders so they see the same (u, v).
+class Points {
  public:
-  explicit PixelPoints(const MapShaderSetup& s) : width_(float(s.width)), height_(float(s.height)) {
+  explicit Points(const MapShaderSetup& s) {
     sc.time = s.time;
-    sc.duvw = Point3(1.0f / width_, 1.0f / height_, 0.0f);
+    sc.duvw = Point3(s.du, s.dv, 0.0f);
   }
-  float V(int y) const { return 1.0f - (float(y) + 0.5f) / height_; }
-  float U(int x) const { return (float(x) + 0.5f) / width_; }
-  void At(int x, float v) { sc.uvw = Point3(U(x), v, 0.0f); }
+  void At(float u, float v) { sc.uvw = Point3(u, v, 0.0f); }
 
   PointShadeContext sc;
-
- private:
-  float width_, height_;
 };
 
-// Every pixel through the map's own shading entry points.
-class SampleShader : public RowShader {
+// The value channel a point at a time: the map's row interface asked for the one point at
+// which its UV generator samples.
+class ValueSampler : public MapSampler {
  public:
-  explicit SampleShader(const MapShaderSetup& s) : s_(s), points_(s) {}
+  explicit ValueSampler(VelmaraRowEval* rows) : rows_(rows) {}
+  AColor Sample(ShadeContext& sc, float u, float v) override {
+    float t = SampleMono(sc, u, v);
+    return AColor(t, t, t, 1.0f);
+  }
+  AColor SampleFilter(ShadeContext& sc, float u, float v, float, float) override { return Sample(sc, u, v); }
+  void SetTileNumbers(int, int) override {}
+  float SampleMono(ShadeContext&, float u, float v) override {
+    float t;
+    rows_->EvalValueRow(&u, &v, 1, &t);
+    return t;
+  }
+  float SampleMonoFilter(ShadeContext& sc, float u, float v, float, float) override { return SampleMono(sc, u, v); }
 
-  void ShadeRow(int y, int x0, int count, uint8_t* out) override {
-    float v = points_.V(y);
+ private:
+  VelmaraRowEval* rows_;
+};
+
+// Every point through the map's own shading entry points.
+class SampleShader : public PointShader {
+ public:
+  SampleShader(const MapShaderSetup& s, VelmaraRowEval* rows) : s_(s), points_(s), values_(rows) {}
+
+  void Shade(const float* u, const float* v, int count, float* out) override {
     PointShadeContext& sc = points_.sc;
-    if (s_.floats) return ShadeFloats(v, count, x0, reinterpret_cast<float*>(out));
     for (int i = 0; i < count; i++) {
-      points_.At(x0 + i, v);
+      points_.At(u[i], v[i]);
       switch (s_.channel) {
         case MapChannel::color: PutColor(s_.map->EvalColor(sc), out), out += 4; break;
-        case MapChannel::mono: *out++ = ChannelTo8(s_.map->EvalMono(sc)); break;
+        case MapChannel::mono: *out++ = s_.map->EvalMono(sc); break;
         case MapChannel::bump: PutBump(s_.map->EvalNormalPerturb(sc), s_.bumpScale, out), out += 3; break;
+        case MapChannel::value: *out++ = s_.map->GetTheUVGen()->EvalUVMapMono(sc, &values_, TRUE); break;
       }
     }
   }
 
  private:
-  void ShadeFloats(float v, int count, int x0, float* out) {
-    PointShadeContext& sc = points_.sc;
-    for (int i = 0; i < count; i++) {
-      points_.At(x0 + i, v);
-      switch (s_.channel) {
-        case MapChannel::color: {
-          AColor c = s_.map->EvalColor(sc);
-          *out++ = c.r, *out++ = c.g, *out++ = c.b, *out++ = c.a;
-          break;
-        }
-        case MapChannel::mono: *out++ = s_.map->EvalMono(sc); break;
-        case MapChannel::bump: BumpNormal(s_.map->EvalNormalPerturb(sc), s_.bumpScale, out), out += 3; break;
-      }
-    }
-  }
-
   MapShaderSetup s_;
-  PixelPoints points_;
+  Points points_;
+  ValueSampler values_;
 };
 
 constexpr int kChunk = 64;                 // pixels shaded together
@@ -157,55 +140,57 @@ class PointReplayer : public MapSampler {
 // standard one with its identity transform, a pixel's (u, v) inside the unit square reach the
 // sampler as they are; otherwise the generator maps each point itself, once to learn where
 // it samples and once more to combine the values exactly as it would have.
-class RowEvalShader : public RowShader {
+class RowEvalShader : public PointShader {
  public:
   RowEvalShader(const MapShaderSetup& s, VelmaraRowEval* rows, UVGen* gen, bool direct)
-      : s_(s), rows_(rows), gen_(gen), direct_(direct),
-        points_(s), fallback_(s) {}
+      : s_(s), rows_(rows), gen_(gen), direct_(direct), points_(s), fallback_(s, rows) {}
 
-  void ShadeRow(int y, int x0, int count, uint8_t* out) override {
-    int bytes = ChannelBytes(s_.channel);
+  void Shade(const float* u, const float* v, int count, float* out) override {
+    int values = ChannelValues(s_.channel);
     for (int c = 0; c < count; c += kChunk) {
       int m = count - c < kChunk ? count - c : kChunk;
-      uint8_t* o = out + size_t(c) * size_t(bytes);
-      if (direct_) Direct(y, x0 + c, m, o);
-      else if (!Mapped(y, x0 + c, m, o)) fallback_.ShadeRow(y, x0 + c, m, o);
+      float* o = out + size_t(c) * size_t(values);
+      if (direct_) Direct(u + c, v + c, m, o);
+      else if (!Mapped(u + c, v + c, m, o)) fallback_.Shade(u + c, v + c, m, o);
     }
   }
 
  private:
-  void Direct(int y, int x0, int m, uint8_t* out) {
-    float v = points_.V(y);
-    for (int i = 0; i < m; i++) u_[i] = points_.U(x0 + i), v_[i] = v;
+  void Evaluate(const float* u, const float* v, int n) {
+    switch (s_.channel) {
+      case MapChannel::color: rows_->EvalColorRow(u, v, n, colors_); break;
+      case MapChannel::mono: rows_->EvalMonoRow(u, v, n, monos_); break;
+      default: rows_->EvalValueRow(u, v, n, monos_); break;
+    }
+  }
+
+  void Direct(const float* u, const float* v, int m, float* out) {
+    Evaluate(u, v, m);
     if (s_.channel == MapChannel::color) {
-      rows_->EvalColorRow(u_, v_, m, colors_);
       for (int i = 0; i < m; i++) PutColor(colors_[i], out + 4 * i);
     } else {
-      rows_->EvalMonoRow(u_, v_, m, monos_);
-      for (int i = 0; i < m; i++) out[i] = ChannelTo8(monos_[i]);
+      for (int i = 0; i < m; i++) out[i] = monos_[i];
     }
   }
 
   // False when the generator's calls did not fit the recording or did not replay alike.
-  bool Mapped(int y, int x0, int m, uint8_t* out) {
-    float v = points_.V(y);
+  bool Mapped(const float* u, const float* v, int m, float* out) {
     PointShadeContext& sc = points_.sc;
-    MapChannel ch = s_.channel;
-    recorder_.Start(ch != MapChannel::color);
+    const bool color = s_.channel == MapChannel::color;
+    recorder_.Start(!color);
     for (int i = 0; i < m; i++) {
-      points_.At(x0 + i, v);
-      if (ch == MapChannel::color) gen_->EvalUVMap(sc, &recorder_, TRUE);
+      points_.At(u[i], v[i]);
+      if (color) gen_->EvalUVMap(sc, &recorder_, TRUE);
       else gen_->EvalUVMapMono(sc, &recorder_, TRUE);
     }
     if (!recorder_.ok) return false;
     int n = recorder_.count;
-    if (ch == MapChannel::color) rows_->EvalColorRow(recorder_.u, recorder_.v, n, colors_);
-    else rows_->EvalMonoRow(recorder_.u, recorder_.v, n, monos_);
+    Evaluate(recorder_.u, recorder_.v, n);
     replayer_.Start(colors_, monos_, n);
     for (int i = 0; i < m; i++) {
-      points_.At(x0 + i, v);
-      if (ch == MapChannel::color) PutColor(gen_->EvalUVMap(sc, &replayer_, TRUE), out + 4 * i);
-      else out[i] = ChannelTo8(gen_->EvalUVMapMono(sc, &replayer_, TRUE));
+      points_.At(u[i], v[i]);
+      if (color) PutColor(gen_->EvalUVMap(sc, &replayer_, TRUE), out + 4 * i);
+      else out[i] = gen_->EvalUVMapMono(sc, &replayer_, TRUE);
     }
     return replayer_.Done();
   }
@@ -214,11 +199,10 @@ class RowEvalShader : public RowShader {
   VelmaraRowEval* rows_;
   UVGen* gen_;
   bool direct_;
-  PixelPoints points_;
+  Points points_;
   SampleShader fallback_;
   PointRecorder recorder_;
   PointReplayer replayer_;
-  float u_[kChunk], v_[kChunk];
   AColor colors_[kCapacity];
   float monos_[kCapacity];
 };
@@ -234,10 +218,17 @@ bool IdentityMapping(UVGen* gen, TimeValue t) {
 
 }  // namespace
 
-std::unique_ptr<RowShader> MakeMapShader(const MapShaderSetup& s) {
-  VelmaraRowEval* rows = s.rows ? static_cast<VelmaraRowEval*>(s.map->GetInterface(I_VELMARA_ROW_EVAL)) : nullptr;
-  UVGen* gen = rows ? s.map->GetTheUVGen() : nullptr;
+int ChannelValues(MapChannel c) { return c == MapChannel::color ? 4 : c == MapChannel::bump ? 3 : 1; }
+
+Combine ChannelCombine(MapChannel c) {
+  return c == MapChannel::color ? Combine::alpha : c == MapChannel::bump ? Combine::normal : Combine::plain;
+}
+
+std::unique_ptr<PointShader> MakeMapShader(const MapShaderSetup& s) {
+  auto* rows = static_cast<VelmaraRowEval*>(s.map->GetInterface(I_VELMARA_ROW_EVAL));
+  if (!rows && s.channel == MapChannel::value) return nullptr;
+  UVGen* gen = rows && s.rows ? s.map->GetTheUVGen() : nullptr;
   // Bump takes the map's own EvalNormalPerturb, a point at a time: the tool combines nothing.
-  if (!gen || s.channel == MapChannel::bump || s.floats) return std::make_unique<SampleShader>(s);
+  if (!gen || s.channel == MapChannel::bump) return std::make_unique<SampleShader>(s, rows);
   return std::make_unique<RowEvalShader>(s, rows, gen, IdentityMapping(gen, s.time));
 }

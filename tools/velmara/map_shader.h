@@ -1,5 +1,5 @@
-// The shaders of velmara render: one shading point per pixel, at the pixel's centre, through
-// the map's UV generator; u grows to the right, v upwards, so row 0 lies near v = 1.
+// The shaders of velmara render: the map at given (u, v) points through its UV generator,
+// as a renderer's shading points reach it.
 #pragma once
 
 #include <memory>
@@ -7,21 +7,27 @@
 #include "platform/sdk/mtl_base.h"
 #include "tools/velmara/tile_render.h"
 
-enum class MapChannel { color, mono, bump };
+// value is the pattern's gradient position itself, the continuous height behind the colour.
+enum class MapChannel { color, mono, bump, value };
+
+// Floats per point: colour red, green, blue, alpha as the map gives them (straight alpha);
+// mono and value one; bump the surface normal before it is made unit length
+// (-scale · du, -scale · dv, 1), so that samples of a pixel can be averaged first.
+int ChannelValues(MapChannel c);
+// How a pixel's samples are averaged in that channel.
+Combine ChannelCombine(MapChannel c);
 
 struct MapShaderSetup {
   Texmap* map = nullptr;
   MapChannel channel = MapChannel::color;
-  int width = 0, height = 0;
   TimeValue time = 0;
-  float bumpScale = 1.0f;
+  float du = 1.0f, dv = 1.0f;  // a sample's footprint, handed on in the shading context
+  float bumpScale = 0.05f;
   // Whole rows through the map's row interface where it offers one; false shades every
-  // pixel through EvalColor, EvalMono or EvalNormalPerturb. Both give the same bytes.
+  // point through EvalColor, EvalMono or EvalNormalPerturb. Both give the same values.
   bool rows = true;
-  // 32-bit float channels (colour RGBA, mono Y, bump the normal as RGB in [0, 1]) instead
-  // of 8-bit ones, a point at a time.
-  bool floats = false;
 };
 
-// One thread's shader; every thread shades the same map, as a renderer does.
-std::unique_ptr<RowShader> MakeMapShader(const MapShaderSetup& setup);
+// One thread's shader; every thread shades the same map, as a renderer does. Null when the
+// map cannot give the channel (value needs the map's row interface).
+std::unique_ptr<PointShader> MakeMapShader(const MapShaderSetup& setup);

@@ -13,9 +13,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string FormatList() {
+std::string FormatList(const std::vector<ImageFormat>& formats) {
   std::string list;
-  for (const ImageFormat& f : ImageFormats()) list += (list.empty() ? "" : ", ") + std::string(f.name);
+  for (const ImageFormat& f : formats) list += (list.empty() ? "" : ", ") + std::string(f.name);
   return list;
 }
 
@@ -38,18 +38,24 @@ const std::vector<ImageFormat>& ImageFormats() {
   return formats;
 }
 
-std::string ChooseImageFormat(const std::string& path, const std::string& format) {
+const std::vector<ImageFormat>& RenderImageFormats() {
+  static const std::vector<ImageFormat> formats = {{"png", ".png"}, {"exr", ".exr"}};
+  return formats;
+}
+
+std::string ChooseImageFormat(const std::string& path, const std::string& format,
+                              const std::vector<ImageFormat>& formats) {
   if (!format.empty()) {
-    for (const ImageFormat& f : ImageFormats())
+    for (const ImageFormat& f : formats)
       if (Lower(format) == f.name) return f.name;
-    UsageFail("--format " + format + ": unknown image format (formats: " + FormatList() + ")");
+    UsageFail("--format " + format + ": unknown image format (formats: " + FormatList(formats) + ")");
   }
   std::string lower = Lower(path);
-  for (const ImageFormat& f : ImageFormats()) {
+  for (const ImageFormat& f : formats) {
     size_t n = std::string(f.extension).size();
     if (lower.size() > n && lower.compare(lower.size() - n, n, f.extension) == 0) return f.name;
   }
-  if (IsStream(path)) return ImageFormats().front().name;
-  UsageFail(path + ": no known image format in the name (formats: " + FormatList() +
+  if (IsStream(path)) return formats.front().name;
+  UsageFail(path + ": no known image format in the name (formats: " + FormatList(formats) +
             "; give --format or end the name so)");
 }

@@ -13,6 +13,10 @@ struct ImageFormat {
 
 // Every format, the default first.
 const std::vector<ImageFormat>& ImageFormats();
+// What velmara render writes: those and OpenEXR.
+const std::vector<ImageFormat>& RenderImageFormats();
 
-// The chosen format's name; a usage error naming the output and the formats otherwise.
-std::string ChooseImageFormat(const std::string& path, const std::string& format);
+// The chosen format's name among formats; a usage error naming the output and the formats
+// otherwise.
+std::string ChooseImageFormat(const std::string& path, const std::string& format,
+                              const std::vector<ImageFormat>& formats = ImageFormats());

@@ -11,6 +11,12 @@
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/tool_error.h"
 
+std::string FloatText(float f) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, f);
+  return std::string(buf, r.ptr);
+}
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -40,12 +46,6 @@ std::string Bare(const std::string& label) {
   std::string s = Trim(label);
   while (!s.empty() && (s.back() == ':' || s.back() == ' ')) s.pop_back();
   return s;
-}
-
-std::string FloatText(float f) {
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, f);
-  return std::string(buf, r.ptr);
 }
 
 bool ParseFloat(const std::string& text, float& out) {

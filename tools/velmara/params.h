@@ -60,3 +60,6 @@ bool LooksLikeAssignment(const std::string& word);
 // the scene). Fails when more than one word is left or a required scene is missing.
 void SplitSceneWords(const std::vector<std::string>& words, bool sceneRequired, std::string& scene,
                      std::vector<std::string>& sets);
+
+// A float in shortest round-trip form.
+std::string FloatText(float f);

@@ -1,13 +1,19 @@
-// velmara render: the map over the unit square, through Update and the shading entry points.
+// velmara render: the map over the unit square, through Update and the shading entry points,
+// streamed into a PNG or written as OpenEXR; one picture or a sequence of frames.
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include <cctype>
 #include <cstdio>
-#include <new>
+#include <memory>
 #include <thread>
 #include <vector>
 
-#include "tools/png/png_writer.h"
+#include "platform/replace_file.h"
 #include "tools/velmara/command_registry.h"
+#include "tools/velmara/map_picture.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/module_host.h"
 #include "tools/velmara/output_format.h"
@@ -19,60 +25,174 @@
 
 namespace {
 
-// One thread's shader. A map that answers the row interface is handed whole rows of (u, v);
-// any other is shaded a point at a time.
-std::unique_ptr<RowShader> MakeShader(Texmap* map, MapChannel channel, const RenderOptions& o) {
-  MapShaderSetup setup;
-  setup.map = map;
-  setup.channel = channel;
-  setup.width = o.width;
-  setup.height = o.height;
-  setup.time = o.time;
-  setup.bumpScale = o.bumpScale;
-  return MakeMapShader(setup);
-}
+constexpr int kTicksPerFrame = 160;  // as the host counts
 
 int CoreCount() {
   unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : int(n);
 }
 
+struct Frames {
+  int start = 0, end = 0, step = 1;
+};
+
+int ParseFrameNumber(const std::string& text, const std::string& whole) {
+  size_t used = 0;
+  int v = 0;
+  try {
+    v = std::stoi(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (text.empty() || used != text.size() || v < -1000000 || v > 1000000)
+    UsageFail("--frames " + whole + ": give START:END or START:END:STEP in whole frames (-1000000 to 1000000)");
+  return v;
+}
+
+Frames ParseFrames(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t colon; (colon = text.find(':', from)) != std::string::npos; from = colon + 1)
+    parts.push_back(text.substr(from, colon - from));
+  parts.push_back(text.substr(from));
+  if (parts.size() < 2 || parts.size() > 3)
+    UsageFail("--frames " + text + ": give START:END or START:END:STEP in whole frames");
+  Frames f;
+  f.start = ParseFrameNumber(parts[0], text);
+  f.end = ParseFrameNumber(parts[1], text);
+  if (parts.size() == 3) f.step = ParseFrameNumber(parts[2], text);
+  if (f.step < 1) UsageFail("--frames " + text + ": STEP must be at least 1");
+  if (f.end < f.start) UsageFail("--frames " + text + ": END comes before START");
+  return f;
+}
+
+// The output pattern of a sequence: exactly one %d (with an optional 0 flag and width),
+// and %% for a percent sign.
+void CheckPattern(const std::string& pattern) {
+  int conversions = 0;
+  for (size_t i = 0; i < pattern.size(); i++) {
+    if (pattern[i] != '%') continue;
+    if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+      i++;
+      continue;
+    }
+    size_t j = i + 1;
+    if (j < pattern.size() && pattern[j] == '0') j++;
+    size_t digits = 0;
+    while (j < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[j]))) j++, digits++;
+    if (j >= pattern.size() || pattern[j] != 'd' || digits > 2)
+      UsageFail("-o " + pattern + ": a sequence's file name takes %d for the frame number (such as frame-%04d.png)");
+    conversions++;
+    i = j;
+  }
+  if (conversions != 1)
+    UsageFail("-o " + pattern + ": a sequence's file name takes exactly one %d for the frame number");
+}
+
+std::string FrameName(const std::string& pattern, int frame) {
+  char buf[4096];
+  int n = std::snprintf(buf, sizeof buf, pattern.c_str(), frame);
+  if (n < 0 || size_t(n) >= sizeof buf) UsageFail("-o " + pattern + ": the file name is too long");
+  return buf;
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  if (!in) Fail(from + ": cannot read it again for the next frame");
+  FileReplacer out;
+  std::string error;
+  if (!out.Begin(to, &error)) {
+    std::fclose(in);
+    Fail(error);
+  }
+  char buf[1 << 16];
+  bool ok = true;
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+    if (std::fwrite(buf, 1, n, out.stream()) != n) ok = false;
+  if (std::ferror(in)) ok = false;
+  std::fclose(in);
+  if (!ok) Fail(to + ": could not write the image");
+  if (!out.Commit(&error)) Fail(error);
+}
+
+// The picture that o asks for, checked before anything is loaded.
+MapPicture PictureFor(const GlobalOptions& g, const RenderOptions& o, const std::string& name) {
+  MapPicture p;
+  p.channel = o.channel == "mono"    ? MapChannel::mono
+              : o.channel == "bump"  ? MapChannel::bump
+              : o.channel == "value" ? MapChannel::value
+                                     : MapChannel::color;
+  if (o.normalY != "up" && p.channel != MapChannel::bump) UsageFail("--normal-y goes with --channel bump");
+  p.flipGreen = p.channel == MapChannel::bump && o.normalY == "down";
+  p.grid.width = o.width, p.grid.height = o.height, p.grid.samples = o.samples, p.grid.stretch = o.stretch;
+  p.threads = o.threads > 0 ? o.threads : CoreCount();
+  p.exr = ChooseImageFormat(name, o.format, RenderImageFormats()) == "exr";
+  if (p.exr && o.depth != 8) UsageFail("--depth is for PNG files; an EXR file holds half floats, or 32-bit with --float32");
+  if (!p.exr && o.float32) UsageFail("--float32 is for EXR files (-o NAME.exr)");
+  p.depth = o.depth, p.float32 = o.float32, p.bumpScale = o.bumpScale;
+  p.progress = !g.quiet && isatty(STDERR_FILENO);
+  return p;
+}
+
+void LimitArenas() {
+#ifdef __GLIBC__
+  // Each thread's own malloc arena reserves 64 MB of address space: under a limit on it
+  // (ulimit -v), the arenas of every core, not the streamed image, would run out first.
+  mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 }  // namespace
 
 int RunRender(const GlobalOptions& g, const RenderOptions& o) {
-  CheckWritable(o.out);
-  ChooseImageFormat(o.out, o.format);
+  LimitArenas();
+  if (o.frames.empty()) {
+    CheckWritable(o.out);
+    PictureFor(g, o, o.out);
+    VelmaraModule& m = LoadVelmaraModule(g);
+    MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time, o.keys);
+    RenderMap(g, map.get(), o);
+    return 0;
+  }
+  Frames frames = ParseFrames(o.frames);
+  CheckPattern(o.out);
+  if (o.time != 0) UsageFail("--time and --frames: a sequence takes its times from its frames");
+  const std::string first = FrameName(o.out, frames.start);
+  CheckWritable(first);
+  MapPicture p = PictureFor(g, o, first);
   VelmaraModule& m = LoadVelmaraModule(g);
   MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time, o.keys);
-  RenderMap(g, map.get(), o);
+  std::string previous;
+  Interval previousValid = NEVER;
+  int written = 0, reused = 0;
+  for (int64_t f = frames.start; f <= frames.end; f += frames.step) {
+    TimeValue t = TimeValue(f * kTicksPerFrame);
+    std::string path = FrameName(o.out, int(f));
+    // A map that holds still over this frame's time gives the previous frame's pixels.
+    if (!previous.empty() && previousValid.InInterval(t)) {
+      CopyFile(previous, path);
+      reused++;
+    } else {
+      Interval valid = FOREVER;
+      map->Update(t, valid);
+      previousValid = valid;
+      WriteMapPicture(map.get(), p, t, path);
+      written++;
+    }
+    previous = path;
+  }
+  if (!g.quiet)
+    std::fprintf(stderr, "wrote %d frames (%d rendered, %d unchanged from the frame before), %d by %d, %s\n",
+                 written + reused, written, reused, o.width, o.height, o.channel.c_str());
   return 0;
 }
 
 void RenderMap(const GlobalOptions& g, Texmap* map, const RenderOptions& o) {
-  MapChannel channel = o.channel == "mono" ? MapChannel::mono : o.channel == "bump" ? MapChannel::bump : MapChannel::color;
-  int channels = channel == MapChannel::color ? 4 : channel == MapChannel::mono ? 1 : 3;
-
+  LimitArenas();
+  MapPicture p = PictureFor(g, o, o.out);
   Interval valid = FOREVER;
   map->Update(o.time, valid);
-
-  std::vector<uint8_t> image;
-  try {
-    image.resize(size_t(o.width) * size_t(o.height) * size_t(channels));
-  } catch (const std::bad_alloc&) {
-    char size[32];
-    std::snprintf(size, sizeof size, "%.1f GiB", double(o.width) * o.height * channels / (1u << 30));
-    Fail("out of memory: a " + std::to_string(o.width) + " by " + std::to_string(o.height) + " image needs " + size);
-  }
-  RenderJob job;
-  job.width = o.width;
-  job.height = o.height;
-  job.channels = channels;
-  job.threads = o.threads > 0 ? o.threads : CoreCount();
-  job.progress = !g.quiet && isatty(STDERR_FILENO);
-  RenderImage(job, [&](int) { return MakeShader(map, channel, o); }, image.data());
-
-  std::string error;
-  if (!WritePng(o.out, o.width, o.height, channels, image.data(), error)) Fail(error);
+  WriteMapPicture(map, p, o.time, o.out);
   if (!g.quiet) std::fprintf(stderr, "wrote %s (%d by %d, %s)\n", o.out.c_str(), o.width, o.height, o.channel.c_str());
 }
 
@@ -82,27 +202,53 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
   auto o = std::make_shared<RenderOptions>();
   auto size = std::make_shared<int>(0);
   auto words = std::make_shared<std::vector<std::string>>();
-  CLI::App* cmd = cl.app.add_subcommand("render", "render the map of a scene (or a new map) to a PNG");
+  CLI::App* cmd = cl.app.add_subcommand("render", "render the map of a scene (or a new map) to a PNG or OpenEXR file");
   cmd->add_option("SCENE", *words, "scene file (optional), then NAME=VALUE words");
-  cmd->add_option("-o,--output", o->out, "image file to write (- for standard output)")->capture_default_str()->check(NonEmpty());
-  cmd->add_option("--format", o->format, "image format: png (default: from the output name's extension)");
+  cmd->add_option("-o,--output", o->out,
+                  "image file to write: NAME.png, NAME.exr, or - for a PNG on standard output; with --frames a "
+                  "pattern such as frame-%04d.png")
+      ->capture_default_str()
+      ->check(NonEmpty());
+  cmd->add_option("--format", o->format, "image format: png or exr (default: from the output name's extension)");
   auto* sizeOpt = cmd->add_option("--size", *size, "width and height, 1 to 16384 (default 512)")->check(SizeRange());
   cmd->add_option("--width", o->width, "image width, 1 to 16384")->check(SizeRange())->excludes(sizeOpt);
   cmd->add_option("--height", o->height, "image height, 1 to 16384")->check(SizeRange())->excludes(sizeOpt);
-  cmd->add_option("--threads", o->threads, "threads to render on (default: every core)")->check(CLI::Range(1, 1024));
-  cmd->add_option("--channel", o->channel, "color (RGBA), mono (grey) or bump (normal map)")
-      ->check(CLI::IsMember({"color", "mono", "bump"}))
+  cmd->add_option("--threads", o->threads, "threads to render and compress on (default: every core)")
+      ->check(CLI::Range(1, 1024));
+  cmd->add_option("--channel", o->channel,
+                  "color (RGBA), mono (grey), value (the pattern's gradient position, a continuous height "
+                  "map) or bump (normal map)")
+      ->check(CLI::IsMember({"color", "mono", "bump", "value"}))
       ->capture_default_str();
+  cmd->add_option("--depth", o->depth, "PNG bits per channel: 8 or 16")
+      ->check(CLI::IsMember({8, 16}))
+      ->capture_default_str();
+  cmd->add_flag("--float32", o->float32, "EXR: 32-bit floats instead of half floats");
+  cmd->add_option("--samples", o->samples,
+                  "N by N stratified samples per pixel, averaged (1 to 16; 1 is one sample at the centre)")
+      ->check(CLI::Range(1, 16))
+      ->capture_default_str();
+  cmd->add_flag("--stretch", o->stretch,
+                "map both sides of the image to 0..1 (default: square pixels, the longer side spans 0..1)");
   cmd->add_option("--set", o->sets, "set a parameter first: NAME=VALUE (\"U Scale=2\" or uscale=2)")
       ->allow_extra_args(false);
   cmd->add_option("--gradient", o->gradient, "apply a gradient first: a .OG or .ggr file, or a preset (velmara gradient list)")
       ->check(NonEmpty());
   cmd->add_option("--key", o->keys, "the gradient as keys POSITION:COLOUR, repeated (150:#ff8800, 50%:255,136,0)")
       ->allow_extra_args(false);
-  cmd->add_option("--time", o->time, "time in ticks")->capture_default_str();
-  cmd->add_option("--bump-scale", o->bumpScale, "strength of the bump normal map")
+  cmd->add_option("--time", o->time, "time in ticks (160 a frame)")->capture_default_str();
+  cmd->add_option("--frames", o->frames,
+                  "render frames START to END (every STEP-th; 160 ticks a frame) into files named by -o's %d");
+  cmd->add_option("--bump-scale", o->bumpScale,
+                  "bump: how far the pattern's slope tilts the normal; the normal is (-s dm/du, -s dm/dv, 1) "
+                  "made unit length, m the mono value and u, v the texture coordinates (0..1 across the longer side)")
       ->check(Finite())
       ->check(CLI::Range(-1e6f, 1e6f))
+      ->capture_default_str();
+  cmd->add_option("--normal-y", o->normalY,
+                  "bump: green up (OpenGL convention: green grows towards the top of the image, the default) "
+                  "or down (DirectX convention: green flipped)")
+      ->check(CLI::IsMember({"up", "down"}))
       ->capture_default_str();
   cmd->footer("Parameter names (short, internal or rollup label): velmara params. Gradient presets: velmara gradient list.\nExample: velmara render --size 256 --gradient fire -o fire.png layer1type=curvy Regularity=3");
   cl.Handle(cmd, [o, size, words](const GlobalOptions& g) {

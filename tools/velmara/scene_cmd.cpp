@@ -32,9 +32,33 @@ std::string JsonString(const std::string& s) {
   return r + "\"";
 }
 
+// The animation keys of the map's float parameters, by internal name.
+struct Animated {
+  std::string name;
+  std::vector<std::pair<TimeValue, float>> keys;
+};
+
+std::vector<Animated> MapAnimation(Texmap* map) {
+  IParamBlock2* pb = MapParams(map);
+  ParamBlockDesc2* desc = pb->GetDesc();
+  std::vector<Animated> all;
+  for (int i = 0; i < desc->Count(); i++) {
+    const ParamDef& def = desc->GetParamDef(i);
+    Animated a{def.int_name, {}};
+    for (int k = 0; k < pb->GetKeyCount(def.ID); k++) {
+      TimeValue t;
+      float v;
+      if (pb->GetKey(def.ID, k, t, v)) a.keys.push_back({t, v});
+    }
+    if (!a.keys.empty()) all.push_back(a);
+  }
+  return all;
+}
+
 void Show(VelmaraModule& m, Texmap* map, bool json) {
   MapSettings settings(m, map);
   std::vector<SavedKey> keys = MapKeys(map);
+  std::vector<Animated> animation = MapAnimation(map);
   if (!json) {
     for (const Setting& s : settings.All()) {
       std::string name = settings.ValueName(s, 0);
@@ -43,6 +67,11 @@ void Show(VelmaraModule& m, Texmap* map, bool json) {
     }
     for (const SavedKey& k : keys)
       std::printf("key %d = %d %d %d %d\n", k.number, k.position, k.red, k.green, k.blue);
+    for (const Animated& a : animation) {
+      std::printf("animation %s =", a.name.c_str());
+      for (const auto& [t, v] : a.keys) std::printf(" %d:%s", int(t), FloatText(v).c_str());
+      std::printf("\n");
+    }
     return;
   }
   std::string values, names;
@@ -59,7 +88,17 @@ void Show(VelmaraModule& m, Texmap* map, bool json) {
                 k.number, k.position, k.red, k.green, k.blue, JsonString(HexColour(k.red, k.green, k.blue)).c_str(),
                 i + 1 < keys.size() ? "," : "");
   }
-  std::printf("  ]\n}\n");
+  std::printf("  ],\n  \"animation\": {");
+  for (size_t i = 0; i < animation.size(); i++) {
+    std::printf("%s\n    %s: [", i ? "," : "", JsonString(animation[i].name).c_str());
+    for (size_t k = 0; k < animation[i].keys.size(); k++) {
+      std::string text = FloatText(animation[i].keys[k].second);
+      if (text == "nan" || text == "inf" || text == "-inf") text = "null";
+      std::printf("%s{\"time\": %d, \"value\": %s}", k ? ", " : "", int(animation[i].keys[k].first), text.c_str());
+    }
+    std::printf("]");
+  }
+  std::printf("%s}\n}\n", animation.empty() ? "" : "\n  ");
 }
 
 }  // namespace

@@ -23,16 +23,15 @@
 #include "platform/headless_user.h"
 #include "platform/rollup_picture.h"
 #include "platform/sdk/scene_file.h"
-#include "tools/exr/exr_writer.h"
 #include "tools/ggr/ggr.h"
 #include "tools/png/png_writer.h"
 #include "tools/velmara/gradient_words.h"
+#include "tools/velmara/map_picture.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/params.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/serve_page.h"
-#include "tools/velmara/tile_render.h"
 #include "tools/velmara/tool_error.h"
 
 namespace http = boost::beast::http;
@@ -160,10 +159,10 @@ MapChannel ChannelNamed(const std::string& name) {
   if (name == "color") return MapChannel::color;
   if (name == "mono") return MapChannel::mono;
   if (name == "bump") return MapChannel::bump;
-  Refuse(http::status::bad_request, "channel must be color, mono or bump");
+  if (name == "value") return MapChannel::value;
+  Refuse(http::status::bad_request, "channel must be color, mono, value or bump");
 }
 
-int ChannelCount(MapChannel c) { return c == MapChannel::color ? 4 : c == MapChannel::mono ? 1 : 3; }
 
 // Group boxes and labels let the mouse through to what lies beneath, as on the screen.
 bool Transparent(HWND h) {
@@ -191,19 +190,18 @@ HWND WindowAt(HWND parent, POINT screen) {
 }  // namespace
 
 struct ServeSession::State {
-  VelmaraModule& module;
   ServeConfig config;
   MapHolder map;
   ChangeWatcher watcher;
   std::unique_ptr<OpenRollup> rollup;
   uint64_t version = 1;
-  uint64_t mapVersion = 1;  // what the preview shows: the map's changes and restores
-  uint64_t restores = 0;
+  uint64_t restores = 0;  // with the map's change messages, what the preview follows
   bool sceneExisted = false;
   Bytes sceneOnDisk;  // the file as last read or written
   std::deque<Bytes> undo, redo;
-  // A press in progress: where it went and the map before it.
+  // A press in progress: where it went, where it began, and the map before it.
   HWND pressed = nullptr;
+  POINT pressedAt = {0, 0};
   Bytes beforePress;
   bool lastRenderMono = false;
   struct Cached {
@@ -213,7 +211,7 @@ struct ServeSession::State {
     std::string png;
   } preview;
 
-  State(VelmaraModule& m, const ServeConfig& c) : module(m), config(c) {}
+  explicit State(const ServeConfig& c) : config(c) {}
 
   void Open(MapHolder next) {
     rollup.reset();
@@ -290,6 +288,7 @@ struct ServeSession::State {
       CheckPoint(x, y);
       if (pressed) Up();
       pressed = Target(x, y, client);
+      pressedAt = client;
       beforePress = SceneBytes(map.get());
       headless_user::MouseDown(pressed, client.x, client.y, false, keys);
       version++;
@@ -319,7 +318,7 @@ struct ServeSession::State {
 
   // Ends a press the page lost track of, as a release where it began.
   void Up() {
-    headless_user::MouseUp(pressed, 0, 0);
+    headless_user::MouseUp(pressed, pressedAt.x, pressedAt.y);
     pressed = nullptr;
     Remember(std::move(beforePress));
   }
@@ -453,51 +452,52 @@ struct ServeSession::State {
   std::string EncodePng(int width, int height, int channels, const uint8_t* pixels) {
     std::string path = TempPath("picture.png"), error;
     if (!WritePng(path, width, height, channels, pixels, error)) Fail(error);
+    return TakePicture(path);
+  }
+
+  // A picture written to the private folder, read back and removed.
+  static std::string TakePicture(const std::string& path) {
     Bytes bytes;
-    bool ok = ReadWhole(path, bytes);
+    bool read = ReadWhole(path, bytes);
     std::remove(path.c_str());
-    if (!ok) Fail("the picture could not be read back");
+    if (!read) Fail("the picture could not be read back");
     return std::string(bytes.begin(), bytes.end());
   }
 
-  // The map over the unit square as velmara render shades it: 8-bit channels, or floats.
-  Bytes RenderPixels(int width, int height, MapChannel channel, bool floats) {
+  void UpdateMap(MapChannel channel) {
     Interval valid = FOREVER;
     map->Update(0, valid);
-    int bytes = ChannelCount(channel) * (floats ? int(sizeof(float)) : 1);
-    Bytes image(size_t(width) * size_t(height) * size_t(bytes));
-    RenderJob job;
-    job.width = width;
-    job.height = height;
-    job.channels = bytes;
-    unsigned cores = std::thread::hardware_concurrency();
-    job.threads = cores == 0 ? 1 : int(cores);
-    MapShaderSetup setup;
-    setup.map = map.get();
-    setup.channel = channel;
-    setup.width = width;
-    setup.height = height;
-    setup.floats = floats;
-    RenderImage(job, [&](int) { return MakeMapShader(setup); }, image.data());
-    // A mono render turns the editor's colour bar grey, a colour render back.
+    // A mono render turns the editor's colour bar grey, a colour render back; value and bump
+    // leave it as it was.
     bool mono = channel == MapChannel::mono;
-    if (mono != lastRenderMono && channel != MapChannel::bump) {
+    if (mono != lastRenderMono && (channel == MapChannel::color || channel == MapChannel::mono)) {
       lastRenderMono = mono;
       InvalidateRect(rollup->Gradient(), nullptr, FALSE);
       version++;
     }
-    return image;
   }
 
-  std::string Render(int width, int height, MapChannel channel) {
-    Bytes image = RenderPixels(width, height, channel, false);
-    return EncodePng(width, height, ChannelCount(channel), image.data());
+  // The map's picture as velmara render writes it, after an Update at time 0: PNG at 8 or 16
+  // bits, or EXR (half floats).
+  std::string Picture(int width, int height, MapChannel channel, const std::string& format) {
+    UpdateMap(channel);
+    MapPicture picture;
+    picture.channel = channel;
+    picture.grid.width = width;
+    picture.grid.height = height;
+    picture.exr = format == "exr";
+    picture.depth = format == "png16" ? 16 : 8;
+    unsigned cores = std::thread::hardware_concurrency();
+    picture.threads = cores == 0 ? 1 : int(cores);
+    std::string path = TempPath(picture.exr ? "picture.exr" : "picture.png");
+    WriteMapPicture(map.get(), picture, 0, path);
+    return TakePicture(path);
   }
 
   const std::string& Preview(int width, int height, MapChannel channel) {
     Cached& c = preview;
     if (c.png.empty() || c.mapVersion != MapVersion() || c.width != width || c.height != height || c.channel != channel) {
-      c.png = Render(width, height, channel);
+      c.png = Picture(width, height, channel, "png");
       c.mapVersion = MapVersion(), c.width = width, c.height = height, c.channel = channel;
     }
     return c.png;
@@ -589,45 +589,12 @@ struct ServeSession::State {
     format = body.contains("format") ? JsonText(body, "format") : "png";
     if (format != "png" && format != "png16" && format != "exr")
       Refuse(http::status::bad_request, "format must be png, png16 or exr");
-    if (format == "png") return Render(width, height, channel);
-    Bytes image = RenderPixels(width, height, channel, true);
-    const float* px = reinterpret_cast<const float*>(image.data());
-    int n = ChannelCount(channel);
-    std::string path = TempPath(format == "exr" ? "download.exr" : "download.png"), error;
-    bool ok;
-    if (format == "exr") {
-      static const char* const kColour[] = {"R", "G", "B", "A"};
-      size_t plane = size_t(width) * size_t(height);
-      std::vector<std::vector<float>> planes(static_cast<size_t>(n), std::vector<float>(plane));
-      for (size_t i = 0; i < plane; i++)
-        for (int c = 0; c < n; c++) planes[size_t(c)][i] = px[i * size_t(n) + size_t(c)];
-      std::vector<ExrPlane> named;
-      for (int c = 0; c < n; c++) named.push_back({n == 1 ? "Y" : kColour[c], planes[size_t(c)].data()});
-      ok = WriteExr(path, width, height, named, false, error);
-    } else {
-      PngFormat f;
-      f.width = width, f.height = height, f.channels = n, f.depth = 16;
-      size_t rowValues = size_t(width) * size_t(n);
-      ok = WritePngFile(path, f, 1, [&](int, int y, int count, uint8_t* out) {
-        for (size_t i = 0; i < rowValues * size_t(count); i++) {
-          float v = px[size_t(y) * rowValues + i];
-          uint16_t s = !(v > 0.0f) ? 0 : v >= 1.0f ? 65535 : uint16_t(v * 65535.0f + 0.5f);
-          *out++ = uint8_t(s >> 8), *out++ = uint8_t(s & 255);
-        }
-        return true;
-      }, error);
-    }
-    Bytes bytes;
-    bool read = ok && ReadWhole(path, bytes);
-    std::remove(path.c_str());
-    if (!ok) Fail(error);
-    if (!read) Fail("the picture could not be read back");
-    return std::string(bytes.begin(), bytes.end());
+    return Picture(width, height, channel, format);
   }
 };
 
 ServeSession::ServeSession(VelmaraModule& module, const ServeConfig& config)
-    : s_(std::make_unique<State>(module, config)) {
+    : s_(std::make_unique<State>(config)) {
   struct stat st;
   s_->sceneExisted = stat(config.scene.c_str(), &st) == 0;
   if (s_->sceneExisted) {

@@ -1,0 +1,133 @@
+#include "tools/velmara/map_picture.h"
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "tools/exr/exr_writer.h"
+#include "tools/png/png_writer.h"
+#include "tools/velmara/tool_error.h"
+
+namespace {
+
+// One PixelShader per thread, all on the same map.
+std::vector<std::unique_ptr<PixelShader>> MakeShaders(Texmap* map, const MapPicture& p, TimeValue t) {
+  MapShaderSetup setup;
+  setup.map = map;
+  setup.channel = p.channel;
+  setup.time = t;
+  setup.du = p.grid.Du();
+  setup.dv = p.grid.Dv();
+  setup.bumpScale = p.bumpScale;
+  std::vector<std::unique_ptr<PixelShader>> shaders;
+  for (int i = 0; i < p.threads; i++) {
+    std::unique_ptr<PointShader> shader = MakeMapShader(setup);
+    if (!shader) Fail("the map offers no value channel (it has no row interface)");
+    shaders.push_back(
+        std::make_unique<PixelShader>(p.grid, ChannelValues(p.channel), ChannelCombine(p.channel), std::move(shader)));
+  }
+  return shaders;
+}
+
+void WritePngPicture(Texmap* map, const MapPicture& p, TimeValue t, const std::string& path) {
+  const int values = ChannelValues(p.channel);
+  const Combine combine = ChannelCombine(p.channel);
+  const int width = p.grid.width;
+  std::vector<std::unique_ptr<PixelShader>> shaders = MakeShaders(map, p, t);
+  std::vector<std::vector<float>> rows(size_t(p.threads), std::vector<float>(size_t(width) * size_t(values)));
+  const size_t rowBytes = size_t(width) * size_t(values) * size_t(p.depth / 8);
+  const int maxValue = p.depth == 8 ? 255 : 65535;
+  RenderProgress progress(p.progress, 1.0);
+  std::atomic<int64_t> done{0};
+  PngRowSource source = [&](int worker, int y, int count, uint8_t* out) {
+    std::vector<float>& row = rows[size_t(worker)];
+    for (int r = 0; r < count; r++, out += rowBytes) {
+      shaders[size_t(worker)]->Row(y + r, 0, width, row.data());
+      StoreChannels(combine, p.depth, row.data(), row.size(), out);
+      if (p.flipGreen)
+        for (int x = 0; x < width; x++) {
+          if (p.depth == 8) {
+            out[3 * x + 1] = uint8_t(maxValue - out[3 * x + 1]);
+          } else {
+            uint8_t* g = out + 6 * x + 2;
+            int w = maxValue - (g[0] << 8 | g[1]);
+            g[0] = uint8_t(w >> 8), g[1] = uint8_t(w);
+          }
+        }
+    }
+    // Rows at the seams of the encoder's pieces are made twice; the line stops at 100.
+    int64_t n = done.fetch_add(count) + count;
+    if (worker == 0) progress.Report(n < p.grid.height ? n : p.grid.height, p.grid.height);
+    return true;
+  };
+  PngFormat format;
+  format.width = width, format.height = p.grid.height, format.channels = values, format.depth = p.depth;
+  std::string error;
+  if (!WritePngFile(path, format, p.threads, source, error)) Fail(error);
+  progress.Finish(p.grid.height);
+}
+
+void WriteExrPicture(Texmap* map, const MapPicture& p, TimeValue t, const std::string& path) {
+  const int values = ChannelValues(p.channel);
+  const int width = p.grid.width, height = p.grid.height;
+  const size_t pixels = size_t(width) * size_t(height);
+  // EXR files are written whole: the planes are held.
+  std::vector<std::vector<float>> planes;
+  try {
+    planes.assign(size_t(values), std::vector<float>(pixels));
+  } catch (const std::bad_alloc&) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%.1f GiB", double(pixels) * values * sizeof(float) / (1u << 30));
+    Fail("out of memory: a " + std::to_string(width) + " by " + std::to_string(height) + " EXR image needs " + size);
+  }
+  std::vector<std::unique_ptr<PixelShader>> shaders = MakeShaders(map, p, t);
+  std::atomic<int> next{0};
+  RenderProgress progress(p.progress, 1.0);
+  auto work = [&](int worker) {
+    std::vector<float> row(size_t(width) * size_t(values));
+    for (int y; (y = next.fetch_add(1)) < height;) {
+      shaders[size_t(worker)]->Row(y, 0, width, row.data());
+      size_t at = size_t(y) * size_t(width);
+      for (int x = 0; x < width; x++) {
+        const float* px = &row[size_t(x) * size_t(values)];
+        if (p.channel == MapChannel::color) {
+          // EXR colour is premultiplied by its alpha.
+          for (int c = 0; c < 3; c++) planes[size_t(c)][at + size_t(x)] = px[c] * px[3];
+          planes[3][at + size_t(x)] = px[3];
+        } else {
+          for (int c = 0; c < values; c++) planes[size_t(c)][at + size_t(x)] = px[c];
+          if (p.flipGreen) planes[1][at + size_t(x)] = -px[1];
+        }
+      }
+      if (worker == 0) progress.Report(y, height);
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int i = 1; i < p.threads; i++) {
+    try {
+      workers.emplace_back(work, i);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work(0);
+  for (auto& w : workers) w.join();
+  progress.Finish(height);
+  std::vector<ExrPlane> named;
+  static const char* const kColour[4] = {"R", "G", "B", "A"};
+  for (int c = 0; c < values; c++)
+    named.push_back({values == 1 ? std::string("Y") : std::string(kColour[c]), planes[size_t(c)].data()});
+  std::string error;
+  if (!WriteExr(path, width, height, named, p.float32, error)) Fail(error);
+}
+
+}  // namespace
+
+void WriteMapPicture(Texmap* map, const MapPicture& p, TimeValue t, const std::string& path) {
+  if (p.exr) WriteExrPicture(map, p, t, path);
+  else WritePngPicture(map, p, t, path);
+}
