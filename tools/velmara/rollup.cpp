@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <strings.h>
@@ -58,7 +59,12 @@ bool OpenRollup::BarMenuCommand(UINT command) {
 bool OpenRollup::MenuCommand(int x, int y, UINT command) {
   int before = headless_user::LastPopup().shown;
   headless_user::ChoosePopupItem(command);
+  // Windows' file dialogs move the current folder to the chosen file's (a private folder
+  // that is gone afterwards); the user's relative names must keep meaning what they did.
+  std::error_code ec;
+  std::filesystem::path here = std::filesystem::current_path(ec);
   headless_user::Click(gradient_, x, y, true);
+  if (!ec) std::filesystem::current_path(here, ec);
   const headless_user::PopupRecord& p = headless_user::LastPopup();
   bool chosen = p.shown > before && p.chosen == command;
   if (p.shown == before) headless_user::ChoosePopupItem(0);  // leave nothing queued
