@@ -290,9 +290,6 @@ class FileReplacer {
       direct_ = true;
       return true;
     }
-    DWORD targetAttrs = GetFileAttributesW(d::Wide(target).c_str());
-    if (targetAttrs != INVALID_FILE_ATTRIBUTES && (targetAttrs & FILE_ATTRIBUTE_DIRECTORY))
-      return Fail(error, "cannot write " + target + ": " + d::ErrorText(EISDIR));
     std::string dir = d::Folder(target);
     size_t slash = target.find_last_of("/\\");
     std::string prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
