@@ -513,14 +513,23 @@ struct Octaves {
     bool near = Near<Narrow>(x, y, z);
     F f = near ? Powers<Narrow>(1.0f) : F{} + 1.0f;
     int k = near ? Narrow::W : 1;
-    F n = Narrow::Noise3(x * f, y * f, z * f);
-    for (int j = 0; j < k; j++) octaves[j] = Narrow::Get(n, j);
+    LanesOf<Narrow>(Narrow::Noise3(x * f, y * f, z * f), octaves);
     *count = k;
     return octaves[0];
   }
   static float Noise4(float x, float y, float z, float w) {
     using F = typename P4::F;
     return P4::Get(Noise<P4>::template Noise4Grouped<4>(F{} + x, F{} + y, F{} + z, F{} + w), 0);
+  }
+
+  // out[j] = octave j, each taken from the registers by a constant index: a load of what
+  // was just stored as a whole vector would wait for the store.
+  template <class T, int J = 0>
+  static void LanesOf(typename T::F n, float* out) {
+    if constexpr (J < T::W) {
+      out[J] = T::Get(n, J);
+      LanesOf<T, J + 1>(n, out);
+    }
   }
 
   // True when p times every power of two in T's lanes stays within one period.
@@ -543,7 +552,8 @@ struct Octaves {
                             float sum, int& count) {
     using F = typename T::F;
     F fs = Powers<T>(1.0f) * f;  // f is a power of two: exact
-    F n = T::Noise3(x * fs, y * fs, z * fs);
+    float n[T::W];
+    LanesOf<T>(T::Noise3(x * fs, y * fs, z * fs), n);
     float invs[T::W];
     int k = 0;
     for (; k < T::W && f < freq; k++) {
@@ -551,7 +561,7 @@ struct Octaves {
       f *= 2.0f;
       inv *= 0.5f;
     }
-    for (int j = 0; j < k; j++) sum = sum + __builtin_fabsf(T::Get(n, j)) * invs[j];
+    for (int j = 0; j < k; j++) sum = sum + __builtin_fabsf(n[j]) * invs[j];
     count = k;
     return sum;
   }
@@ -617,14 +627,15 @@ struct Octaves {
         }
       }
     }
-    F n = T::Noise3(qx, qy, qz);
+    float n[T::W];
+    LanesOf<T>(T::Noise3(qx, qy, qz), n);
     for (int j = 0; j < k; j++, i++) {
       if (i < whole) {
-        if (octaves && i == *count && i < 8) octaves[(*count)++] = T::Get(n, j);
-        value = value + T::Get(n, j) * weight;
+        if (octaves && i == *count && i < 8) octaves[(*count)++] = n[j];
+        value = value + n[j] * weight;
         weight *= ratio;
       } else {
-        value = value + (frac * T::Get(n, j)) * weight;
+        value = value + (frac * n[j]) * weight;
       }
     }
   }
