@@ -182,6 +182,21 @@ TEST(Ggr, HardEdgesBecomeTwoKeysAtOnePosition) {
   ExpectMatches(text, keys, 2.0, {150, 225});
 }
 
+TEST(Ggr, CurvedWithItsMidpointAtTheRightEndHoldsTheLeftColour) {
+  // GIMP's exponent divides by log 1 here; the limit of the curve is the sound reading.
+  std::string text = "GIMP Gradient\nName: c\n1\n" + Segment(0, 1, 1, kRed, kBlue, 1, 2);
+  std::vector<ggr::Key> keys = Fit(text);
+  ggr::Gradient g;
+  std::string error;
+  ASSERT_TRUE(ggr::Parse(text, &g, &error));
+  ggr::Rgba mid = ggr::ColorAt(g, 0.5), end = ggr::ColorAt(g, 1.0);
+  EXPECT_EQ(mid.r, 1.0);
+  EXPECT_EQ(mid.b, 0.0);
+  EXPECT_NEAR(end.b, 0.8, 1e-9);
+  // Red up to 299 (left of the first key its colour holds), blue (through HSV) only at the end.
+  EXPECT_EQ(keys, (std::vector<ggr::Key>{{299, 255, 0, 0}, {300, 13, 25, 204}}));
+}
+
 TEST(Ggr, LinearGradientNeedsOnlyItsEnds) {
   std::string text = "GIMP Gradient\nName: l\n1\n" + Segment(0, 0.5, 1, kRed, kBlue, 0, 0);
   std::vector<ggr::Key> want = {{0, 255, 0, 0}, {300, 13, 26, 204}};

@@ -103,7 +103,7 @@ void HsvToRgb(double h, double s, double v, double* r, double* g, double* b) {
   }
   double hue = h == 1.0 ? 0.0 : h;
   hue *= 6;
-  int i = int(hue);
+  int i = std::clamp(int(std::clamp(hue, 0.0, 6.0)), 0, 5);
   double f = hue - i;
   double w = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
   switch (i) {
@@ -127,6 +127,9 @@ double Factor(int blend, double middle, double pos) {
   switch (blend) {
     case kCurved:
       if (middle < kEpsilon) middle = kEpsilon;
+      // A midpoint at the right end is the limit of the curve: the left colour until the end
+      // (GIMP's formula divides by log 1 there).
+      if (middle > 1.0 - kEpsilon) return pos >= 1.0 ? 1.0 : 0.0;
       return std::pow(pos, std::log(0.5) / std::log(middle));
     case kSine:
       return (std::sin(-std::numbers::pi / 2.0 + std::numbers::pi * LinearFactor(middle, pos)) + 1.0) / 2.0;
@@ -156,6 +159,7 @@ Rgba SegmentColor(const Segment& s, double pos) {
     p = (pos - s.left) / len;
   }
   double f = Factor(s.blend, middle, p);
+  if (!std::isfinite(f)) f = f > 0 ? 1.0 : 0.0;  // no colour comes of an infinite blend
   const Rgba& a = s.leftColor;
   const Rgba& b = s.rightColor;
   Rgba c;
