@@ -1,5 +1,5 @@
-// velmara gradient list, show, set, add, move, color and remove: the gradient in words,
-// through the editor's own operations.
+// velmara gradient: export and import (the editor's "Save Gradient" and "Load Gradient"), and
+// list, show, set, add, move, color and remove: the gradient in words, through the editor's own operations.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +10,24 @@
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
+
+int RunGradient(const GlobalOptions& g, const GradientOptions& o) {
+  VelmaraModule& m = LoadVelmaraModule(g);
+  if (o.action == "export") {
+    MapHolder map = LoadSceneMap(m, o.scene);
+    ExportGradient(m, map.get(), o.file);
+    if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.file.c_str());
+    return 0;
+  }
+  RequireScene(o.scene);
+  CheckWritable(o.scene);
+  SceneLock lock(o.scene);
+  MapHolder map = LoadSceneMap(m, o.scene);
+  ApplyGradient(m, map.get(), o.file);
+  SaveSceneMap(map.get(), o.scene);
+  if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.scene.c_str());
+  return 0;
+}
 
 namespace {
 
@@ -158,6 +176,27 @@ int RunKeyEdit(const GlobalOptions& g, const KeyEditOptions& o) {
   if (!g.quiet) std::fprintf(stderr, "%s; wrote %s\n", said.c_str(), o.scene.c_str());
   return 0;
 }
+
+const CommandRegistration kGradient(40, [](CommandLine& cl) {
+  CLI::App* cmd = cl.app.add_subcommand("gradient", "show, set, edit, load or save the map's gradient");
+  cmd->require_subcommand(1);
+  cmd->footer("Keys are POSITION:COLOUR: POSITION 0..300 or p%, COLOUR #rrggbb, r,g,b or rgb(r,g,b).\n"
+              "Presets: velmara gradient list. Parameter names: velmara params.\n"
+              "Example: velmara gradient set s.vms 0:#000000 50%:#ff8800 300:#ffffff");
+  for (const char* action : {"export", "import"}) {
+    auto o = std::make_shared<GradientOptions>();
+    o->action = action;
+    CLI::App* sub = cmd->add_subcommand(action, o->action == "export"
+                                                    ? "the editor's \"Save Gradient\" (.OG), or a GIMP gradient (.ggr)"
+                                                    : "the editor's \"Load Gradient\": a .OG or .ggr file, or a preset");
+    AddSceneArgument(sub, o->scene, true);
+    sub->add_option("FILE", o->file, "gradient file (.OG or .ggr), or a preset name for import")->required()->check(NonEmpty());
+    sub->footer(o->action == "export" ? "Parameter names: velmara params. A name ending in .ggr is written as a GIMP gradient.\nExample: velmara gradient export s.vms mine.ggr"
+                                      : "Parameter names: velmara params. GIMP gradients are recognised by their first line; presets: velmara gradient list.\n"
+                                        "Example: velmara gradient import s.vms sunset.ggr");
+    cl.Handle(sub, [o](const GlobalOptions& g) { return RunGradient(g, *o); });
+  }
+});
 
 const CommandRegistration kGradientWords(41, [](CommandLine& cl) {
   CLI::App* group = cl.Group("gradient");

@@ -1,4 +1,4 @@
-// velmara scene, gradient, edit and ui: commands that work on a scene file's map.
+// velmara scene new, show and set: a scene file with one map.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -129,70 +129,6 @@ int RunScene(const GlobalOptions& g, const SceneOptions& o) {
   return 0;
 }
 
-int RunGradient(const GlobalOptions& g, const GradientOptions& o) {
-  VelmaraModule& m = LoadVelmaraModule(g);
-  if (o.action == "export") {
-    MapHolder map = LoadSceneMap(m, o.scene);
-    ExportGradient(m, map.get(), o.file);
-    if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.file.c_str());
-    return 0;
-  }
-  RequireScene(o.scene);
-  CheckWritable(o.scene);
-  SceneLock lock(o.scene);
-  MapHolder map = LoadSceneMap(m, o.scene);
-  ApplyGradient(m, map.get(), o.file);
-  SaveSceneMap(map.get(), o.scene);
-  if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.scene.c_str());
-  return 0;
-}
-
-int RunEdit(const GlobalOptions& g, const EditOptions& o) {
-  VelmaraModule& m = LoadVelmaraModule(g);
-  RequireScene(o.scene);
-  CheckWritable(o.scene);
-  SceneLock lock(o.scene);
-  MapHolder map = LoadSceneMap(m, o.scene);
-  RunEditActions(m, map.get(), o.actions);
-  SaveSceneMap(map.get(), o.scene);
-  if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.scene.c_str());
-  return 0;
-}
-
-int RunUi(const GlobalOptions& g, const UiOptions& o) {
-  if (o.interactive) {
-    if (!o.out.empty()) UsageFail("ui: --output draws a picture, --interactive opens a window: one or the other");
-    VelmaraModule& m = LoadVelmaraModule(g);
-    if (o.scene.empty()) {
-      MapHolder map = CreateMap(m);
-      return RunInteractive(map.get(), o.scene, o.screenshot);
-    }
-    // The bytes the map was read from, so that "Save Scene" can tell when the file changed.
-    std::vector<uint8_t> bytes;
-    MapHolder map;
-    {
-      RequireScene(o.scene);
-      SceneLock lock(o.scene);
-      bytes = ReadSceneBytes(o.scene);
-      map = LoadSceneMap(m, o.scene);
-    }
-    return RunInteractive(map.get(), o.scene, o.screenshot, bytes);
-  }
-  if (o.out.empty()) UsageFail("ui: --output is required");
-  if (!o.screenshot.empty()) UsageFail("ui: --screenshot goes with --interactive");
-  CheckWritable(o.out);
-  ChooseImageFormat(o.out, o.format);
-  VelmaraModule& m = LoadVelmaraModule(g);
-  MapHolder map = o.scene.empty() ? CreateMap(m) : LoadSceneMap(m, o.scene);
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgba;
-  DrawRollup(m, map.get(), width, height, rgba);
-  std::string error;
-  if (!WritePng(o.out, width, height, 4, rgba.data(), error)) Fail(error);
-  if (!g.quiet) std::fprintf(stderr, "wrote %s (%d by %d)\n", o.out.c_str(), width, height);
-  return 0;
-}
-
 namespace {
 
 const CommandRegistration kScene(30, [](CommandLine& cl) {
@@ -232,83 +168,6 @@ const CommandRegistration kScene(30, [](CommandLine& cl) {
       return RunScene(g, *o);
     });
   }
-});
-
-const CommandRegistration kGradient(40, [](CommandLine& cl) {
-  CLI::App* cmd = cl.app.add_subcommand("gradient", "show, set, edit, load or save the map's gradient");
-  cmd->require_subcommand(1);
-  cmd->footer("Keys are POSITION:COLOUR: POSITION 0..300 or p%, COLOUR #rrggbb, r,g,b or rgb(r,g,b).\n"
-              "Presets: velmara gradient list. Parameter names: velmara params.\n"
-              "Example: velmara gradient set s.vms 0:#000000 50%:#ff8800 300:#ffffff");
-  for (const char* action : {"export", "import"}) {
-    auto o = std::make_shared<GradientOptions>();
-    o->action = action;
-    CLI::App* sub = cmd->add_subcommand(action, o->action == "export"
-                                                    ? "the editor's \"Save Gradient\" (.OG), or a GIMP gradient (.ggr)"
-                                                    : "the editor's \"Load Gradient\": a .OG or .ggr file, or a preset");
-    AddSceneArgument(sub, o->scene, true);
-    sub->add_option("FILE", o->file, "gradient file (.OG or .ggr), or a preset name for import")->required()->check(NonEmpty());
-    sub->footer(o->action == "export" ? "Parameter names: velmara params. A name ending in .ggr is written as a GIMP gradient.\nExample: velmara gradient export s.vms mine.ggr"
-                                      : "Parameter names: velmara params. GIMP gradients are recognised by their first line; presets: velmara gradient list.\n"
-                                        "Example: velmara gradient import s.vms sunset.ggr");
-    cl.Handle(sub, [o](const GlobalOptions& g) { return RunGradient(g, *o); });
-  }
-});
-
-const CommandRegistration kEdit(50, [](CommandLine& cl) {
-  auto o = std::make_shared<EditOptions>();
-  CLI::App* cmd = cl.app.add_subcommand("edit", "drive the rollup's controls, then save the scene");
-  AddSceneArgument(cmd, o->scene, true);
-  cmd->add_option("--do", o->actions,
-                  "click:X,Y drag:X1,Y1:X2,Y2 rclick:X,Y:CMD color:R,G,B file:PATH cancel "
-                  "button:ID radio:ID check:ID (CMD and ID as numbers or names)")
-      ->required();
-  cmd->footer([]() {
-    std::string s = "Names in place of numbers:\n";
-    try {
-      GlobalOptions g;
-      VelmaraModule& m = LoadVelmaraModule(g);
-      MapHolder map = CreateMap(m);
-      std::vector<EditName> names = EditNames(m, map.get());
-      for (const char* verb : {"rclick", "button", "radio", "check"}) {
-        std::string line = std::string("  ") + verb + (std::string(verb) == "rclick" ? ":X,Y:" : ":");
-        line.resize(14, ' ');
-        bool first = true;
-        for (const EditName& n : names)
-          if (n.verb == verb) {
-            std::string item = n.name + " (" + std::to_string(n.id) + ")";
-            if (!first && line.size() - line.rfind('\n') + item.size() > 98) line += ",\n" + std::string(14, ' ');
-            else if (!first) line += ", ";
-            line += item;
-            first = false;
-          }
-        s += line + "\n";
-      }
-    } catch (const std::exception& e) {
-      s += std::string("  (the module could not be loaded to list them: ") + e.what() + ")\n";
-    }
-    return s +
-           "The key strip is rows 30 to 50 (y 40), the colour bar rows 1 to 29; a key at position p sits at x = p.\n"
-           "Parameters by name are set with velmara scene set (see velmara params).\n"
-           "Example: velmara edit s.vms --do click:150,40 --do color:255,136,0 --do rclick:150,40:edit-settings "
-           "--do button:mutate-layers";
-  });
-  cl.Handle(cmd, [o](const GlobalOptions& g) { return RunEdit(g, *o); });
-});
-
-const CommandRegistration kUi(60, [](CommandLine& cl) {
-  auto o = std::make_shared<UiOptions>();
-  CLI::App* cmd = cl.app.add_subcommand("ui", "draw the map's rollup into a PNG");
-  AddSceneArgument(cmd, o->scene, false);
-  cmd->add_option("-o,--output", o->out, "image file to write, - for standard output (required unless --interactive)")->check(NonEmpty());
-  cmd->add_option("--format", o->format, "image format: png (default: from the output name's extension)");
-  cmd->add_flag("--interactive", o->interactive,
-                "the rollup in a window beside a live preview (Windows, or Wine with a display); "
-                "its button saves the map into SCENE");
-  cmd->footer("Parameter names: velmara params.\nExample: velmara ui s.vms -o rollup.png");
-  cmd->add_option("--screenshot", o->screenshot, "with --interactive: write the windows as a PNG once drawn, then close")
-      ->check(NonEmpty());
-  cl.Handle(cmd, [o](const GlobalOptions& g) { return RunUi(g, *o); });
 });
 
 }  // namespace
