@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cpu_name.h"
 #include "engine/gradient.h"
 #include "engine/pattern.h"
 #include "engine/pattern_batch.h"
@@ -346,23 +347,6 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 };
 
 }  // namespace
-
-// The processor's name, as the system reports it.
-std::string CpuName() {
-  static char name[256] = "unknown processor";
-  if (std::FILE* f = std::fopen("/proc/cpuinfo", "r")) {
-    char line[512];
-    while (std::fgets(line, sizeof line, f)) {
-      const char* colon = std::strchr(line, ':');
-      if (std::strncmp(line, "model name", 10) != 0 || !colon) continue;
-      std::snprintf(name, sizeof name, "%s", colon + 2);
-      name[std::strcspn(name, "\n")] = 0;
-      break;
-    }
-    std::fclose(f);
-  }
-  return name;
-}
 
 int main(int argc, char** argv) {
   // --noise_path=portable|avx2|avx512 runs a narrower path than the processor's widest.

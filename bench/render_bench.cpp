@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/cpu_name.h"
 #include "host/plugin.h"
 #include "host/texmap.h"
 #include "platform/sdk/noise_batch_hooks.h"
@@ -107,23 +108,6 @@ void PeerFigures(int repeat) {
   std::printf("  velmara / peer                          %7.3f\n", a / b);
 }
 #endif
-
-// The processor's name, as the system reports it.
-std::string CpuName() {
-  char name[256] = "unknown processor";
-  if (std::FILE* f = std::fopen("/proc/cpuinfo", "r")) {
-    char line[512];
-    while (std::fgets(line, sizeof line, f)) {
-      const char* colon = std::strchr(line, ':');
-      if (std::strncmp(line, "model name", 10) != 0 || !colon) continue;
-      std::snprintf(name, sizeof name, "%s", colon + 2);
-      name[std::strcspn(name, "\n")] = 0;
-      break;
-    }
-    std::fclose(f);
-  }
-  return name;
-}
 
 std::string OutFile() { return "/tmp/velmara_render_bench_" + std::to_string(getpid()) + ".png"; }
 
