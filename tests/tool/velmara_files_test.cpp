@@ -250,16 +250,20 @@ TEST_F(VelmaraFiles, ConcurrentChangesOfOneSceneAllTakeEffect) {
     pid_t first = Spawn(dir, {"scene", "set", "s.vms", "seed1=" + std::to_string(a)});
     pid_t second = Spawn(dir, {"scene", "set", "s.vms", "seed2=" + std::to_string(b)});
     pid_t third = Spawn(dir, {"edit", "s.vms", "--do", "click:150,40"});
+    pid_t fourth = Spawn(dir, {"scene", "key", "s.vms", "vscale", "0=3", "1f=5"});
     ASSERT_GT(first, 0);
     ASSERT_GT(second, 0);
     ASSERT_GT(third, 0);
+    ASSERT_GT(fourth, 0);
     EXPECT_EQ(Wait(first), 0) << round;
     EXPECT_EQ(Wait(second), 0) << round;
     EXPECT_EQ(Wait(third), 0) << round;
+    EXPECT_EQ(Wait(fourth), 0) << round;
     std::string shown = RunOk({"scene", "show", "s.vms"}).out;
     EXPECT_NE(shown.find("Seed 1 = " + std::to_string(a) + "\n"), std::string::npos) << round << "\n" << shown;
     EXPECT_NE(shown.find("Seed 2 = " + std::to_string(b) + "\n"), std::string::npos) << round << "\n" << shown;
     EXPECT_NE(shown.find("key 2 = 150 "), std::string::npos) << round << "\n" << shown;
+    EXPECT_NE(shown.find("animation V Scale = 0:3 160:5"), std::string::npos) << round << "\n" << shown;
   }
   EXPECT_EQ(Listing(), (std::vector<std::string>{"s.vms", "s.vms.lock"}));
 }

@@ -47,13 +47,15 @@ int RunKey(const GlobalOptions& g, const KeyOptions& o) {
   if (o.clear == !o.keys.empty())
     UsageFail("scene key " + o.file + " " + o.name + ": give TIME=VALUE keys or --clear, one or the other");
   VelmaraModule& m = LoadVelmaraModule(g);
+  RequireScene(o.file);
+  CheckWritable(o.file);
+  SceneLock lock(o.file);  // from before the read until the new scene is in place
   MapHolder map = LoadSceneMap(m, o.file);
   IParamBlock2* pb = MapParams(map.get());
   const ParamDef* def = FindParam(pb->GetDesc(), o.name);
   if (!def) UsageFail("scene key: unknown parameter \"" + o.name + "\"");
   if (def->type != TYPE_FLOAT || !(def->flags & P_ANIMATABLE))
     UsageFail(std::string("scene key: \"") + def->int_name + "\" is not animatable (only float parameters are)");
-  CheckWritable(o.file);
   if (o.clear) {
     pb->DeleteKeys(def->ID, 0);
   } else {
