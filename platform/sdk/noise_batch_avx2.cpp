@@ -1,32 +1,12 @@
 // The noise in AVX2, built with -mavx2 and without FMA. Only intrinsics and the kernel
-// header (internal linkage, built-ins only) are included here.
+// headers (internal linkage, built-ins only) are included here.
 #if defined(__x86_64__) || defined(__i386__)
 
 #include <immintrin.h>
 
 #define VELMARA_NOISE_KERNELS_BODY
 #include "platform/sdk/noise_batch_kernels.h"
-
-namespace {
-
-struct Lanes8 : VectorLanes<8> {
-  static F Floor(F f) { return F(_mm256_floor_ps(__m256(f))); }
-  static F ClampUnit(F f) {
-    return F(_mm256_max_ps(_mm256_set1_ps(-1.0f), _mm256_min_ps(_mm256_set1_ps(1.0f), __m256(f))));
-  }
-  static bool All(I m) { return _mm256_movemask_ps(__m256(m)) == 0xFF; }
-  static bool Any(I m) { return _mm256_movemask_ps(__m256(m)) != 0; }
-};
-struct Lanes4 : VectorLanes<4> {
-  static F Floor(F f) { return F(_mm_floor_ps(__m128(f))); }
-  static F ClampUnit(F f) {
-    return F(_mm_max_ps(_mm_set1_ps(-1.0f), _mm_min_ps(_mm_set1_ps(1.0f), __m128(f))));
-  }
-  static bool All(I m) { return _mm_movemask_ps(__m128(m)) == 0xF; }
-  static bool Any(I m) { return _mm_movemask_ps(__m128(m)) != 0; }
-};
-
-}  // namespace
+#include "platform/sdk/noise_batch_lanes_x86.h"
 
 extern const NoiseKernels kNoiseKernelsAvx2 = MakeNoiseKernels<Lanes8, Lanes8, Lanes8, Lanes4>("avx2");
 

@@ -1,6 +1,6 @@
 // The noise in AVX-512 (F, VL, DQ, BW): rows in two vectors of sixteen points side by side
 // (with 32 registers the two chains overlap without spilling; in AVX2's 16 they spill, so
-// AVX2 keeps one vector); one point's octaves in four or eight lanes. Only intrinsics and the kernel header (internal linkage, built-ins
+// AVX2 keeps one vector); one point's octaves in four or eight lanes. Only intrinsics and the kernel headers (internal linkage, built-ins
 // only) are included here.
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -8,6 +8,7 @@
 
 #define VELMARA_NOISE_KERNELS_BODY
 #include "platform/sdk/noise_batch_kernels.h"
+#include "platform/sdk/noise_batch_lanes_x86.h"
 
 namespace {
 
@@ -18,22 +19,6 @@ struct Lanes16 : VectorLanes<16> {
   }
   static bool All(I m) { return _mm512_test_epi32_mask(__m512i(m), __m512i(m)) == 0xFFFF; }
   static bool Any(I m) { return _mm512_test_epi32_mask(__m512i(m), __m512i(m)) != 0; }
-};
-struct Lanes8 : VectorLanes<8> {
-  static F Floor(F f) { return F(_mm256_floor_ps(__m256(f))); }
-  static F ClampUnit(F f) {
-    return F(_mm256_max_ps(_mm256_set1_ps(-1.0f), _mm256_min_ps(_mm256_set1_ps(1.0f), __m256(f))));
-  }
-  static bool All(I m) { return _mm256_movemask_ps(__m256(m)) == 0xFF; }
-  static bool Any(I m) { return _mm256_movemask_ps(__m256(m)) != 0; }
-};
-struct Lanes4 : VectorLanes<4> {
-  static F Floor(F f) { return F(_mm_floor_ps(__m128(f))); }
-  static F ClampUnit(F f) {
-    return F(_mm_max_ps(_mm_set1_ps(-1.0f), _mm_min_ps(_mm_set1_ps(1.0f), __m128(f))));
-  }
-  static bool All(I m) { return _mm_movemask_ps(__m128(m)) == 0xF; }
-  static bool Any(I m) { return _mm_movemask_ps(__m128(m)) != 0; }
 };
 
 }  // namespace
