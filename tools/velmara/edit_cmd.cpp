@@ -13,12 +13,7 @@
 
 int RunEdit(const GlobalOptions& g, const EditOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
-  RequireScene(o.scene);
-  CheckWritable(o.scene);
-  SceneLock lock(o.scene);
-  MapHolder map = LoadSceneMap(m, o.scene);
-  RunEditActions(m, map.get(), o.actions);
-  SaveSceneMap(map.get(), o.scene);
+  ChangeSceneMap(m, o.scene, [&](Texmap* map) { RunEditActions(m, map, o.actions); });
   if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.scene.c_str());
   return 0;
 }

@@ -19,12 +19,7 @@ int RunGradient(const GlobalOptions& g, const GradientOptions& o) {
     if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.file.c_str());
     return 0;
   }
-  RequireScene(o.scene);
-  CheckWritable(o.scene);
-  SceneLock lock(o.scene);
-  MapHolder map = LoadSceneMap(m, o.scene);
-  ApplyGradient(m, map.get(), o.file);
-  SaveSceneMap(map.get(), o.scene);
+  ChangeSceneMap(m, o.scene, [&](Texmap* map) { ApplyGradient(m, map, o.file); });
   if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.scene.c_str());
   return 0;
 }

@@ -47,27 +47,26 @@ int RunKey(const GlobalOptions& g, const KeyOptions& o) {
   if (o.clear == !o.keys.empty())
     UsageFail("scene key " + o.file + " " + o.name + ": give TIME=VALUE keys or --clear, one or the other");
   VelmaraModule& m = LoadVelmaraModule(g);
-  RequireScene(o.file);
-  CheckWritable(o.file);
-  SceneLock lock(o.file);  // from before the read until the new scene is in place
-  MapHolder map = LoadSceneMap(m, o.file);
-  IParamBlock2* pb = MapParams(map.get());
-  const ParamDef* def = FindParam(pb->GetDesc(), o.name);
-  if (!def) UsageFail("scene key: unknown parameter \"" + o.name + "\"");
-  if (def->type != TYPE_FLOAT || !(def->flags & P_ANIMATABLE))
-    UsageFail(std::string("scene key: \"") + def->int_name + "\" is not animatable (only float parameters are)");
-  if (o.clear) {
-    pb->DeleteKeys(def->ID, 0);
-  } else {
-    Animate animate;
-    for (const std::string& k : o.keys) {
-      size_t eq = k.find('=');
-      if (eq == std::string::npos) UsageFail("scene key " + k + ": expected TIME=VALUE");
-      AssignParam(pb, ParseTime(k, k.substr(0, eq)), o.name + "=" + k.substr(eq + 1));
+  std::string said;
+  ChangeSceneMap(m, o.file, [&](Texmap* map) {
+    IParamBlock2* pb = MapParams(map);
+    const ParamDef* def = FindParam(pb->GetDesc(), o.name);
+    if (!def) UsageFail("scene key: unknown parameter \"" + o.name + "\"");
+    if (def->type != TYPE_FLOAT || !(def->flags & P_ANIMATABLE))
+      UsageFail(std::string("scene key: \"") + def->int_name + "\" is not animatable (only float parameters are)");
+    if (o.clear) {
+      pb->DeleteKeys(def->ID, 0);
+    } else {
+      Animate animate;
+      for (const std::string& k : o.keys) {
+        size_t eq = k.find('=');
+        if (eq == std::string::npos) UsageFail("scene key " + k + ": expected TIME=VALUE");
+        AssignParam(pb, ParseTime(k, k.substr(0, eq)), o.name + "=" + k.substr(eq + 1));
+      }
     }
-  }
-  SaveSceneMap(map.get(), o.file);
-  if (!g.quiet) std::fprintf(stderr, "wrote %s (%d keys on %s)\n", o.file.c_str(), pb->GetKeyCount(def->ID), def->int_name);
+    said = std::to_string(pb->GetKeyCount(def->ID)) + " keys on " + def->int_name;
+  });
+  if (!g.quiet) std::fprintf(stderr, "wrote %s (%s)\n", o.file.c_str(), said.c_str());
   return 0;
 }
 

@@ -164,3 +164,12 @@ MapHolder OpenMap(VelmaraModule& m, const std::string& scene, const std::vector<
   if (!keys.empty()) LoadKeys(m, map.get(), table);
   return map;
 }
+
+void ChangeSceneMap(VelmaraModule& m, const std::string& path, const std::function<void(Texmap*)>& change) {
+  RequireScene(path);
+  CheckWritable(path);
+  SceneLock lock(path);
+  MapHolder map = LoadSceneMap(m, path);
+  change(map.get());
+  SaveSceneMap(map.get(), path);
+}

@@ -2,6 +2,7 @@
 // map itself saves them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,3 +51,7 @@ std::vector<uint8_t> ReadSceneBytes(const std::string& path);
 
 // Fails unless a file can be created in path's folder (so long work is not wasted).
 void CheckWritable(const std::string& path);
+
+// Changes the map of the existing scene at path: under its SceneLock from before the read
+// until the changed scene is in place.
+void ChangeSceneMap(VelmaraModule& m, const std::string& path, const std::function<void(Texmap*)>& change);
