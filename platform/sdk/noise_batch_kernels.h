@@ -495,6 +495,19 @@ struct OctaveLanes {
   using I = typename L::I;
   static F Noise3(F x, F y, F z) { return Noise<L>::template Noise3Grouped<C>(x, y, z); }
   static float Get(F v, int j) { return L::Get(v, C * j); }
+  // 1, 2, 4, ... in octave 0, 1, 2, ...'s lanes, loaded whole from a constant table: built
+  // lane by lane at run time, the vector would wait for its narrow stores to retire.
+  static F Powers() {
+    struct Table {
+      float lanes[L::W];
+    };
+    static constexpr Table kTable = [] {
+      Table t{};
+      for (int l = 0; l < L::W; l++) t.lanes[l] = float(1u << (l / C));
+      return t;
+    }();
+    return L::Load(kTable.lanes);
+  }
   static I Lt(F a, F b) { return L::Lt(a, b); }
   static F Sel(I m, F a, F b) { return L::Sel(m, a, b); }
   // Octave j in each of its lanes.
@@ -511,7 +524,7 @@ struct Octaves {
     using F = typename Narrow::F;
     // Within one period even at 8 times, the spare lanes cost nothing.
     bool near = Near<Narrow>(x, y, z);
-    F f = near ? Powers<Narrow>(1.0f) : F{} + 1.0f;
+    F f = near ? Narrow::Powers() : F{} + 1.0f;
     int k = near ? Narrow::W : 1;
     LanesOf<Narrow>(Narrow::Noise3(x * f, y * f, z * f), octaves);
     *count = k;
@@ -539,19 +552,11 @@ struct Octaves {
     return __builtin_fabsf(x) < far && __builtin_fabsf(y) < far && __builtin_fabsf(z) < far;
   }
 
-  // f, 2f, 4f, ... in the lanes: exact, as the doublings of the one-point loop are.
-  template <class T>
-  static typename T::F Powers(float f) {
-    typename T::F p{};
-    for (int k = 0; k < T::W; k++, f *= 2.0f) T::Put(p, k, f);
-    return p;
-  }
-
   template <class T>
   static float TurbulenceIn(float x, float y, float z, float freq, float& f, float& inv,
                             float sum, int& count) {
     using F = typename T::F;
-    F fs = Powers<T>(1.0f) * f;  // f is a power of two: exact
+    F fs = T::Powers() * f;  // f is a power of two: exact, as the one-point loop's doublings
     float n[T::W];
     LanesOf<T>(T::Noise3(x * fs, y * fs, z * fs), n);
     float invs[T::W];
@@ -605,7 +610,7 @@ struct Octaves {
       float end;  // 2^k
       uint32_t endBits = uint32_t(127 + k) << 23;
       __builtin_memcpy(&end, &endBits, 4);
-      F fs = Powers<T>(1.0f);
+      F fs = T::Powers();
       if (k < T::W && !Near<T>(x, y, z)) fs = T::Sel(T::Lt(fs, F{} + end), fs, F{} + 1.0f);
       qx = x * fs;
       qy = y * fs;
