@@ -1,8 +1,8 @@
 #include "engine/channels.h"
 
 AColor ApplyTransparency(const PatternSettings& s, AColor c) {
-  float mean = (c.r + c.g + c.b) * kOneThird;
   if (s.noTransparency) return c;
+  float mean = (c.r + c.g + c.b) * kOneThird;
   if (!s.interpolate) {
     if (s.transparencyType == 0 && c == opaqueWhite) c.a = 0.0f;
     else if (s.transparencyType == 1 && c == opaqueBlack) c.a = 0.0f;
@@ -14,6 +14,8 @@ AColor ApplyTransparency(const PatternSettings& s, AColor c) {
 }
 
 AColor EvalColorUV(const PatternSettings& s, const GradientTable& g, float u, float v) {
+  // The usual case hands the colour straight back, without unpacking and repacking it.
+  if (s.noTransparency) return EvalPattern(s, g, u, v);
   return ApplyTransparency(s, EvalPattern(s, g, u, v));
 }
 

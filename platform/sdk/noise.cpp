@@ -37,6 +37,9 @@ thread_local OctaveMemo memo = {{0, 0, 0}, 0, {}};
 __attribute__((tls_model("initial-exec"))) thread_local OctaveMemo memo = {{0, 0, 0}, 0, {}};
 #endif
 
+// The kernels in use, without a call that would push the arguments out of their registers.
+const NoiseKernels& Kernels() { return *__atomic_load_n(&activeNoiseKernels, __ATOMIC_RELAXED); }
+
 void Bits(Point3 p, uint32_t out[3]) {
   __builtin_memcpy(out, &p.x, 4);
   __builtin_memcpy(out + 1, &p.y, 4);
@@ -48,25 +51,42 @@ void Bits(Point3 p, uint32_t out[3]) {
 float noise3(Point3 p) {
   OctaveMemo& m = memo;
   Bits(p, m.bits);
-  return ActiveNoiseKernels().noise3One(p.x, p.y, p.z, m.octaves, &m.count);
+  return Kernels().noise3One(p.x, p.y, p.z, m.octaves, &m.count);
 }
 
-float noise4(Point3 p, float w) { return ActiveNoiseKernels().noise4One(p.x, p.y, p.z, w); }
+float noise4(Point3 p, float w) { return Kernels().noise4One(p.x, p.y, p.z, w); }
 
 float turbulence(Point3& p, float freq) {
   const OctaveMemo& m = memo;
   uint32_t bits[3];
   Bits(p, bits);
   bool known = m.count > 0 && bits[0] == m.bits[0] && bits[1] == m.bits[1] && bits[2] == m.bits[2];
-  return ActiveNoiseKernels().turbulenceOne(p.x, p.y, p.z, freq, m.octaves, known ? m.count : 0);
+  return Kernels().turbulenceOne(p.x, p.y, p.z, freq, m.octaves, known ? m.count : 0);
 }
 
-float fBm1(Point3 p, float H, float lacunarity, float octaves) {
+namespace {
+
+float FBm1With(Point3 p, int32_t whole, float frac, float ratio, float lacunarity) {
+  OctaveMemo& m = memo;
+  Bits(p, m.bits);
+  return Kernels().fBm1One(p.x, p.y, p.z, whole, frac, ratio, lacunarity, m.octaves, &m.count);
+}
+
+__attribute__((noinline)) float FBm1General(Point3 p, float H, float lacunarity, float octaves) {
   int32_t whole;
   float frac, ratio;
   if (!FBmSetUp(H, lacunarity, octaves, whole, frac, ratio)) return 0.0f;
-  OctaveMemo& m = memo;
-  Bits(p, m.bits);
-  return ActiveNoiseKernels().fBm1One(p.x, p.y, p.z, whole, frac, ratio, lacunarity, m.octaves,
-                                      &m.count);
+  return FBm1With(p, whole, frac, ratio, lacunarity);
+}
+
+}  // namespace
+
+float fBm1(Point3 p, float H, float lacunarity, float octaves) {
+  // The pattern's case, FBmSetUp's result worked out here: with no call before the kernel's,
+  // the point stays in its registers.
+  if (H == 1.0f && lacunarity == 2.0f && octaves > 0.0f && octaves <= 1024.0f) {
+    int32_t whole = int32_t(octaves);
+    return FBm1With(p, whole, octaves - float(whole), 0.5f, 2.0f);
+  }
+  return FBm1General(p, H, lacunarity, octaves);
 }

@@ -44,11 +44,16 @@ NoiseBatchPath Resolve(NoiseBatchPath path) {
 std::atomic<int> chosenPath{-1};
 std::atomic<bool> batchOffered{true};
 
+void Choose(NoiseBatchPath p) {
+  chosenPath.store(int(p), std::memory_order_relaxed);
+  __atomic_store_n(&activeNoiseKernels, &KernelsOf(p), __ATOMIC_RELAXED);
+}
+
 NoiseBatchPath Current() {
   int p = chosenPath.load(std::memory_order_relaxed);
   if (p < 0) {
-    p = int(Resolve(NoiseBatchPath::Automatic));
-    chosenPath.store(p, std::memory_order_relaxed);
+    Choose(Resolve(NoiseBatchPath::Automatic));
+    p = chosenPath.load(std::memory_order_relaxed);
   }
   return NoiseBatchPath(p);
 }
@@ -86,6 +91,40 @@ const NoiseBatch kBatch = {BatchNoise3, BatchNoise4, BatchTurbulence, BatchFBm1}
 
 const NoiseKernels& ActiveNoiseKernels() { return KernelsOf(Current()); }
 
+namespace {
+
+// Until the first call has looked at the processor: decide, then forward.
+const NoiseKernels kFirstUse = {
+    "first use",
+    [](const float* x, const float* y, const float* z, int n, float* out) {
+      ActiveNoiseKernels().noise3(x, y, z, n, out);
+    },
+    [](const float* x, const float* y, const float* z, const float* w, int n, float* out) {
+      ActiveNoiseKernels().noise4(x, y, z, w, n, out);
+    },
+    [](const float* x, const float* y, const float* z, const float* freq, const float* first,
+       int n, float* out) { ActiveNoiseKernels().turbulence(x, y, z, freq, first, n, out); },
+    [](const float* x, const float* y, const float* z, int32_t whole, float frac, float ratio,
+       float lacunarity, int n, float* out, float* first) {
+      ActiveNoiseKernels().fBm1(x, y, z, whole, frac, ratio, lacunarity, n, out, first);
+    },
+    [](float x, float y, float z, float* octaves, int* count) {
+      return ActiveNoiseKernels().noise3One(x, y, z, octaves, count);
+    },
+    [](float x, float y, float z, float w) { return ActiveNoiseKernels().noise4One(x, y, z, w); },
+    [](float x, float y, float z, float freq, const float* octaves, int known) {
+      return ActiveNoiseKernels().turbulenceOne(x, y, z, freq, octaves, known);
+    },
+    [](float x, float y, float z, int32_t whole, float frac, float ratio, float lacunarity,
+       float* octaves, int* count) {
+      return ActiveNoiseKernels().fBm1One(x, y, z, whole, frac, ratio, lacunarity, octaves, count);
+    },
+};
+
+}  // namespace
+
+const NoiseKernels* activeNoiseKernels = &kFirstUse;
+
 // The host's entry for modules, found by name (kNoiseBatchEntry).
 extern "C"
 #ifdef _WIN32
@@ -103,7 +142,7 @@ bool NoiseBatchPathAvailable(NoiseBatchPath path) { return CpuHas(path); }
 
 NoiseBatchPath SetNoiseBatchPath(NoiseBatchPath path) {
   NoiseBatchPath p = Resolve(path);
-  chosenPath.store(int(p), std::memory_order_relaxed);
+  Choose(p);
   return p;
 }
 

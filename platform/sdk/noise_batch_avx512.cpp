@@ -14,6 +14,9 @@ namespace {
 
 struct Lanes16 : VectorLanes<16> {
   static F Floor(F f) { return F(_mm512_floor_ps(__m512(f))); }
+  static I FloorToI(F f, F) {
+    return I(_mm512_cvt_roundps_epi32(__m512(f), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+  }
   static F ClampUnit(F f) {
     return F(_mm512_max_ps(_mm512_set1_ps(-1.0f), _mm512_min_ps(_mm512_set1_ps(1.0f), __m512(f))));
   }

@@ -41,6 +41,10 @@ extern const NoiseKernels kNoiseKernelsAvx512;  // likewise
 
 // The kernels in use: chosen from the processor on first use, or by the test hooks.
 const NoiseKernels& ActiveNoiseKernels();
+// The same table for callers that cannot afford a call before theirs: read it with a
+// relaxed atomic load. Until the choice is made it points at entries that make it and
+// then forward, so it is never null.
+extern const NoiseKernels* activeNoiseKernels;
 
 // fBm1's set-up, shared by every path: false when there is no octave at all; otherwise the
 // whole and fractional octave counts and the weight ratio lacunarity^-H.
@@ -108,6 +112,9 @@ struct VectorLanes {
     return (F)((U)r | ((U)f & (U)(r == 0.0f) & 0x80000000u));
   }
   static F ToF(I i) { return __builtin_convertvector(i, F); }
+  // floor(f) as an integer, given fl = Floor(f): an instruction set that can round down
+  // as it converts does so from f itself, in parallel with Floor.
+  static I FloorToI(F, F fl) { return ToI(fl); }
   static I AsI(U u) { return (I)u; }
   static U AsU(I i) { return (U)i; }
   static I Lt(F a, F b) { return a < b; }
@@ -196,6 +203,7 @@ struct PairLanes {
     L::Store(p + L::W, v.b);
   }
   static I ToI(F f) { return {L::ToI(f.a), L::ToI(f.b)}; }
+  static I FloorToI(F f, F fl) { return {L::FloorToI(f.a, fl.a), L::FloorToI(f.b, fl.b)}; }
   static F ToF(I i) { return {L::ToF(i.a), L::ToF(i.b)}; }
   static I AsI(U u) { return {L::AsI(u.a), L::AsI(u.b)}; }
   static U AsU(I i) { return {L::AsU(i.a), L::AsU(i.b)}; }
@@ -276,7 +284,7 @@ struct Noise {
   };
   static Axis Split(F q, int axis) {
     F fl = T::Floor(q);
-    U i = T::AsU(T::ToI(fl));
+    U i = T::AsU(T::FloorToI(q, fl));
     F f0 = q - fl, fade = Fade(f0);
     uint32_t m = kAxisMultiplier[axis];
     return {(i & 255u) * m, ((i + 1u) & 255u) * m, f0, f0 - 1.0f, {1.0f - fade, fade}};
