@@ -653,6 +653,23 @@ struct Octaves {
     }
   }
 
+  static float FBmOneChunk(float x, float y, float z, int32_t whole, float frac, float ratio,
+                           float* octaves, int* count) {
+    using F = typename Wide::F;
+    F fs = Wide::Powers();
+    float n[Wide::W];
+    LanesOf<Wide>(Wide::Noise3(x * fs, y * fs, z * fs), n);
+    float value = 0.0f, weight = 1.0f;
+    for (int32_t j = 0; j < whole; j++) {
+      octaves[j] = n[j];
+      value = value + n[j] * weight;
+      weight *= ratio;
+    }
+    *count = whole;
+    if (frac > 0.0f) value = value + (frac * n[whole]) * weight;
+    return value;
+  }
+
   // With lacunarity 2 the whole octaves' points are p * 2^i exactly, turbulence's own:
   // the first of them are handed back.
   static float FBm(float x, float y, float z, int32_t whole, float frac, float ratio,
@@ -662,6 +679,10 @@ struct Octaves {
     int32_t total = whole + (frac > 0.0f ? 1 : 0);
     *count = 0;
     float* keep = lacunarity == 2.0f ? octaves : nullptr;
+    // The pattern's case, every octave in one vector within the period: FBmIn's one chunk
+    // with its loops spelt out, which leaves the sample far fewer instructions.
+    if (keep && total > Narrow::W && total <= Wide::W && Near<Wide>(x, y, z))
+      return FBmOneChunk(x, y, z, whole, frac, ratio, octaves, count);
     for (int32_t i = 0; i < total;) {
       if (total - i <= Narrow::W)
         FBmIn<Narrow>(x, y, z, i, whole, total, frac, ratio, lacunarity, weight, value, keep, count);
