@@ -84,7 +84,9 @@ CommandRun RunCommand(const std::vector<std::string>& args) {
 // velmara render --size 1024 --threads 1 and the peer program (the default pattern over
 // libnoise's noise) with SIZE 1024 and one thread, run in turns so that both see the same
 // load; medians.
-void PeerFigures(int repeat) {
+// encoderOne: the PNG encoder's own time for this image on one thread (0 when unknown),
+// the least that any one-thread render of it can take while its bytes stay the same.
+void PeerFigures(int repeat, double encoderOne) {
   std::string out = "/tmp/velmara_render_bench_peer_" + std::to_string(getpid()) + ".png";
   std::vector<double> ours, peer;
   for (int r = 0; r < repeat; r++) {
@@ -106,6 +108,8 @@ void PeerFigures(int repeat) {
   std::printf("  velmara render --size 1024 --threads 1  %7.3f s\n", a);
   std::printf("  peer libnoise_pattern 1024 1            %7.3f s\n", b);
   std::printf("  velmara / peer                          %7.3f\n", a / b);
+  if (encoderOne > 0)
+    std::printf("  the PNG encoder alone / peer            %7.3f (the floor for the same bytes)\n", encoderOne / b);
 }
 #endif
 
@@ -144,8 +148,9 @@ void CommandFigures(int side, int repeat) {
 }
 
 // The PNG encoder alone over an image in memory (the default map's 8-bit colour): best of
-// repeat runs into /dev/null on one thread and on every core.
-void EncoderFigures(const std::vector<uint8_t>& image, int side, int repeat, int cores) {
+// repeat runs into /dev/null on one thread and on every core. Returns the one-thread time
+// (0 when it failed).
+double EncoderFigures(const std::vector<uint8_t>& image, int side, int repeat, int cores) {
   PngFormat f;
   f.width = f.height = side, f.channels = 4, f.depth = 8;
   const size_t rowBytes = size_t(side) * 4;
@@ -153,7 +158,7 @@ void EncoderFigures(const std::vector<uint8_t>& image, int side, int repeat, int
   for (int r = 0; r < repeat; r++)
     for (int k = 0; k < 2; k++) {
       std::FILE* out = std::fopen("/dev/null", "wb");
-      if (!out) return;
+      if (!out) return 0;
       std::string error;
       double t0 = Now();
       bool ok = EncodePng(out, f, k ? cores : 1, [&](int, int y, int count, uint8_t* rows) {
@@ -162,10 +167,11 @@ void EncoderFigures(const std::vector<uint8_t>& image, int side, int repeat, int
       }, error);
       best[k] = std::min(best[k], Now() - t0);
       std::fclose(out);
-      if (!ok) return;
+      if (!ok) return 0;
     }
   std::printf("  the PNG encoder alone, %d x %d RGBA from memory: 1 thread %6.4f s, %d threads %6.4f s: %.1f times\n",
               side, side, best[0], cores, best[1], best[0] / best[1]);
+  return best[0];
 }
 
 // One thread against every core, alternating runs so that both see the same machine.
@@ -250,7 +256,7 @@ int main(int argc, char** argv) {
   }
   std::printf("  %-24s %9.2f     %9.2f\n", "rows / one point", rate[1][0] / rate[0][0], rate[1][1] / rate[0][1]);
   std::printf("  images of both paths %s\n", image == check ? "identical" : "DIFFER");
-  EncoderFigures(image, side, repeat, cores);
+  [[maybe_unused]] double encoderOne = EncoderFigures(image, side, repeat, cores);
   map->DeleteThis();
 
   if (command) {
@@ -263,7 +269,7 @@ int main(int argc, char** argv) {
     std::printf("\nsupersampling, median of %d\n", repeat);
     SampleFigures(1024, repeat);
 #ifdef VELMARA_PEER
-    PeerFigures(std::max(repeat, 5));
+    PeerFigures(std::max(repeat, 5), side == 1024 ? encoderOne : 0);
 #endif
   }
   return image == check ? 0 : 1;
