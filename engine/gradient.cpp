@@ -143,6 +143,16 @@ AColor LookupGradient(const GradientTable& g, float t) {
   const GradientKey& b = g.keys[d];
   double span = P(d) - P(d - 1);
   double x = double(t) - P(d - 1);
+  // x lies in the segment, so each value lies between its two keys' channels: with channels
+  // of ordinary size the truncation needs no guard.
+  auto small = [](int32_t c) { return uint32_t(c) + 0x40000000u; };  // below 2^31 within +-2^30
+  if (((small(a.red) | small(a.green) | small(a.blue) | small(b.red) | small(b.green) |
+        small(b.blue)) & 0x80000000u) == 0) {
+    auto channel = [&](int32_t ac, int32_t bc) {
+      return float(int32_t(x * Slope(ac, bc, span) + double(ac))) * kToUnit;
+    };
+    return AColor(channel(a.red, b.red), channel(a.green, b.green), channel(a.blue, b.blue), 1.0f);
+  }
   return AColor(Channel(x, Slope(a.red, b.red, span), a.red),
                 Channel(x, Slope(a.green, b.green, span), a.green),
                 Channel(x, Slope(a.blue, b.blue, span), a.blue), 1.0f);
