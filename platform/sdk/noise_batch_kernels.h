@@ -515,35 +515,23 @@ struct Rows {
   // The largest of a row's |x[i]|, |y[i]| and |z[0]| when z is one number (the same bits)
   // all along the row and each of them lies below `below`; else infinity. Every point's
   // multiples up to p * f then lie below `below` when that largest one times f does:
-  // rounding keeps their order.
+  // rounding keeps their order. The magnitudes' bits order as they do, NaN above infinity.
   static float FlatBound(const float* x, const float* y, const float* z, int n, float below) {
-    uint32_t z0, zs = 0;
-    __builtin_memcpy(&z0, z, 4);
+    uint32_t z0 = Bits(z[0]), most = z0 & 0x7fffffffu, differ = 0;
     for (int i = 0; i < n; i++) {
-      uint32_t zi;
-      __builtin_memcpy(&zi, z + i, 4);
-      zs |= zi ^ z0;
+      uint32_t a = Bits(x[i]) & 0x7fffffffu, b = Bits(y[i]) & 0x7fffffffu;
+      most = a > most ? a : most;
+      most = b > most ? b : most;
+      differ |= Bits(z[i]) ^ z0;
     }
-    float m = __builtin_fabsf(z[0]);
-    if (zs != 0 || !(m < below)) return __builtin_inff();
-    F most = K::Splat(m), limit = K::Splat(below);
-    auto ok = T::Lt(most, limit);
-    int i = 0;
-    for (; i + W <= n; i += W) {
-      F a = T::Abs(T::Load(x + i)), b = T::Abs(T::Load(y + i));
-      ok = ok & T::Lt(a, limit) & T::Lt(b, limit);
-      most = T::Sel(T::Lt(most, a), a, most);
-      most = T::Sel(T::Lt(most, b), b, most);
-    }
-    if (!T::All(ok)) return __builtin_inff();
-    for (int l = 0; l < W; l++) m = T::Get(most, l) > m ? T::Get(most, l) : m;
-    for (; i < n; i++) {
-      float a = __builtin_fabsf(x[i]), b = __builtin_fabsf(y[i]);
-      if (!(a < below && b < below)) return __builtin_inff();
-      m = a > m ? a : m;
-      m = b > m ? b : m;
-    }
-    return m;
+    float m;
+    __builtin_memcpy(&m, &most, 4);
+    return differ == 0 && m < below ? m : __builtin_inff();
+  }
+  static uint32_t Bits(float f) {
+    uint32_t b;
+    __builtin_memcpy(&b, &f, 4);
+    return b;
   }
 
   static void Noise3(const float* x, const float* y, const float* z, int n, float* out) {
@@ -569,16 +557,16 @@ struct Rows {
                              int n) {
     float m = FlatBound(x, y, z, n, kPeriod3);
     if (!(m < kPeriod3)) return false;
-    // The largest frequency; NaN lanes are left out.
-    F top = K::Splat(0.0f);
-    int i = 0;
-    for (; i + W <= n; i += W) {
-      F f = T::Load(freq + i);
-      top = T::Sel(T::Lt(top, f), f, top);
+    // The largest frequency, from the bits: negative ones read as negative numbers, NaN
+    // lanes are left out.
+    int32_t top = 0;
+    for (int i = 0; i < n; i++) {
+      int32_t b = int32_t(Bits(freq[i]));
+      b = b > 0x7f800000 ? 0 : b;
+      top = b > top ? b : top;
     }
-    float most = 0.0f;
-    for (int l = 0; l < W; l++) most = T::Get(top, l) > most ? T::Get(top, l) : most;
-    for (; i < n; i++) most = freq[i] > most ? freq[i] : most;
+    float most;
+    __builtin_memcpy(&most, &top, 4);
     for (float f = 2.0f; f < most; f *= 2.0f)
       if (!(m * f < kPeriod3)) return false;
     return true;
