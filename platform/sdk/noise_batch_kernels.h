@@ -428,7 +428,7 @@ struct Noise {
       } else {
         float g = f * 2.0f;
         two = T::Any(T::Lt(Splat(g), freq));
-        if (two) {
+        if (__builtin_expect(two, 1)) {
           float zf = z * f, zg = z * g;
           PF q = Noise<P>::template Lattice3<1>(
               PF{x * f, x * g}, PF{y * f, y * g}, PF{Splat(zf * kR3[2]), Splat(zg * kR3[2])},
