@@ -298,8 +298,8 @@ __attribute__((target("avx2"))) void GradientLookup::RowAvx2(const float* t, int
   const __m128 unit = _mm_setr_ps(kToUnit, kToUnit, kToUnit, 0.0f);
   const __m128 alpha = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
   constexpr int kBlock = 64;
-  alignas(32) int32_t seg[kBlock];
-  alignas(32) double xs[kBlock];
+  int32_t seg[kBlock];
+  double xs[kBlock];
   for (int i0 = 0; i0 < n; i0 += kBlock) {
     int m = n - i0 < kBlock ? n - i0 : kBlock;
     const float* tb = t + i0;
@@ -330,13 +330,13 @@ __attribute__((target("avx2"))) void GradientLookup::RowAvx2(const float* t, int
       __m256d keep = _mm256_andnot_pd(_mm256_or_pd(all, past), _mm256_cmp_pd(before, one, _CMP_GE_OQ));
       __m256d x = _mm256_and_pd(_mm256_sub_pd(ts, start), keep);
       if (i + 4 <= m) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(seg + i), ds);
-        _mm256_store_pd(xs + i, x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(seg + i), ds);
+        _mm256_storeu_pd(xs + i, x);
       } else {
-        alignas(32) int32_t sd[4];
-        alignas(32) double sx[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(sd), ds);
-        _mm256_store_pd(sx, x);
+        int32_t sd[4];
+        double sx[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sd), ds);
+        _mm256_storeu_pd(sx, x);
         for (int j = 0; i + j < m; j++) seg[i + j] = sd[j], xs[i + j] = sx[j];
       }
     }
