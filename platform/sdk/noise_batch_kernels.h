@@ -418,26 +418,31 @@ struct Noise {
     using PF = typename P::F;
     F sum = Splat(0.0f);
     float f = 1.0f, inv = 1.0f;
+    // The first octave handed in: the loop's first round without its noise.
+    if (first) {
+      I active = T::Lt(Splat(f), freq);
+      if (!T::Any(active)) return sum;
+      sum = T::Sel(active, sum + T::Abs(T::Load(first)) * inv, sum);
+      f = 2.0f;
+      inv = 0.5f;
+      I due = T::Lt(Splat(f), freq), unsettled = ~T::Lt(Splat(inv), sum * kNegligible);
+      if (!T::Any(due & unsettled)) return sum;
+    }
     for (;;) {
       I active = T::Lt(Splat(f), freq);
       if (!T::Any(active)) break;
       F n, n2{};
-      bool two = false;
-      if (f == 1.0f && first) {
-        n = T::Load(first);
+      float g = f * 2.0f;
+      bool two = T::Any(T::Lt(Splat(g), freq));
+      if (__builtin_expect(two, 1)) {
+        float zf = z * f, zg = z * g;
+        PF q = Noise<P>::template Lattice3<1>(
+            PF{x * f, x * g}, PF{y * f, y * g}, PF{Splat(zf * kR3[2]), Splat(zg * kR3[2])},
+            PF{Splat(zf * kR3[5]), Splat(zg * kR3[5])}, PF{Splat(zf * kR3[8]), Splat(zg * kR3[8])});
+        n = q.a;
+        n2 = q.b;
       } else {
-        float g = f * 2.0f;
-        two = T::Any(T::Lt(Splat(g), freq));
-        if (__builtin_expect(two, 1)) {
-          float zf = z * f, zg = z * g;
-          PF q = Noise<P>::template Lattice3<1>(
-              PF{x * f, x * g}, PF{y * f, y * g}, PF{Splat(zf * kR3[2]), Splat(zg * kR3[2])},
-              PF{Splat(zf * kR3[5]), Splat(zg * kR3[5])}, PF{Splat(zf * kR3[8]), Splat(zg * kR3[8])});
-          n = q.a;
-          n2 = q.b;
-        } else {
-          n = Noise3At(x * f, y * f, z * f);
-        }
+        n = Noise3At(x * f, y * f, z * f);
       }
       sum = T::Sel(active, sum + T::Abs(n) * inv, sum);
       f *= 2.0f;
