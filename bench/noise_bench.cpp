@@ -238,6 +238,27 @@ void BM_PatternPositionRow(benchmark::State& state) {
   PerEval(state);
 }
 BENCHMARK(BM_PatternPositionRow);
+
+// The gradient lookup of the default rows alone, on the positions the pattern gives there.
+void BM_GradientLookupRow(benchmark::State& state) {
+  const auto& pts = points();
+  PatternSettings s;
+  GradientTable g;
+  ResetGradient(g);
+  static std::vector<float> ts = [&] {
+    std::vector<float> t(kPoints);
+    PatternPositionRow(HostNoiseBatch(), s, pts.u.data(), pts.v.data(), kPoints, t.data());
+    return t;
+  }();
+  AColor out[kRow];
+  for (auto _ : state)
+    for (int i = 0; i < kPoints; i += kRow) {
+      GradientLookup(g).Row(&ts[i], kRow, out);
+      benchmark::DoNotOptimize(out);
+    }
+  PerEval(state);
+}
+BENCHMARK(BM_GradientLookupRow);
 BENCHMARK(BM_EvalPatternRow)->DenseRange(0, 5)->ArgName("variant");
 
 // A 512 x 512 default image in rows of 512, shared among the benchmark's threads row by

@@ -1,9 +1,14 @@
 #include "engine/gradient.h"
 
 #include <cmath>
+#include <atomic>
 #include <cstdint>
 
 #include "engine/trunc_to_int.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -127,11 +132,44 @@ double Slope(int32_t ac, int32_t bc, double span) {
   return double(float(double(int64_t(bc) - ac) / span));
 }
 
+// Slope for a table's segments, one at a time: GCC 12 computes two neighbouring slopes as
+// one vector without rounding them to float.
+__attribute__((noinline)) double TableSlope(int32_t ac, int32_t bc, double span) {
+  return Slope(ac, bc, span);
+}
+
 float Channel(double x, double slope, int32_t ac) {
   return float(TruncToInt(x * slope + double(ac))) * kToUnit;
 }
 
+// Rows in AVX2 where the processor has it: -1 until the first row asks.
+std::atomic<int> rowVectors{-1};
+
+bool CpuHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();  // may run before the library's constructors
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+bool RowVectors() {
+  int v = rowVectors.load(std::memory_order_relaxed);
+  if (v < 0) {
+    v = CpuHasAvx2() ? 1 : 0;
+    rowVectors.store(v, std::memory_order_relaxed);
+  }
+  return v != 0;
+}
+
 }  // namespace
+
+bool SetGradientRowVectors(bool on) {
+  bool v = on && CpuHasAvx2();
+  rowVectors.store(v ? 1 : 0, std::memory_order_relaxed);
+  return v;
+}
 
 AColor LookupGradient(const GradientTable& g, float t) {
   int n = UsableKeyCount(g);
@@ -176,13 +214,14 @@ GradientLookup::GradientLookup(const GradientTable& g) : g_(g), n_(UsableKeyCoun
   }
   for (int d = 0; d <= n_; d++) {
     const GradientKey& a = g.keys[d < 2 ? (d == 0 ? n_ : 1) : d - 1];
-    segments_[d] = {d < 2 ? 0.0 : p_[d - 1], {0, 0, 0}, {a.red, a.green, a.blue}};
+    segments_[d] = {{0, 0, 0, 0}, {double(a.red), double(a.green), double(a.blue), 0},
+                    d < 2 ? 0.0 : p_[d - 1]};
     if (d >= 2) {
       const GradientKey& b = g.keys[d];
       double span = p_[d] - p_[d - 1];
-      segments_[d].slope[0] = Slope(a.red, b.red, span);
-      segments_[d].slope[1] = Slope(a.green, b.green, span);
-      segments_[d].slope[2] = Slope(a.blue, b.blue, span);
+      segments_[d].slope[0] = TableSlope(a.red, b.red, span);
+      segments_[d].slope[1] = TableSlope(a.green, b.green, span);
+      segments_[d].slope[2] = TableSlope(a.blue, b.blue, span);
     }
   }
 }
@@ -213,6 +252,12 @@ void GradientLookup::Row(const float* t, int n, AColor* out) {
     for (int i = 0; i < n; i++) out[i] = At(t[i]);
     return;
   }
+#if defined(__x86_64__) || defined(__i386__)
+  if (smallChannels_ && RowVectors()) {
+    RowAvx2(t, n, out);
+    return;
+  }
+#endif
   // Keys in order: the first key at or beyond t is one past the count of keys before it
   // (a NaN t counts every key, as the search does). Segments first, then the channels, a
   // block at a time: each pass is a plain loop without branches.
@@ -239,14 +284,79 @@ void GradientLookup::Row(const float* t, int n, AColor* out) {
       const Segment& s = segments_[seg[i]];
       double x = xs[i];
       if (smallChannels_) {
-        auto channel = [&](int c) {
-          return float(int32_t(x * s.slope[c] + double(s.channel[c]))) * kToUnit;
-        };
+        auto channel = [&](int c) { return float(int32_t(x * s.slope[c] + s.channel[c])) * kToUnit; };
         out[i0 + i] = AColor(channel(0), channel(1), channel(2), 1.0f);
       } else {
-        out[i0 + i] = AColor(Channel(x, s.slope[0], s.channel[0]), Channel(x, s.slope[1], s.channel[1]),
-                             Channel(x, s.slope[2], s.channel[2]), 1.0f);
+        auto channel = [&](int c) { return float(TruncToInt(x * s.slope[c] + s.channel[c])) * kToUnit; };
+        out[i0 + i] = AColor(channel(0), channel(1), channel(2), 1.0f);
       }
     }
   }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Row's passes in AVX2 vectors of doubles: first the segment of each sample of a block and
+// its x, four samples at a time; then each sample's three channels side by side, with the
+// alpha of 1 in the fourth lane. Every lane does the scalar code's double operations,
+// truncation and scaling (no FMA). In order, the keys before t are the first `before`, so
+// the segment's start p(d - 1) is the last of them.
+__attribute__((target("avx2"))) void GradientLookup::RowAvx2(const float* t, int n,
+                                                             AColor* out) const {
+  const int keys = n_;
+  const __m256d one = _mm256_set1_pd(1.0), count = _mm256_set1_pd(double(keys));
+  const __m256d last = _mm256_set1_pd(p_[keys]);
+  const __m128 unit = _mm_setr_ps(kToUnit, kToUnit, kToUnit, 0.0f);
+  const __m128 alpha = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+  constexpr int kBlock = 64;
+  int32_t seg[kBlock];
+  double xs[kBlock];
+  for (int i0 = 0; i0 < n; i0 += kBlock) {
+    int m = n - i0 < kBlock ? n - i0 : kBlock;
+    const float* tb = t + i0;
+    for (int i = 0; i < m; i += 4) {
+      // A short last group repeats its last sample.
+      __m128 t4;
+      if (i + 4 <= m) {
+        t4 = _mm_loadu_ps(tb + i);
+      } else {
+        float f[3];
+        for (int j = 0; j < 3; j++) f[j] = tb[i + j < m ? i + j : m - 1];
+        t4 = _mm_setr_ps(f[0], f[1], f[2], tb[m - 1]);
+      }
+      __m256d ts = _mm256_cvtps_pd(t4);
+      // The keys before t (not at or beyond it, so NaN counts them all), as a double.
+      __m256d before = _mm256_setzero_pd(), start = _mm256_setzero_pd();
+      for (int k = 1; k <= keys; k++) {
+        __m256d p = _mm256_broadcast_sd(&p_[k]), in = _mm256_cmp_pd(p, ts, _CMP_NGE_UQ);
+        before = _mm256_add_pd(before, _mm256_and_pd(in, one));
+        start = _mm256_blendv_pd(start, p, in);
+      }
+      // d = 1 when every key is before t, else before + 1; 0 past the last key.
+      __m256d all = _mm256_cmp_pd(before, count, _CMP_GE_OQ);
+      __m256d past = _mm256_cmp_pd(last, ts, _CMP_LT_OQ);
+      __m256d d = _mm256_andnot_pd(past, _mm256_blendv_pd(_mm256_add_pd(before, one), one, all));
+      __m128i ds = _mm256_cvttpd_epi32(d);
+      // x = t - p(d - 1) from segment 2 on (before >= 1, not all, not past), else 0.
+      __m256d keep = _mm256_andnot_pd(_mm256_or_pd(all, past), _mm256_cmp_pd(before, one, _CMP_GE_OQ));
+      __m256d x = _mm256_and_pd(_mm256_sub_pd(ts, start), keep);
+      if (i + 4 <= m) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(seg + i), ds);
+        _mm256_storeu_pd(xs + i, x);
+      } else {
+        int32_t sd[4];
+        double sx[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sd), ds);
+        _mm256_storeu_pd(sx, x);
+        for (int j = 0; i + j < m; j++) seg[i + j] = sd[j], xs[i + j] = sx[j];
+      }
+    }
+    for (int i = 0; i < m; i++) {
+      const Segment& s = segments_[seg[i]];
+      __m256d x = _mm256_broadcast_sd(xs + i);
+      __m256d c = _mm256_add_pd(_mm256_mul_pd(x, _mm256_loadu_pd(s.slope)), _mm256_loadu_pd(s.channel));
+      __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(_mm256_cvttpd_epi32(c)), unit);
+      _mm_storeu_ps(&out[i0 + i].r, _mm_or_ps(v, alpha));
+    }
+  }
+}
+#endif

@@ -41,12 +41,16 @@ class GradientLookup {
 
  private:
   AColor AtSegment(int d, float t);
+  // Row for a short table in order with small channels, in AVX2 vectors.
+  void RowAvx2(const float* t, int n, AColor* out) const;
 
   static constexpr int kTableKeys = 16;
-  struct Segment {
+  // The fourth lane of slope and channel is 0, so that a row computes all four as one
+  // vector (aligned, so that neither straddles two cache lines).
+  struct alignas(32) Segment {
+    double slope[4];
+    double channel[4];
     double start;
-    double slope[3];
-    int32_t channel[3];
   };
 
   const GradientTable& g_;

@@ -16,6 +16,8 @@ struct Block3 {
 struct RowNoise {
   using Point = Block3;
   using Value = Block;
+  // firstOctave is written before it is read: left uninitialised, not zero-filled.
+  RowNoise(const NoiseBatch& b, int count) : batch(b), n(count) {}
   const NoiseBatch& batch;
   int n;
   const Block3* atPoint = nullptr;
@@ -57,7 +59,7 @@ struct RowNoise {
 // One block, n <= kBlock points; the same steps as PatternPosition.
 void PositionBlock(const NoiseBatch& batch, const PatternSettings& s, const float* u,
                    const float* v, int n, float* t) {
-  RowNoise noise{batch, n, nullptr, {}};
+  RowNoise noise(batch, n);
   Block3 P, S;
   for (int i = 0; i < n; i++) {
     P.x.v[i] = u[i] + s.uShift;

@@ -8,7 +8,8 @@
 #include "platform/sdk/noise_batch_kernels.h"
 #include "platform/sdk/noise_batch_lanes_x86.h"
 
-extern const NoiseKernels kNoiseKernelsAvx2 = MakeNoiseKernels<Lanes8, Lanes8, Lanes8, Lanes4>("avx2");
+extern const NoiseKernels kNoiseKernelsAvx2 = MakeNoiseKernels<PairLanes<Lanes8>, Lanes8, Lanes8, Lanes4,
+                     Rows<PairLanes<Lanes8>, true>, Rows<Lanes8, true, true>>("avx2");
 
 #else
 #include "platform/sdk/noise_batch_kernels.h"

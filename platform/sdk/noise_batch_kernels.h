@@ -317,9 +317,16 @@ struct Noise {
   template <int C>
   static F Noise3Grouped(F x, F y, F z) {
     Reduce(x, y, z, kPeriod3);
-    Axis X = Split((x * kR3[0] + y * kR3[1]) + z * kR3[2], 0);
-    Axis Y = Split((x * kR3[3] + y * kR3[4]) + z * kR3[5], 1);
-    Axis Z = Split((x * kR3[6] + y * kR3[7]) + z * kR3[8], 2);
+    return Lattice3<C>(x, y, z * kR3[2], z * kR3[5], z * kR3[8]);
+  }
+
+  // Noise3 at a point within one period, given z's terms of the turned coordinates (a
+  // row's own numbers when its z is one number).
+  template <int C>
+  __attribute__((always_inline)) static F Lattice3(F x, F y, F z2, F z5, F z8) {
+    Axis X = Split((x * kR3[0] + y * kR3[1]) + z2, 0);
+    Axis Y = Split((x * kR3[3] + y * kR3[4]) + z5, 1);
+    Axis Z = Split((x * kR3[6] + y * kR3[7]) + z8, 2);
     auto corner = [&](U ky, U kz, F fy, F fz) {
       U yz = ky ^ kz;
       return Lerp(X.w, Grad3(Hash(X.k0 ^ yz), X.f0, fy, fz),
@@ -382,16 +389,24 @@ struct Noise {
     return Clamp(n * kScale4);
   }
 
-  // Lanes are points. f runs 1, 2, 4, ... and each term is |noise| * 2^-k, which equals
-  // |noise| / f exactly. A lane's loop may run on after its sum has settled: its later
-  // terms are negligible and leave the sum as it is.
-  static F Turbulence(F x, F y, F z, F freq, const float* first) {
+  // Noise3 at points given with z as lanes, or as one number for all of them when the
+  // caller knows that every point lies within one period.
+  static F Noise3At(F x, F y, F z) { return Noise3(x, y, z); }
+  static F Noise3At(F x, F y, float z) {
+    return Lattice3<1>(x, y, Splat(z * kR3[2]), Splat(z * kR3[5]), Splat(z * kR3[8]));
+  }
+
+  // Lanes are points (z lanes too, or one number for all). f runs 1, 2, 4, ... and each
+  // term is |noise| * 2^-k, which equals |noise| / f exactly. A lane's loop may run on
+  // after its sum has settled: its later terms are negligible and leave the sum as it is.
+  template <class Z>
+  static F Turbulence(F x, F y, Z z, F freq, const float* first) {
     F sum = Splat(0.0f);
     float f = 1.0f, inv = 1.0f;
     for (;;) {
       I active = T::Lt(Splat(f), freq);
       if (!T::Any(active)) break;
-      F n = (f == 1.0f && first) ? T::Load(first) : Noise3(x * f, y * f, z * f);
+      F n = (f == 1.0f && first) ? T::Load(first) : Noise3At(x * f, y * f, z * f);
       sum = T::Sel(active, sum + T::Abs(n) * inv, sum);
       f *= 2.0f;
       inv *= 0.5f;
@@ -402,13 +417,63 @@ struct Noise {
     return sum;
   }
 
-  static F FBm(F x, F y, F z, int32_t whole, float frac, float ratio, float lacunarity,
+  // Turbulence with z one number and every octave's points within one period: octaves f
+  // and 2f side by side (in two vectors) whenever 2f is due in some lane. Adding 2f's term
+  // where one at a time would have stopped after f changes nothing: every lane due there
+  // had settled, and its term is negligible.
+  static F TurbulencePaired(F x, F y, float z, F freq, const float* first) {
+    using P = PairLanes<T>;
+    using PF = typename P::F;
+    F sum = Splat(0.0f);
+    float f = 1.0f, inv = 1.0f;
+    // The first octave handed in: the loop's first round without its noise.
+    if (first) {
+      I active = T::Lt(Splat(f), freq);
+      if (!T::Any(active)) return sum;
+      sum = T::Sel(active, sum + T::Abs(T::Load(first)) * inv, sum);
+      f = 2.0f;
+      inv = 0.5f;
+      I due = T::Lt(Splat(f), freq), unsettled = ~T::Lt(Splat(inv), sum * kNegligible);
+      if (!T::Any(due & unsettled)) return sum;
+    }
+    for (;;) {
+      I active = T::Lt(Splat(f), freq);
+      if (!T::Any(active)) break;
+      F n, n2{};
+      float g = f * 2.0f;
+      bool two = T::Any(T::Lt(Splat(g), freq));
+      if (__builtin_expect(two, 1)) {
+        float zf = z * f, zg = z * g;
+        PF q = Noise<P>::template Lattice3<1>(
+            PF{x * f, x * g}, PF{y * f, y * g}, PF{Splat(zf * kR3[2]), Splat(zg * kR3[2])},
+            PF{Splat(zf * kR3[5]), Splat(zg * kR3[5])}, PF{Splat(zf * kR3[8]), Splat(zg * kR3[8])});
+        n = q.a;
+        n2 = q.b;
+      } else {
+        n = Noise3At(x * f, y * f, z * f);
+      }
+      sum = T::Sel(active, sum + T::Abs(n) * inv, sum);
+      f *= 2.0f;
+      inv *= 0.5f;
+      if (two) {
+        sum = T::Sel(T::Lt(Splat(f), freq), sum + T::Abs(n2) * inv, sum);
+        f *= 2.0f;
+        inv *= 0.5f;
+      }
+      I due = T::Lt(Splat(f), freq), unsettled = ~T::Lt(Splat(inv), sum * kNegligible);
+      if (!T::Any(due & unsettled)) break;
+    }
+    return sum;
+  }
+
+  template <class Z>
+  static F FBm(F x, F y, Z z, int32_t whole, float frac, float ratio, float lacunarity,
                float* first) {
     F value = Splat(0.0f);
     float weight = 1.0f;
     bool shrinking = __builtin_fabsf(ratio) <= 1.0f;
     for (int32_t i = 0; i < whole; i++) {
-      F n = Noise3(x, y, z);
+      F n = Noise3At(x, y, z);
       if (i == 0 && first) T::Store(first, n);
       value = value + n * weight;
       weight *= ratio;
@@ -419,7 +484,7 @@ struct Noise {
         return value;
     }
     if (frac > 0.0f || (whole == 0 && first)) {
-      F n = Noise3(x, y, z);
+      F n = Noise3At(x, y, z);
       if (whole == 0 && first) T::Store(first, n);
       if (frac > 0.0f) value = value + (frac * n) * weight;
     }
@@ -427,8 +492,11 @@ struct Noise {
   }
 };
 
-// Rows of points, W at a time; the tail repeats its last point in the spare lanes.
-template <class T>
+// Rows of points, W at a time; the tail repeats its last point in the spare lanes. With
+// Flat, a row whose z is one number and whose points lie within one period at every octave
+// takes z as that number and skips the range checks; with PairOctaves too, turbulence then
+// evaluates two octaves side by side where it can.
+template <class T, bool Flat = false, bool PairOctaves = false>
 struct Rows {
   using K = Noise<T>;
   using F = typename T::F;
@@ -457,8 +525,36 @@ struct Rows {
     }
   }
 
+  // The largest of a row's |x[i]|, |y[i]| and |z[0]| when z is one number (the same bits)
+  // all along the row and each of them lies below `below`; else infinity. Every point's
+  // multiples up to p * f then lie below `below` when that largest one times f does:
+  // rounding keeps their order. The magnitudes' bits order as they do, NaN above infinity.
+  static float FlatBound(const float* x, const float* y, const float* z, int n, float below) {
+    uint32_t z0 = Bits(z[0]), most = z0 & 0x7fffffffu, differ = 0;
+    for (int i = 0; i < n; i++) {
+      uint32_t a = Bits(x[i]) & 0x7fffffffu, b = Bits(y[i]) & 0x7fffffffu;
+      most = a > most ? a : most;
+      most = b > most ? b : most;
+      differ |= Bits(z[i]) ^ z0;
+    }
+    float m;
+    __builtin_memcpy(&m, &most, 4);
+    return differ == 0 && m < below ? m : __builtin_inff();
+  }
+  static uint32_t Bits(float f) {
+    uint32_t b;
+    __builtin_memcpy(&b, &f, 4);
+    return b;
+  }
+
   static void Noise3(const float* x, const float* y, const float* z, int n, float* out) {
     const float* in[] = {x, y, z};
+    if (Flat && n > 0 && FlatBound(x, y, z, n, kPeriod3) < kPeriod3) {
+      float z0 = z[0];
+      Each(n, in, 2, out, nullptr,
+           [z0](F* v, float* o, float*) { T::Store(o, K::Noise3At(v[0], v[1], z0)); });
+      return;
+    }
     Each(n, in, 3, out, nullptr,
          [](F* v, float* o, float*) { T::Store(o, K::Noise3(v[0], v[1], v[2])); });
   }
@@ -468,28 +564,89 @@ struct Rows {
     Each(n, in, 4, out, nullptr,
          [](F* v, float* o, float*) { T::Store(o, K::Noise4(v[0], v[1], v[2], v[3])); });
   }
+  // True when the row's z is one number and every octave's points lie within one period:
+  // f runs 1, 2, 4, ... below the largest frequency (NaN lanes have no octave).
+  static bool FlatTurbulence(const float* x, const float* y, const float* z, const float* freq,
+                             int n) {
+    float m = FlatBound(x, y, z, n, kPeriod3);
+    if (!(m < kPeriod3)) return false;
+    // The largest frequency, from the bits: negative ones read as negative numbers, NaN
+    // lanes are left out.
+    int32_t top = 0;
+    for (int i = 0; i < n; i++) {
+      int32_t b = int32_t(Bits(freq[i]));
+      b = b > 0x7f800000 ? 0 : b;
+      top = b > top ? b : top;
+    }
+    float most;
+    __builtin_memcpy(&most, &top, 4);
+    for (float f = 2.0f; f < most; f *= 2.0f)
+      if (!(m * f < kPeriod3)) return false;
+    return true;
+  }
   static void Turbulence(const float* x, const float* y, const float* z, const float* freq,
                          const float* first, int n, float* out) {
+    if (n <= 0) return;
+    if (!Flat || !FlatTurbulence(x, y, z, freq, n))
+      TurbulenceOf(x, y, z, freq, first, n, out);
+    else if constexpr (PairOctaves)
+      TurbulenceOf(x, y, Paired{z[0]}, freq, first, n, out);
+    else
+      TurbulenceOf(x, y, z[0], freq, first, n, out);
+  }
+  struct Paired {
+    float z;
+  };
+  // z as lanes (a pointer) or as one number for the whole row.
+  static F TurbulenceAt(F* v, const float*, const float* first) {
+    return K::Turbulence(v[0], v[1], v[2], v[3], first);
+  }
+  static F TurbulenceAt(F* v, float z, const float* first) {
+    return K::Turbulence(v[0], v[1], z, v[3], first);
+  }
+  static F TurbulenceAt(F* v, Paired z, const float* first) {
+    return K::TurbulencePaired(v[0], v[1], z.z, v[3], first);
+  }
+  template <class Z>
+  static void TurbulenceOf(const float* x, const float* y, Z z, const float* freq,
+                           const float* first, int n, float* out) {
+    const float* zs = x;  // not read unless z is a row
+    if constexpr (sizeof(Z) == sizeof(const float*)) zs = z;
     if (first) {
-      const float* in[] = {x, y, z, freq, first};
-      Each(n, in, 5, out, nullptr, [](F* v, float* o, float*) {
+      const float* in[] = {x, y, zs, freq, first};
+      Each(n, in, 5, out, nullptr, [z](F* v, float* o, float*) {
         float f[W];
         T::Store(f, v[4]);
-        T::Store(o, K::Turbulence(v[0], v[1], v[2], v[3], f));
+        T::Store(o, TurbulenceAt(v, z, f));
       });
     } else {
-      const float* in[] = {x, y, z, freq};
-      Each(n, in, 4, out, nullptr, [](F* v, float* o, float*) {
-        T::Store(o, K::Turbulence(v[0], v[1], v[2], v[3], nullptr));
-      });
+      const float* in[] = {x, y, zs, freq};
+      Each(n, in, 4, out, nullptr,
+           [z](F* v, float* o, float*) { T::Store(o, TurbulenceAt(v, z, nullptr)); });
     }
   }
+  // Octave i's points are p times lacunarity i times over, each product rounded: bounded by
+  // the largest coordinate multiplied the same way.
   static void FBm(const float* x, const float* y, const float* z, int32_t whole, float frac,
                   float ratio, float lacunarity, int n, float* out, float* first) {
+    if (n <= 0) return;
+    float m = Flat ? FlatBound(x, y, z, n, kPeriod3) : kPeriod3, l = __builtin_fabsf(lacunarity);
+    bool flat = m < kPeriod3;
+    for (int32_t i = 0; flat && i < whole; i++) {
+      m = m * l;
+      flat = m < kPeriod3;
+    }
     const float* in[] = {x, y, z};
-    Each(n, in, 3, out, first, [&](F* v, float* o, float* f) {
-      T::Store(o, K::FBm(v[0], v[1], v[2], whole, frac, ratio, lacunarity, f));
-    });
+    if (flat) {
+      float z0 = z[0];
+      Each(n, in, 3, out, first, [&](F* v, float* o, float* f) {
+        T::Store(o, K::FBm(v[0], v[1], z0, whole, frac, ratio, lacunarity, f));
+      });
+    } else {
+      Each(n, in, 3, out, first, [&](F* v, float* o, float* f) {
+        T::Store(o, K::FBm(v[0], v[1], v[2], whole, frac, ratio, lacunarity, f));
+      });
+    }
   }
 };
 
@@ -695,10 +852,11 @@ struct Octaves {
 };
 
 // Rows in T; one point's octaves in L4 (four at a time) and L8 (eight), noise4 in P4.
-template <class T, class L4, class L8, class P4>
+// R (a Rows) may choose its options, and turbulence's rows (TR) may differ from the rest's.
+template <class T, class L4, class L8, class P4, class R = Rows<T>, class TR = R>
 constexpr NoiseKernels MakeNoiseKernels(const char* name) {
   using O = Octaves<OctaveLanes<L4, 4>, OctaveLanes<L8, 8>, P4>;
-  return {name,          Rows<T>::Noise3, Rows<T>::Noise4,  Rows<T>::Turbulence, Rows<T>::FBm,
+  return {name,          R::Noise3,       R::Noise4,        TR::Turbulence,      R::FBm,
           O::Noise3,     O::Noise4,       O::Turbulence,    O::FBm};
 }
 

@@ -365,6 +365,58 @@ TEST_P(NoiseBatchTest, RowsOfEveryLengthLeaveTheRestAlone) {
   }
 }
 
+// Rows whose z is one number, as the pattern's are: the rows that lie within one period at
+// every octave skip the range checks and take z once, the rest (a coordinate or an octave
+// beyond the period, a NaN, z differing in one point or only in its sign) do not. Either
+// way every point gives the plain bits.
+TEST_P(NoiseBatchTest, RowsOfOneZMatchAtTheEdgesOfOnePeriod) {
+  Source src(9);
+  const float zs[] = {20.0f, -0.0f, 0.0f, 9000.0f, 9471.999f, 9472.0f, -3.25f, 1e-30f, 592.0f, 295.9f};
+  const float freqs[] = {5.0f, 4.5f, 1.0f, 0.5f, 3.0f, 17.0f, 64.0f, 1e30f, kInf, kNaN};
+  struct FBmCase {
+    float lacunarity, octaves;
+  };
+  const FBmCase fbms[] = {{2, 5}, {2, 5.5f}, {2, 0.5f}, {2, 12}, {0.5f, 6}, {-2, 4}, {1.9f, 7.5f}};
+  const int rows = 3000 / kScale;
+  for (int r = 0; r < rows; r++) {
+    int n = 1 + int(src.rng() % 80);
+    float z = zs[src.rng() % std::size(zs)];
+    // Spans up to where one period ends after 0 to 13 doublings.
+    float span = 9472.0f / float(1 << (src.rng() % 14)) * (src.rng() % 2 ? 1.0f : 1.0001f);
+    std::vector<float> x(n), y(n), zr(n, z), freq(n), out(n), first(n), out2(n);
+    for (int i = 0; i < n; i++) {
+      x[i] = src.Uniform(span);
+      y[i] = src.Uniform(span);
+      freq[i] = src.rng() % 4 ? freqs[r % std::size(freqs)] : freqs[src.rng() % std::size(freqs)];
+    }
+    switch (src.rng() % 8) {
+      case 0: zr[src.rng() % n] = -z; break;  // one point's z differs, maybe only in sign
+      case 1: x[src.rng() % n] = kNaN; break;
+      case 2: y[src.rng() % n] = src.rng() % 2 ? kInf : 9472.0f; break;
+      default: break;
+    }
+    SCOPED_TRACE(::testing::Message() << "row " << r << " of " << n << ", z " << z << ", span " << span);
+    auto point = [&](int i) { return Point3(x[i], y[i], zr[i]); };
+    Batch().noise3(x.data(), y.data(), zr.data(), n, first.data());
+    Batch().turbulence(x.data(), y.data(), zr.data(), freq.data(), nullptr, n, out.data());
+    Batch().turbulence(x.data(), y.data(), zr.data(), freq.data(), first.data(), n, out2.data());
+    for (int i = 0; i < n; i++) {
+      ASSERT_TRUE(SameBits("noise3", point(i), 0, first[i], plain::noise3(point(i))));
+      float want = plain::turbulence(point(i), freq[i]);
+      ASSERT_TRUE(SameBits("turbulence", point(i), freq[i], out[i], want));
+      ASSERT_TRUE(SameBits("turbulence given noise3", point(i), freq[i], out2[i], want));
+    }
+    const FBmCase& c = fbms[r % std::size(fbms)];
+    Batch().fBm1(x.data(), y.data(), zr.data(), 1.0f, c.lacunarity, c.octaves, n, out.data(),
+                 first.data());
+    for (int i = 0; i < n; i++) {
+      ASSERT_TRUE(SameBits("fBm1", point(i), c.octaves, out[i],
+                           plain::fBm1(point(i), 1.0f, c.lacunarity, c.octaves)));
+      ASSERT_TRUE(SameBits("fBm1's noise3", point(i), c.octaves, first[i], plain::noise3(point(i))));
+    }
+  }
+}
+
 TEST(NoiseBatchDispatch, AutomaticTakesTheWidestPathTheProcessorHas) {
   NoiseBatchPath want = NoiseBatchPathAvailable(NoiseBatchPath::Avx512) ? NoiseBatchPath::Avx512
                         : NoiseBatchPathAvailable(NoiseBatchPath::Avx2) ? NoiseBatchPath::Avx2
