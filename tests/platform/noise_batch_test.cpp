@@ -296,7 +296,8 @@ TEST_P(NoiseBatchTest, FBm1MatchesForEveryParameterSet) {
                         {1, 2, -3},      {0, 2, 10},     {-1, 2, 200.5f}, {1, 0.5f, 20},
                         {1, 1, 30.5f},   {2, 3, 7.3f},   {kNaN, 2, 5},  {1, kNaN, 5},
                         {1, kInf, 3.5f}, {1, -2, 6},     {1, 0, 4},     {0.5f, 1.9f, 12},
-                        {1, 2, 3},       {1, 2, 4.25f},  {1, 2, 8},     {1, 2, 9}};
+                        {1, 2, 3},       {1, 2, 4.25f},  {1, 2, 8},     {1, 2, 9},
+                        {1, 2, 7.5f},    {0, 2, 6.5f}};
   Source src(4);
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "H " << c.H << " lacunarity " << c.lacunarity
