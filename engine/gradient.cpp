@@ -129,13 +129,13 @@ int SegmentOf(int n, Position P, float t) {
 
 // A channel's slope over a segment, a float, held as a double.
 double Slope(int32_t ac, int32_t bc, double span) {
-  return double(float(double(int64_t(bc) - ac) / span));
-}
-
-// Slope for a table's segments, one at a time: GCC 12 computes two neighbouring slopes as
-// one vector without rounding them to float.
-__attribute__((noinline)) double TableSlope(int32_t ac, int32_t bc, double span) {
-  return Slope(ac, bc, span);
+  float slope = float(double(int64_t(bc) - ac) / span);
+#if defined(__x86_64__) || defined(__i386__)
+  // GCC 12 drops this rounding to float when it puts two neighbouring slopes in one vector
+  // (seen with -O2 on Linux and with MinGW-w64): the empty statement makes it keep the float.
+  __asm__("" : "+x"(slope));
+#endif
+  return double(slope);
 }
 
 float Channel(double x, double slope, int32_t ac) {
@@ -181,16 +181,6 @@ AColor LookupGradient(const GradientTable& g, float t) {
   const GradientKey& b = g.keys[d];
   double span = P(d) - P(d - 1);
   double x = double(t) - P(d - 1);
-  // x lies in the segment, so each value lies between its two keys' channels: with channels
-  // of ordinary size the truncation needs no guard.
-  auto small = [](int32_t c) { return uint32_t(c) + 0x40000000u; };  // below 2^31 within +-2^30
-  if (((small(a.red) | small(a.green) | small(a.blue) | small(b.red) | small(b.green) |
-        small(b.blue)) & 0x80000000u) == 0) {
-    auto channel = [&](int32_t ac, int32_t bc) {
-      return float(int32_t(x * Slope(ac, bc, span) + double(ac))) * kToUnit;
-    };
-    return AColor(channel(a.red, b.red), channel(a.green, b.green), channel(a.blue, b.blue), 1.0f);
-  }
   return AColor(Channel(x, Slope(a.red, b.red, span), a.red),
                 Channel(x, Slope(a.green, b.green, span), a.green),
                 Channel(x, Slope(a.blue, b.blue, span), a.blue), 1.0f);
@@ -219,9 +209,9 @@ GradientLookup::GradientLookup(const GradientTable& g) : g_(g), n_(UsableKeyCoun
     if (d >= 2) {
       const GradientKey& b = g.keys[d];
       double span = p_[d] - p_[d - 1];
-      segments_[d].slope[0] = TableSlope(a.red, b.red, span);
-      segments_[d].slope[1] = TableSlope(a.green, b.green, span);
-      segments_[d].slope[2] = TableSlope(a.blue, b.blue, span);
+      segments_[d].slope[0] = Slope(a.red, b.red, span);
+      segments_[d].slope[1] = Slope(a.green, b.green, span);
+      segments_[d].slope[2] = Slope(a.blue, b.blue, span);
     }
   }
 }
