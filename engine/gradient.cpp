@@ -142,8 +142,49 @@ float Channel(double x, double slope, int32_t ac) {
   return float(TruncToInt(x * slope + double(ac))) * kToUnit;
 }
 
-// Rows in AVX2 where the processor has it: -1 until the first row asks.
-std::atomic<int> rowVectors{-1};
+#if defined(__x86_64__)
+// A point's three channels as Slope, Channel and TruncToInt make them, side by side in
+// vectors of doubles: the same operations and roundings without the scalar code's chain of
+// tests. Each key's channels are its last three fields, (red, green, blue, 0) once shifted
+// down. Out of line, and built from its lanes with alpha a constant, the colour goes back
+// in registers; inline, GCC passes it through the stack.
+__attribute__((noinline)) AColor ChannelsSse2(double x, const GradientKey& a,
+                                              const GradientKey& b, double span) {
+  __m128i ka = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&a));
+  __m128i kb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&b));
+  // (red, green) and (blue, 0).
+  __m128d a01 = _mm_cvtepi32_pd(_mm_srli_si128(ka, 4)), a2 = _mm_cvtepi32_pd(_mm_srli_si128(ka, 12));
+  __m128d b01 = _mm_cvtepi32_pd(_mm_srli_si128(kb, 4)), b2 = _mm_cvtepi32_pd(_mm_srli_si128(kb, 12));
+  __m128d sp = _mm_set1_pd(span), xs = _mm_set1_pd(x);
+  // The difference of two int32 is exact in double, as Slope's int64 one is.
+  __m128d s01 = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_div_pd(_mm_sub_pd(b01, a01), sp)));
+  __m128d s2 = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_div_pd(_mm_sub_pd(b2, a2), sp)));
+  __m128d v01 = _mm_add_pd(_mm_mul_pd(xs, s01), a01), v2 = _mm_add_pd(_mm_mul_pd(xs, s2), a2);
+  // TruncToInt: NaN to 0, then saturation at either end.
+  const __m128d lo = _mm_set1_pd(-2147483648.0), hi = _mm_set1_pd(2147483647.0);
+  v01 = _mm_min_pd(_mm_max_pd(_mm_and_pd(v01, _mm_cmpord_pd(v01, v01)), lo), hi);
+  v2 = _mm_min_pd(_mm_max_pd(_mm_and_pd(v2, _mm_cmpord_pd(v2, v2)), lo), hi);
+  __m128i i = _mm_unpacklo_epi64(_mm_cvttpd_epi32(v01), _mm_cvttpd_epi32(v2));
+  __m128 c = _mm_mul_ps(_mm_cvtepi32_ps(i), _mm_set1_ps(kToUnit));
+  return AColor(c[0], c[1], c[2], 1.0f);
+}
+
+// ChannelsSse2 with all three channels in one vector.
+__attribute__((noinline, target("avx2"))) AColor ChannelsAvx2(double x, const GradientKey& a,
+                                                              const GradientKey& b, double span) {
+  __m256d ca = _mm256_cvtepi32_pd(_mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&a)), 4));
+  __m256d cb = _mm256_cvtepi32_pd(_mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&b)), 4));
+  __m256d s = _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_div_pd(_mm256_sub_pd(cb, ca), _mm256_set1_pd(span))));
+  __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(x), s), ca);
+  v = _mm256_and_pd(v, _mm256_cmp_pd(v, v, _CMP_ORD_Q));
+  v = _mm256_min_pd(_mm256_max_pd(v, _mm256_set1_pd(-2147483648.0)), _mm256_set1_pd(2147483647.0));
+  __m128 c = _mm_mul_ps(_mm_cvtepi32_ps(_mm256_cvttpd_epi32(v)), _mm_set1_ps(kToUnit));
+  return AColor(c[0], c[1], c[2], 1.0f);
+}
+#endif
+
+// Lookups in AVX2 where the processor has it: -1 until the first lookup asks.
+std::atomic<int> avx2Lookups{-1};
 
 bool CpuHasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -154,20 +195,20 @@ bool CpuHasAvx2() {
 #endif
 }
 
-bool RowVectors() {
-  int v = rowVectors.load(std::memory_order_relaxed);
+bool Avx2Lookups() {
+  int v = avx2Lookups.load(std::memory_order_relaxed);
   if (v < 0) {
     v = CpuHasAvx2() ? 1 : 0;
-    rowVectors.store(v, std::memory_order_relaxed);
+    avx2Lookups.store(v, std::memory_order_relaxed);
   }
   return v != 0;
 }
 
 }  // namespace
 
-bool SetGradientRowVectors(bool on) {
+bool SetGradientVectors(bool on) {
   bool v = on && CpuHasAvx2();
-  rowVectors.store(v ? 1 : 0, std::memory_order_relaxed);
+  avx2Lookups.store(v ? 1 : 0, std::memory_order_relaxed);
   return v;
 }
 
@@ -181,9 +222,14 @@ AColor LookupGradient(const GradientTable& g, float t) {
   const GradientKey& b = g.keys[d];
   double span = P(d) - P(d - 1);
   double x = double(t) - P(d - 1);
+#if defined(__x86_64__)
+  if (Avx2Lookups()) return ChannelsAvx2(x, a, b, span);
+  return ChannelsSse2(x, a, b, span);
+#else
   return AColor(Channel(x, Slope(a.red, b.red, span), a.red),
                 Channel(x, Slope(a.green, b.green, span), a.green),
                 Channel(x, Slope(a.blue, b.blue, span), a.blue), 1.0f);
+#endif
 }
 
 GradientLookup::GradientLookup(const GradientTable& g) : g_(g), n_(UsableKeyCount(g)) {
@@ -243,7 +289,7 @@ void GradientLookup::Row(const float* t, int n, AColor* out) {
     return;
   }
 #if defined(__x86_64__) || defined(__i386__)
-  if (smallChannels_ && RowVectors()) {
+  if (smallChannels_ && Avx2Lookups()) {
     RowAvx2(t, n, out);
     return;
   }

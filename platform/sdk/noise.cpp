@@ -61,32 +61,18 @@ float turbulence(Point3& p, float freq) {
   uint32_t bits[3];
   Bits(p, bits);
   bool known = m.count > 0 && bits[0] == m.bits[0] && bits[1] == m.bits[1] && bits[2] == m.bits[2];
+  if (known) {
+    // Usually every octave due is one that noise3 or fBm1 has just taken here: the sum
+    // is then all there is, without a call.
+    float f, inv;
+    float sum = TurbulenceKnown(freq, m.octaves, m.count, f, inv);
+    if (!(f < freq)) return sum;
+  }
   return Kernels().turbulenceOne(p.x, p.y, p.z, freq, m.octaves, known ? m.count : 0);
 }
 
-namespace {
-
-float FBm1With(Point3 p, int32_t whole, float frac, float ratio, float lacunarity) {
+float fBm1(Point3 p, float H, float lacunarity, float octaves) {
   OctaveMemo& m = memo;
   Bits(p, m.bits);
-  return Kernels().fBm1One(p.x, p.y, p.z, whole, frac, ratio, lacunarity, m.octaves, &m.count);
-}
-
-__attribute__((noinline)) float FBm1General(Point3 p, float H, float lacunarity, float octaves) {
-  int32_t whole;
-  float frac, ratio;
-  if (!FBmSetUp(H, lacunarity, octaves, whole, frac, ratio)) return 0.0f;
-  return FBm1With(p, whole, frac, ratio, lacunarity);
-}
-
-}  // namespace
-
-float fBm1(Point3 p, float H, float lacunarity, float octaves) {
-  // The pattern's case, FBmSetUp's result worked out here: with no call before the kernel's,
-  // the point stays in its registers.
-  if (H == 1.0f && lacunarity == 2.0f && octaves > 0.0f && octaves <= 1024.0f) {
-    int32_t whole = int32_t(octaves);
-    return FBm1With(p, whole, octaves - float(whole), 0.5f, 2.0f);
-  }
-  return FBm1General(p, H, lacunarity, octaves);
+  return Kernels().fBm1One(p.x, p.y, p.z, H, lacunarity, octaves, m.octaves, &m.count);
 }

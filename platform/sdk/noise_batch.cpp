@@ -115,9 +115,9 @@ const NoiseKernels kFirstUse = {
     [](float x, float y, float z, float freq, const float* octaves, int known) {
       return ActiveNoiseKernels().turbulenceOne(x, y, z, freq, octaves, known);
     },
-    [](float x, float y, float z, int32_t whole, float frac, float ratio, float lacunarity,
-       float* octaves, int* count) {
-      return ActiveNoiseKernels().fBm1One(x, y, z, whole, frac, ratio, lacunarity, octaves, count);
+    [](float x, float y, float z, float H, float lacunarity, float octaves, float* first,
+       int* count) {
+      return ActiveNoiseKernels().fBm1One(x, y, z, H, lacunarity, octaves, first, count);
     },
 };
 

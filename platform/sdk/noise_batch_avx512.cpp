@@ -12,13 +12,18 @@
 
 namespace {
 
+// The zero-masked forms with every lane selected are the plain instructions; the plain
+// intrinsics start from GCC 12's "undefined" vector, which it then warns of wherever they
+// are inlined.
 struct Lanes16 : VectorLanes<16> {
-  static F Floor(F f) { return F(_mm512_floor_ps(__m512(f))); }
+  static F Floor(F f) { return F(_mm512_maskz_roundscale_ps(0xFFFF, __m512(f), _MM_FROUND_FLOOR)); }
   static I FloorToI(F f, F) {
-    return I(_mm512_cvt_roundps_epi32(__m512(f), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    return I(_mm512_maskz_cvt_roundps_epi32(0xFFFF, __m512(f),
+                                            _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
   }
   static F ClampUnit(F f) {
-    return F(_mm512_max_ps(_mm512_set1_ps(-1.0f), _mm512_min_ps(_mm512_set1_ps(1.0f), __m512(f))));
+    return F(_mm512_maskz_max_ps(0xFFFF, _mm512_set1_ps(-1.0f),
+                                 _mm512_maskz_min_ps(0xFFFF, _mm512_set1_ps(1.0f), __m512(f))));
   }
   static bool All(I m) { return _mm512_test_epi32_mask(__m512i(m), __m512i(m)) == 0xFFFF; }
   static bool Any(I m) { return _mm512_test_epi32_mask(__m512i(m), __m512i(m)) != 0; }

@@ -28,11 +28,12 @@ struct NoiseKernels {
   float (*noise3One)(float x, float y, float z, float* octaves, int* count);
   float (*noise4One)(float x, float y, float z, float w);
   // One point, its octaves side by side in lanes. turbulence takes its first `known`
-  // octaves from `octaves`; fBm1 with lacunarity 2 hands back up to 8 of its octaves.
+  // octaves from `octaves`; fBm1 (with its set-up, FBmSetUp's) hands back how many of its
+  // octaves it leaves there: with lacunarity 2, up to 8, else none.
   float (*turbulenceOne)(float x, float y, float z, float freq, const float* octaves,
                          int known);
-  float (*fBm1One)(float x, float y, float z, int32_t whole, float frac, float ratio,
-                   float lacunarity, float* octaves, int* count);
+  float (*fBm1One)(float x, float y, float z, float H, float lacunarity, float octaves,
+                   float* first, int* count);
 };
 
 extern const NoiseKernels kNoiseKernelsPortable;
@@ -75,6 +76,22 @@ constexpr float kScale3 = 0.75f / 2147483648.0f;
 constexpr float kScale4 = 0.8f / 2147483648.0f;
 // A term below a quarter of the sum's last place cannot change it: below |sum| / 2^26.
 constexpr float kNegligible = 0x1p-26f;
+
+uint32_t FloatBits(float f) { return __builtin_bit_cast(uint32_t, f); }
+
+// Turbulence's first octaves from noise3's at the same point: sum of |octaves[k]| / 2^k
+// while k < known and 2^k < freq. f and inv are left at the next octave's 2^k and 2^-k.
+float TurbulenceKnown(float freq, const float* octaves, int known, float& f, float& inv) {
+  float sum = 0.0f;
+  f = 1.0f;
+  inv = 1.0f;
+  for (int k = 0; k < known && f < freq; k++) {
+    sum = sum + __builtin_fabsf(octaves[k]) * inv;
+    f *= 2.0f;
+    inv *= 0.5f;
+  }
+  return sum;
+}
 
 // GCC takes vector sizes only from non-dependent declarations, hence one per width.
 template <int N>
@@ -659,6 +676,10 @@ struct OctaveLanes {
   using F = typename L::F;
   using I = typename L::I;
   static F Noise3(F x, F y, F z) { return Noise<L>::template Noise3Grouped<C>(x, y, z); }
+  // Points known to lie within one period: the range check is left out.
+  static F Noise3Near(F x, F y, F z) {
+    return Noise<L>::template Lattice3<C>(x, y, z * kR3[2], z * kR3[5], z * kR3[8]);
+  }
   static float Get(F v, int j) { return L::Get(v, C * j); }
   // 1, 2, 4, ... in octave 0, 1, 2, ...'s lanes, loaded whole from a constant table: built
   // lane by lane at run time, the vector would wait for its narrow stores to retire.
@@ -675,6 +696,14 @@ struct OctaveLanes {
   }
   static I Lt(F a, F b) { return L::Lt(a, b); }
   static F Sel(I m, F a, F b) { return L::Sel(m, a, b); }
+  // The eight octaves of an eight-octave vector, octave j in element j.
+  static typename VectorTypes<8>::F Eight(F v) {
+    static_assert(G == 8 && (C == 1 || C == 2));
+    if constexpr (C == 1)
+      return v;
+    else
+      return __builtin_shufflevector(v, v, 0, 2, 4, 6, 8, 10, 12, 14);
+  }
   // Octave j in each of its lanes.
   static void Put(F& v, int j, float f) {
     for (int g = 0; g < C; g++) L::Put(v, C * j + g, f);
@@ -688,11 +717,15 @@ struct Octaves {
   static float Noise3(float x, float y, float z, float* octaves, int* count) {
     using F = typename Narrow::F;
     // Within one period even at 8 times, the spare lanes cost nothing.
-    bool near = Near<Narrow>(x, y, z);
-    F f = near ? Narrow::Powers() : F{} + 1.0f;
-    int k = near ? Narrow::W : 1;
-    LanesOf<Narrow>(Narrow::Noise3(x * f, y * f, z * f), octaves);
-    *count = k;
+    if (Near<Narrow>(x, y, z)) {
+      F f = Narrow::Powers();
+      LanesOf<Narrow>(Narrow::Noise3Near(x * f, y * f, z * f), octaves);
+      *count = Narrow::W;
+    } else {
+      F one = F{} + 1.0f;
+      LanesOf<Narrow>(Narrow::Noise3(x * one, y * one, z * one), octaves);
+      *count = 1;
+    }
     return octaves[0];
   }
   static float Noise4(float x, float y, float z, float w) {
@@ -738,12 +771,16 @@ struct Octaves {
 
   static float Turbulence(float x, float y, float z, float freq, const float* octaves,
                           int known) {
-    float sum = 0.0f, f = 1.0f, inv = 1.0f;
-    for (int k = 0; k < known && f < freq; k++) {
-      sum = sum + __builtin_fabsf(octaves[k]) * inv;
-      f *= 2.0f;
-      inv *= 0.5f;
-    }
+    float f, inv;
+    float sum = TurbulenceKnown(freq, octaves, known, f, inv);
+    // Usually the octaves handed in are all that is due: the rest is out of line, so that
+    // this path keeps a small frame.
+    if (f < freq) return TurbulenceOn(x, y, z, freq, sum, f, inv);
+    return sum;
+  }
+
+  __attribute__((noinline)) static float TurbulenceOn(float x, float y, float z, float freq,
+                                                      float sum, float f, float inv) {
     while (f < freq) {
       // Octaves still due: at most the count until f reaches freq.
       int due = 0;
@@ -810,26 +847,59 @@ struct Octaves {
     }
   }
 
+  // Every octave in one vector within the period, lacunarity 2: all eight of Wide's lanes
+  // are octaves (p * 2^j), so they go to `octaves` at once, and only the sum is serial.
   static float FBmOneChunk(float x, float y, float z, int32_t whole, float frac, float ratio,
                            float* octaves, int* count) {
     using F = typename Wide::F;
     F fs = Wide::Powers();
-    float n[Wide::W];
-    LanesOf<Wide>(Wide::Noise3(x * fs, y * fs, z * fs), n);
+    auto n = Wide::Eight(Wide::Noise3Near(x * fs, y * fs, z * fs));
+    __builtin_memcpy(octaves, &n, sizeof n);
+    *count = whole;
     float value = 0.0f, weight = 1.0f;
     for (int32_t j = 0; j < whole; j++) {
-      octaves[j] = n[j];
       value = value + n[j] * weight;
       weight *= ratio;
     }
-    *count = whole;
     if (frac > 0.0f) value = value + (frac * n[whole]) * weight;
     return value;
   }
 
+  // The set-up here rather than in the caller: the point arrives as three floats, which
+  // stay in their registers across the tests. The pattern's case (H 1, lacunarity 2, 5
+  // to 8 octaves near the origin) goes straight to one vector.
+  static float FBm1(float x, float y, float z, float H, float lacunarity, float octaves,
+                    float* first, int* count) {
+    // H 1, lacunarity 2 and octaves in (0, 1024], tested on the bits (a positive float's
+    // bits order as it does): FBmSetUp's result without its call.
+    if (FloatBits(H) == 0x3f800000u && FloatBits(lacunarity) == 0x40000000u &&
+        FloatBits(octaves) - 1u < 0x44800000u) {
+      int32_t whole = int32_t(octaves);
+      float frac = octaves - float(whole);
+      int32_t total = whole + (frac > 0.0f ? 1 : 0);
+      if (total > Narrow::W && total <= Wide::W && Near<Wide>(x, y, z))
+        return FBmOneChunk(x, y, z, whole, frac, 0.5f, first, count);
+      return FBm(x, y, z, whole, frac, 0.5f, 2.0f, first, count);
+    }
+    return FBm1General(x, y, z, H, lacunarity, octaves, first, count);
+  }
+
+  __attribute__((noinline)) static float FBm1General(float x, float y, float z, float H,
+                                                     float lacunarity, float octaves,
+                                                     float* first, int* count) {
+    int32_t whole;
+    float frac, ratio;
+    if (!FBmSetUp(H, lacunarity, octaves, whole, frac, ratio)) {
+      *count = 0;
+      return 0.0f;
+    }
+    return FBm(x, y, z, whole, frac, ratio, lacunarity, first, count);
+  }
+
   // With lacunarity 2 the whole octaves' points are p * 2^i exactly, turbulence's own:
   // the first of them are handed back.
-  static float FBm(float x, float y, float z, int32_t whole, float frac, float ratio,
+  __attribute__((noinline)) static float FBm(float x, float y, float z, int32_t whole,
+                                              float frac, float ratio,
                    float lacunarity, float* octaves, int* count) {
     float value = 0.0f, weight = 1.0f;
     bool shrinking = __builtin_fabsf(ratio) <= 1.0f;
@@ -857,7 +927,7 @@ template <class T, class L4, class L8, class P4, class R = Rows<T>, class TR = R
 constexpr NoiseKernels MakeNoiseKernels(const char* name) {
   using O = Octaves<OctaveLanes<L4, 4>, OctaveLanes<L8, 8>, P4>;
   return {name,          R::Noise3,       R::Noise4,        TR::Turbulence,      R::FBm,
-          O::Noise3,     O::Noise4,       O::Turbulence,    O::FBm};
+          O::Noise3,     O::Noise4,       O::Turbulence,    O::FBm1};
 }
 
 }  // namespace

@@ -45,8 +45,22 @@ class StdUVGenImpl : public StdUVGen {
   }
 
   AColor EvalUVMap(ShadeContext& sc, MapSampler* samp, BOOL filter) override {
+    Point3 uvw = sc.UVW(channel_);
+    Point3 duvw = sc.DUVW(channel_);
+    // The usual case, kept short: no transform, and (u, v) in the first tile, which
+    // neither tiling nor mirroring moves.
+    if (__builtin_expect(InTile(uvw.x) && InTile(uvw.y) && Plain(), 1)) {
+      float du = std::fabs(duvw.x * uScl_), dv = std::fabs(duvw.y * vScl_);
+      samp->SetTileNumbers(0, 0);
+      return filter ? samp->SampleFilter(sc, uvw.x, uvw.y, du, dv) : samp->Sample(sc, uvw.x, uvw.y);
+    }
+    return EvalUVMapFrom(sc, samp, filter, uvw, duvw);
+  }
+
+  __attribute__((noinline)) AColor EvalUVMapFrom(ShadeContext& sc, MapSampler* samp, BOOL filter,
+                                                 Point3 uvw, Point3 duvw) {
     float u, v, du, dv;
-    if (!Locate(sc, samp, u, v, du, dv)) return AColor(0, 0, 0, 0);
+    if (!LocateFrom(uvw, duvw, samp, u, v, du, dv)) return AColor(0, 0, 0, 0);
     return filter ? samp->SampleFilter(sc, u, v, du, dv) : samp->Sample(sc, u, v);
   }
 
@@ -177,6 +191,14 @@ class StdUVGenImpl : public StdUVGen {
     if (symmetry) NotifyDependents(FOREVER, PART_ALL, REFMSG_UV_SYM_CHANGE);
   }
 
+  static bool InTile(float x) { return !(x < 0.0f || x > 1.0f); }
+  // No offset, tiling 1 and no angle: the float tests on the bits (either zero, and 1 itself).
+  bool Plain() const {
+    auto bits = [](float f) { return __builtin_bit_cast(uint32_t, f); };
+    return ((bits(uOff_) | bits(vOff_) | bits(ang_)) << 1) == 0 &&
+           ((bits(uScl_) ^ 0x3f800000u) | (bits(vScl_) ^ 0x3f800000u)) == 0;
+  }
+
   // 0 across [0, 1] itself, so a map's right and top edges belong to the first tile.
   static int TileNumber(float x) {
     if (!(x < 0.0f || x > 1.0f) || !(std::fabs(x) < 1.0e9f)) return 0;
@@ -202,6 +224,10 @@ class StdUVGenImpl : public StdUVGen {
   bool Locate(ShadeContext& sc, MapSampler* samp, float& u, float& v, float& du, float& dv) {
     Point3 uvw = sc.UVW(channel_);
     Point3 duvw = sc.DUVW(channel_);
+    return LocateFrom(uvw, duvw, samp, u, v, du, dv);
+  }
+  bool LocateFrom(Point3 uvw, Point3 duvw, MapSampler* samp, float& u, float& v, float& du,
+                  float& dv) {
     u = uvw.x;
     v = uvw.y;
     // The default transform leaves (u, v) exactly as given.

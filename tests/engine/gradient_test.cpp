@@ -279,7 +279,7 @@ TEST(Gradient, RowsOfLookupsMatchOneAtATime) {
     g.keyCount = int32_t(tb.keys.size());
     for (size_t k = 0; k < tb.keys.size(); k++) g.keys[k + 1] = tb.keys[k];
     for (bool vectors : {false, true}) {
-      bool used = SetGradientRowVectors(vectors);
+      bool used = SetGradientVectors(vectors);
       std::vector<AColor> row(ts.size());
       GradientLookup(g).Row(ts.data(), int(ts.size()), row.data());
       GradientLookup single(g);
@@ -292,7 +292,7 @@ TEST(Gradient, RowsOfLookupsMatchOneAtATime) {
       }
     }
   }
-  SetGradientRowVectors(true);
+  SetGradientVectors(true);
 }
 
 // Random tables (in order or not, with equal positions, up to the full 499 keys) and rows
@@ -328,7 +328,7 @@ TEST(Gradient, RandomRowsOfLookupsMatchOneAtATime) {
         t = float(r % 1400000) / 1000000.0f - 0.2f;
     }
     for (bool vectors : {false, true}) {
-      bool used = SetGradientRowVectors(vectors);
+      bool used = SetGradientVectors(vectors);
       std::vector<AColor> row(n);
       GradientLookup(g).Row(ts.data(), n, row.data());
       for (int i = 0; i < n; i++) {
@@ -338,7 +338,7 @@ TEST(Gradient, RandomRowsOfLookupsMatchOneAtATime) {
       }
     }
   }
-  SetGradientRowVectors(true);
+  SetGradientVectors(true);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/sdk/chunk_io.h"
@@ -73,6 +75,34 @@ TEST(StdUVGen, WrapsMirrorsOrLeavesOutside) {
   EXPECT_EQ(g->SymFlags(), V_WRAP);
   g->Reset();
   EXPECT_EQ(g->SymFlags(), U_WRAP | V_WRAP);
+  g->DeleteThis();
+}
+
+// An offset or angle of -0 is no transform, as 0 is: the point and its size pass through
+// bit for bit, in the first tile, whatever the point. Any other value is applied.
+TEST(StdUVGen, SignedZerosAreNoTransformAndOtherValuesApply) {
+  StdUVGen* g = NewStd();
+  EchoSampler s;
+  g->SetUOffs(-0.0f, 0);
+  g->SetVOffs(-0.0f, 0);
+  g->SetAng(-0.0f, 0);
+  for (float u : {0.0f, -0.0f, 1e-30f, 0.5f, 1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    PointShadeContext sc(u, 0.375f);
+    sc.duvw = Point3(-0.01f, 0.02f, 0);
+    s.tileU = s.tileV = 99;
+    AColor c = g->EvalUVMap(sc, &s, TRUE);
+    EXPECT_EQ(std::memcmp(&c.r, &u, 4), 0) << u;
+    EXPECT_EQ(c.g, 0.375f);
+    EXPECT_EQ(s.tileU, 0);
+    EXPECT_EQ(s.tileV, 0);
+    EXPECT_EQ(s.lastDu, 0.01f);
+  }
+  PointShadeContext sc(0.25f, 0.375f);
+  g->SetUScl(-1.0f, 0);  // a mirror about the centre, not a scale of 1
+  EXPECT_EQ(g->EvalUVMap(sc, &s, TRUE).r, 0.75f);
+  g->SetUScl(1.0f, 0);
+  g->SetUOffs(0.125f, 0);
+  EXPECT_EQ(g->EvalUVMap(sc, &s, TRUE).r, 0.125f);
   g->DeleteThis();
 }
 
