@@ -204,6 +204,25 @@ bool Avx2Lookups() {
   return v != 0;
 }
 
+#if defined(__x86_64__)
+AColor Channels(double x, const GradientKey& a, const GradientKey& b, double span);
+
+// The first lookup chooses, out of line: the usual one then needs no frame, only calls in
+// tail position.
+__attribute__((noinline, cold)) AColor ChannelsFirst(double x, const GradientKey& a,
+                                                     const GradientKey& b, double span) {
+  Avx2Lookups();
+  return Channels(x, a, b, span);
+}
+
+AColor Channels(double x, const GradientKey& a, const GradientKey& b, double span) {
+  int v = avx2Lookups.load(std::memory_order_relaxed);
+  if (v > 0) return ChannelsAvx2(x, a, b, span);
+  if (v == 0) return ChannelsSse2(x, a, b, span);
+  return ChannelsFirst(x, a, b, span);
+}
+#endif
+
 }  // namespace
 
 bool SetGradientVectors(bool on) {
@@ -223,8 +242,7 @@ AColor LookupGradient(const GradientTable& g, float t) {
   double span = P(d) - P(d - 1);
   double x = double(t) - P(d - 1);
 #if defined(__x86_64__)
-  if (Avx2Lookups()) return ChannelsAvx2(x, a, b, span);
-  return ChannelsSse2(x, a, b, span);
+  return Channels(x, a, b, span);
 #else
   return AColor(Channel(x, Slope(a.red, b.red, span), a.red),
                 Channel(x, Slope(a.green, b.green, span), a.green),

@@ -79,17 +79,28 @@ constexpr float kNegligible = 0x1p-26f;
 
 uint32_t FloatBits(float f) { return __builtin_bit_cast(uint32_t, f); }
 
+// 2^k and 2^-k for k = 0 .. 8.
+constexpr float kPowers[9] = {1, 2, 4, 8, 16, 32, 64, 128, 256};
+constexpr float kInversePowers[9] = {1, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f, 0.015625f,
+                                     0.0078125f, 0.00390625f};
+
 // Turbulence's first octaves from noise3's at the same point: sum of |octaves[k]| / 2^k
-// while k < known and 2^k < freq. f and inv are left at the next octave's 2^k and 2^-k.
+// while k < known (at most 8) and 2^k < freq. f and inv are left at the next octave's 2^k
+// and 2^-k. How many 2^k lie below freq is read off its bits: its exponent, one more unless
+// it is a power of two; none for freq <= 1 or NaN.
 float TurbulenceKnown(float freq, const float* octaves, int known, float& f, float& inv) {
+  int32_t b = int32_t(FloatBits(freq));
+  int32_t due = b <= 0x3f800000 || b > 0x7f800000 ? 0 : (b >> 23) - 127 + ((b & 0x7fffff) != 0);
+  int k = known < 0 ? 0 : known < 8 ? known : 8;
+  k = due < k ? due : k;
   float sum = 0.0f;
-  f = 1.0f;
-  inv = 1.0f;
-  for (int k = 0; k < known && f < freq; k++) {
-    sum = sum + __builtin_fabsf(octaves[k]) * inv;
-    f *= 2.0f;
-    inv *= 0.5f;
+#pragma GCC unroll 8
+  for (int j = 0; j < 8; j++) {
+    if (j == k) break;
+    sum = sum + __builtin_fabsf(octaves[j]) * kInversePowers[j];
   }
+  f = kPowers[k];
+  inv = kInversePowers[k];
   return sum;
 }
 
@@ -677,7 +688,7 @@ struct OctaveLanes {
   using I = typename L::I;
   static F Noise3(F x, F y, F z) { return Noise<L>::template Noise3Grouped<C>(x, y, z); }
   // Points known to lie within one period: the range check is left out.
-  static F Noise3Near(F x, F y, F z) {
+  __attribute__((always_inline)) static F Noise3Near(F x, F y, F z) {
     return Noise<L>::template Lattice3<C>(x, y, z * kR3[2], z * kR3[5], z * kR3[8]);
   }
   static float Get(F v, int j) { return L::Get(v, C * j); }
@@ -696,13 +707,19 @@ struct OctaveLanes {
   }
   static I Lt(F a, F b) { return L::Lt(a, b); }
   static F Sel(I m, F a, F b) { return L::Sel(m, a, b); }
-  // The eight octaves of an eight-octave vector, octave j in element j.
-  static typename VectorTypes<8>::F Eight(F v) {
-    static_assert(G == 8 && (C == 1 || C == 2));
+  // The octaves side by side, octave j in element j (lane C * j): one shuffle, where
+  // taking them out one at a time is a few instructions each.
+  static typename VectorTypes<G>::F Compact(F v) {
     if constexpr (C == 1)
       return v;
-    else
+    else if constexpr (G == 4 && C == 2)
+      return __builtin_shufflevector(v, v, 0, 2, 4, 6);
+    else if constexpr (G == 4 && C == 4)
+      return __builtin_shufflevector(v, v, 0, 4, 8, 12);
+    else {
+      static_assert(G == 8 && C == 2);
       return __builtin_shufflevector(v, v, 0, 2, 4, 6, 8, 10, 12, 14);
+    }
   }
   // Octave j in each of its lanes.
   static void Put(F& v, int j, float f) {
@@ -717,16 +734,20 @@ struct Octaves {
   static float Noise3(float x, float y, float z, float* octaves, int* count) {
     using F = typename Narrow::F;
     // Within one period even at 8 times, the spare lanes cost nothing.
+    // Far out, every lane holds the point itself: one octave.
+    F n;
     if (Near<Narrow>(x, y, z)) {
       F f = Narrow::Powers();
-      LanesOf<Narrow>(Narrow::Noise3Near(x * f, y * f, z * f), octaves);
+      n = Narrow::Noise3Near(x * f, y * f, z * f);
       *count = Narrow::W;
     } else {
       F one = F{} + 1.0f;
-      LanesOf<Narrow>(Narrow::Noise3(x * one, y * one, z * one), octaves);
+      n = Narrow::Noise3(x * one, y * one, z * one);
       *count = 1;
     }
-    return octaves[0];
+    auto c = Narrow::Compact(n);
+    __builtin_memcpy(octaves, &c, sizeof c);
+    return c[0];
   }
   static float Noise4(float x, float y, float z, float w) {
     using F = typename P4::F;
@@ -849,20 +870,30 @@ struct Octaves {
 
   // Every octave in one vector within the period, lacunarity 2: all eight of Wide's lanes
   // are octaves (p * 2^j), so they go to `octaves` at once, and only the sum is serial.
-  static float FBmOneChunk(float x, float y, float z, int32_t whole, float frac, float ratio,
-                           float* octaves, int* count) {
+  __attribute__((always_inline)) static float FBmOneChunk(float x, float y, float z,
+                                                         int32_t whole, float frac, float ratio,
+                                                         float* octaves, int* count) {
     using F = typename Wide::F;
     F fs = Wide::Powers();
-    auto n = Wide::Eight(Wide::Noise3Near(x * fs, y * fs, z * fs));
+    auto n = Wide::Compact(Wide::Noise3Near(x * fs, y * fs, z * fs));
     __builtin_memcpy(octaves, &n, sizeof n);
     *count = whole;
+    // Each octave taken from the registers by a constant index: n[whole] would send the
+    // vector through memory, and the function would need a frame for it.
     float value = 0.0f, weight = 1.0f;
-    for (int32_t j = 0; j < whole; j++) {
+#pragma GCC unroll 8
+    for (int32_t j = 0; j < 8; j++) {
+      if (j == whole) break;
       value = value + n[j] * weight;
       weight *= ratio;
     }
-    if (frac > 0.0f) value = value + (frac * n[whole]) * weight;
-    return value;
+    return frac > 0.0f ? WithFraction(value, n, whole, frac, weight) : value;
+  }
+
+  // fBm's last, fractional octave.
+  __attribute__((noinline)) static float WithFraction(float value, VectorTypes<8>::F n,
+                                                      int32_t whole, float frac, float weight) {
+    return value + (frac * n[whole]) * weight;
   }
 
   // The set-up here rather than in the caller: the point arrives as three floats, which
