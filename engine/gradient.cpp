@@ -116,15 +116,25 @@ AColor Unit(const GradientKey& k) {
   return AColor(float(k.red) * kToUnit, float(k.green) * kToUnit, float(k.blue) * kToUnit, 1.0f);
 }
 
-// Where t falls among the n keys (P(i) is key i's position in [0, 1]): 0 past the last
-// key, 1 at or before the first (and for a NaN t, which finds no key at or beyond it),
-// otherwise d, the first key at or beyond t, which ends t's segment.
+// Where t falls among the n keys (P(i) is key i's position in [0, 1]): d is 0 past the
+// last key, 1 at or before the first (and for a NaN t, which finds no key at or beyond it),
+// otherwise the first key at or beyond t, which ends t's segment; from 2 on, start and end
+// are P(d - 1) and P(d).
+struct Found {
+  int d;
+  double start, end;
+};
 template <class Position>
-int SegmentOf(int n, Position P, float t) {
-  if (P(n) < t) return 0;
-  int d = 1;
-  while (d <= n && !(P(d) >= t)) d++;
-  return d > n ? 1 : d;
+Found SegmentOf(int n, Position P, float t) {
+  if (P(n) < t) return {0, 0.0, 0.0};
+  double end = P(1);
+  if (end >= t) return {1, 0.0, 0.0};
+  for (int d = 2; d <= n; d++) {
+    double start = end;
+    end = P(d);
+    if (end >= t) return {d, start, end};
+  }
+  return {1, 0.0, 0.0};
 }
 
 // A channel's slope over a segment, a float, held as a double.
@@ -235,12 +245,13 @@ AColor LookupGradient(const GradientTable& g, float t) {
   int n = UsableKeyCount(g);
   if (n < 1) return AColor(0, 0, 0, 0);
   auto P = [&](int i) { return double(g.keys[i].position) * double(kPositionStep); };
-  int d = SegmentOf(n, P, t);
+  Found f = SegmentOf(n, P, t);
+  int d = f.d;
   if (d < 2) return Unit(g.keys[d == 0 ? n : 1]);
   const GradientKey& a = g.keys[d - 1];
   const GradientKey& b = g.keys[d];
-  double span = P(d) - P(d - 1);
-  double x = double(t) - P(d - 1);
+  double span = f.end - f.start;
+  double x = double(t) - f.start;
 #if defined(__x86_64__)
   return Channels(x, a, b, span);
 #else
@@ -282,7 +293,7 @@ GradientLookup::GradientLookup(const GradientTable& g) : g_(g), n_(UsableKeyCoun
 
 AColor GradientLookup::At(float t) {
   if (n_ < 1) return AColor(0, 0, 0, 0);
-  return AtSegment(SegmentOf(n_, [&](int i) { return p_[i]; }, t), t);
+  return AtSegment(SegmentOf(n_, [&](int i) { return p_[i]; }, t).d, t);
 }
 
 AColor GradientLookup::AtSegment(int d, float t) {

@@ -734,19 +734,22 @@ struct Octaves {
   static float Noise3(float x, float y, float z, float* octaves, int* count) {
     using F = typename Narrow::F;
     // Within one period even at 8 times, the spare lanes cost nothing.
-    // Far out, every lane holds the point itself: one octave.
-    F n;
-    if (Near<Narrow>(x, y, z)) {
-      F f = Narrow::Powers();
-      n = Narrow::Noise3Near(x * f, y * f, z * f);
-      *count = Narrow::W;
-    } else {
-      F one = F{} + 1.0f;
-      n = Narrow::Noise3(x * one, y * one, z * one);
-      *count = 1;
-    }
-    auto c = Narrow::Compact(n);
+    if (!Near<Narrow>(x, y, z)) return Noise3Far(x, y, z, octaves, count);
+    F f = Narrow::Powers();
+    auto c = Narrow::Compact(Narrow::Noise3Near(x * f, y * f, z * f));
     __builtin_memcpy(octaves, &c, sizeof c);
+    *count = Narrow::W;
+    return c[0];
+  }
+  // Far out, with the range reduction (and the frame its out-of-line part needs): every
+  // lane holds the point itself, one octave.
+  __attribute__((noinline)) static float Noise3Far(float x, float y, float z, float* octaves,
+                                                   int* count) {
+    using F = typename Narrow::F;
+    F one = F{} + 1.0f;
+    auto c = Narrow::Compact(Narrow::Noise3(x * one, y * one, z * one));
+    __builtin_memcpy(octaves, &c, sizeof c);
+    *count = 1;
     return c[0];
   }
   static float Noise4(float x, float y, float z, float w) {

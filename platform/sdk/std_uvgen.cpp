@@ -46,15 +46,16 @@ class StdUVGenImpl : public StdUVGen {
 
   AColor EvalUVMap(ShadeContext& sc, MapSampler* samp, BOOL filter) override {
     Point3 uvw = sc.UVW(channel_);
-    Point3 duvw = sc.DUVW(channel_);
     // The usual case, kept short: no transform, and (u, v) in the first tile, which
-    // neither tiling nor mirroring moves.
+    // neither tiling nor mirroring moves. Its tile numbers go first, while little else is
+    // held across the call.
     if (__builtin_expect(InTile(uvw.x) && InTile(uvw.y) && Plain(), 1)) {
-      float du = std::fabs(duvw.x * uScl_), dv = std::fabs(duvw.y * vScl_);
       samp->SetTileNumbers(0, 0);
+      Point3 duvw = sc.DUVW(channel_);
+      float du = std::fabs(duvw.x * uScl_), dv = std::fabs(duvw.y * vScl_);
       return filter ? samp->SampleFilter(sc, uvw.x, uvw.y, du, dv) : samp->Sample(sc, uvw.x, uvw.y);
     }
-    return EvalUVMapFrom(sc, samp, filter, uvw, duvw);
+    return EvalUVMapFrom(sc, samp, filter, uvw, sc.DUVW(channel_));
   }
 
   __attribute__((noinline)) AColor EvalUVMapFrom(ShadeContext& sc, MapSampler* samp, BOOL filter,
