@@ -48,12 +48,20 @@ typename N::Value WarpValue(N& noise, LayerType type, const PatternSettings& s,
 template <class N>
 typename N::Value LayerValue(N& noise, LayerType type, const PatternSettings& s,
                              const typename N::Point& S) {
+  // The inner noise first: the point then needs keeping across one call only.
   switch (type) {
-    case LayerType::Simple: return noise.noise4(S, noise.Plus(noise.noise3(S), s.coverage));
-    case LayerType::Blotchy: return noise.turbulence(S, noise.Plus(noise.noise3(S), s.coverage));
+    case LayerType::Simple: {
+      auto n = noise.noise3(S);
+      return noise.noise4(S, noise.Plus(n, s.coverage));
+    }
+    case LayerType::Blotchy: {
+      auto n = noise.noise3(S);
+      return noise.turbulence(S, noise.Plus(n, s.coverage));
+    }
     case LayerType::Curvy: break;
   }
-  return noise.turbulence(S, noise.Plus(noise.fBm1(S, 1.0f, 2.0f, s.curvyness), s.coverage));
+  auto n = noise.fBm1(S, 1.0f, 2.0f, s.curvyness);
+  return noise.turbulence(S, noise.Plus(n, s.coverage));
 }
 
 // The warped coordinate of Double mode, and the gradient position of a layer value.

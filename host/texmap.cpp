@@ -111,6 +111,14 @@ void VelmaraTexmap::SetMonoPreview(int32_t value) {
 }
 
 AColor VelmaraTexmap::EvalColor(ShadeContext& sc) {
+  // Usually there is nothing to record (the preview flag already says colour and the map
+  // has no G-buffer id): then the call goes straight on, without a frame.
+  if (monoPreview.load(std::memory_order_relaxed) != 0 || gbufID != 0)
+    return EvalColorRecorded(sc);
+  return uvGen->EvalUVMap(sc, &sampler, TRUE);
+}
+
+__attribute__((noinline)) AColor VelmaraTexmap::EvalColorRecorded(ShadeContext& sc) {
   SetMonoPreview(0);
   StoreGBufID(sc);
   return uvGen->EvalUVMap(sc, &sampler, TRUE);

@@ -105,6 +105,7 @@ class VelmaraTexmap : public Texmap, public GradientOwner, public VelmaraRowEval
 
  private:
   void SetMonoPreview(int32_t value);
+  AColor EvalColorRecorded(ShadeContext& sc);
   void SampleMonoRow(const float* u, const float* v, int n, float* out);
   void StoreGBufID(ShadeContext& sc) {
     if (gbufID != 0) sc.SetGBufferID(int(gbufID));
