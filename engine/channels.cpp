@@ -13,10 +13,20 @@ AColor ApplyTransparency(const PatternSettings& s, AColor c) {
   return c;
 }
 
-AColor EvalColorUV(const PatternSettings& s, const GradientTable& g, float u, float v) {
-  // The usual case hands the colour straight back, without unpacking and repacking it.
-  if (s.noTransparency) return EvalPattern(s, g, u, v);
+namespace {
+
+__attribute__((noinline)) AColor WithTransparency(const PatternSettings& s,
+                                                  const GradientTable& g, float u, float v) {
   return ApplyTransparency(s, EvalPattern(s, g, u, v));
+}
+
+}  // namespace
+
+AColor EvalColorUV(const PatternSettings& s, const GradientTable& g, float u, float v) {
+  // The usual case hands the colour straight back, without unpacking and repacking it; with
+  // the transparency rule out of line, it needs no frame either.
+  if (s.noTransparency) return EvalPattern(s, g, u, v);
+  return WithTransparency(s, g, u, v);
 }
 
 float EvalMonoUV(const PatternSettings& s, const GradientTable& g, float u, float v) {
