@@ -84,7 +84,7 @@ constexpr float kPowers[9] = {1, 2, 4, 8, 16, 32, 64, 128, 256};
 constexpr float kInversePowers[9] = {1, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f, 0.015625f,
                                      0.0078125f, 0.00390625f};
 
-// Turbulence's first octaves from noise3's at the same point: sum of |octaves[k]| / 2^k
+// Turbulence's first octaves from noise3's or fBm1's at the same point: sum of |octaves[k]| / 2^k
 // while k < known (at most 8) and 2^k < freq. f and inv are left at the next octave's 2^k
 // and 2^-k. How many 2^k lie below freq is read off its bits: its exponent, one more unless
 // it is a power of two; none for freq <= 1 or NaN.
@@ -933,8 +933,8 @@ struct Octaves {
   // With lacunarity 2 the whole octaves' points are p * 2^i exactly, turbulence's own:
   // the first of them are handed back.
   __attribute__((noinline)) static float FBm(float x, float y, float z, int32_t whole,
-                                              float frac, float ratio,
-                   float lacunarity, float* octaves, int* count) {
+                                              float frac, float ratio, float lacunarity,
+                                              float* octaves, int* count) {
     float value = 0.0f, weight = 1.0f;
     bool shrinking = __builtin_fabsf(ratio) <= 1.0f;
     int32_t total = whole + (frac > 0.0f ? 1 : 0);
