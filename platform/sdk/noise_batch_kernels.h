@@ -736,10 +736,7 @@ struct Octaves {
     // Within one period even at 8 times, the spare lanes cost nothing.
     if (!Near<Narrow>(x, y, z)) return Noise3Far(x, y, z, octaves, count);
     F f = Narrow::Powers();
-    auto c = Narrow::Compact(Narrow::Noise3Near(x * f, y * f, z * f));
-    __builtin_memcpy(octaves, &c, sizeof c);
-    *count = Narrow::W;
-    return c[0];
+    return Kept(Narrow::Noise3Near(x * f, y * f, z * f), Narrow::W, octaves, count);
   }
   // Far out, with the range reduction (and the frame its out-of-line part needs): every
   // lane holds the point itself, one octave.
@@ -747,9 +744,13 @@ struct Octaves {
                                                    int* count) {
     using F = typename Narrow::F;
     F one = F{} + 1.0f;
-    auto c = Narrow::Compact(Narrow::Noise3(x * one, y * one, z * one));
+    return Kept(Narrow::Noise3(x * one, y * one, z * one), 1, octaves, count);
+  }
+  // noise3's octaves handed back (the first `held` of them count), and the first returned.
+  static float Kept(typename Narrow::F n, int held, float* octaves, int* count) {
+    auto c = Narrow::Compact(n);
     __builtin_memcpy(octaves, &c, sizeof c);
-    *count = 1;
+    *count = held;
     return c[0];
   }
   static float Noise4(float x, float y, float z, float w) {
