@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/trunc_to_int.h"
+#include "platform/sdk/cpu_paths.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -196,14 +197,7 @@ __attribute__((noinline, target("avx2"))) AColor ChannelsAvx2(double x, const Gr
 // Lookups in AVX2 where the processor has it: -1 until the first lookup asks.
 std::atomic<int> avx2Lookups{-1};
 
-bool CpuHasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();  // may run before the library's constructors
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
+bool CpuHasAvx2() { return int(CpuPathAllowed()) >= int(CpuPath::Avx2); }
 
 bool Avx2Lookups() {
   int v = avx2Lookups.load(std::memory_order_relaxed);

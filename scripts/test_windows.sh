@@ -3,6 +3,7 @@
 # display, so the system's code meets the real user32 and gdi32.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 dir=build/windows
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
@@ -10,7 +11,8 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Focus and activation belong to the whole desktop, so tests that click would disturb each
 # other on a shared one: the tests run in shards, each one at a time on its own X display
 # with its own Wine (prefix and server), the shards side by side.
-shards=${VELMARA_WINDOWS_SHARDS:-6}
+# One shard a core this process may use, at most 8: a shard runs one test at a time.
+shards=${VELMARA_WINDOWS_SHARDS:-$((jobs < 8 ? jobs : 8))}
 
 if [ "${1:-}" != --on-display ]; then
   if ! scripts/deps.sh windows; then
@@ -32,7 +34,8 @@ if [ "${1:-}" != --on-display ]; then
     echo "test_windows.sh: WARNING: no Windows tests ran" >&2
     exit 0
   fi
-  if ! cmake --build "$dir" -j "$(nproc)" -- -k 0; then
+  if ! cmake --build "$dir" -j "$jobs" -- -k 0 >"$dir/build-log" 2>&1; then
+    tail -n 200 "$dir/build-log"
     if [ "$strict" = 1 ]; then
       echo "test_windows.sh: the Windows build failed: FAILED" >&2
       exit 1
@@ -40,21 +43,20 @@ if [ "${1:-}" != --on-display ]; then
     echo "test_windows.sh: WARNING: some targets do not build for Windows (errors above);" \
          "only the tests that built run" >&2
   fi
-  # CMake's default generator links a DLL's objects through an archive, which Ninja does not:
-  # the tree must build both ways, so it is built once more with it (not run).
-  echo "== windows build with the default generator"
+  # CMake's default generator hands a DLL's own objects to the linker through an archive,
+  # which Ninja does not: the DLLs are built once more with it (not run), and only they.
+  echo "== windows DLLs with the default generator"
   if ! cmake -S . -B "$dir-make" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
          -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ||
-     ! cmake --build "$dir-make" -j "$(nproc)" >"$dir-make.log" 2>&1; then
+     ! cmake --build "$dir-make" -j "$jobs" --target velmara_platform orv_velmara >"$dir-make.log" 2>&1; then
     tail -n 40 "$dir-make.log" >&2 || true
     echo "test_windows.sh: the Windows build with the default generator failed: FAILED" >&2
     exit 1
   fi
-  rm -f "$dir"/shard-*.log "$dir/expected-tests"
+  rm -f "$dir"/shard-*.log "$dir"/junit-*.xml
   # The tests are listed once, before the shards: each listing rewrites files of the build
   # folder, which shards listing at once would read half-written.
   xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-display 1 list >"$dir/test-list" 2>&1 || true
-  grep -c "Test *#" "$dir/test-list" >"$dir/expected-tests" || true
   pids=()
   for ((i = 1; i <= shards; i++)); do
     xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-display "$i" >"$dir/shard-$i.log" 2>&1 &
@@ -67,18 +69,10 @@ if [ "${1:-}" != --on-display ]; then
       cat "$dir/shard-$i.log"
     fi
   done
-  # Every test must have run in some shard: a listing that failed would lose tests silently.
-  expected=$(cat "$dir/expected-tests" 2>/dev/null || echo unknown)
-  passed=$(grep -h "^ *[0-9]*/[0-9]* Test .* Passed " "$dir"/shard-*.log | wc -l)
-  if [ $failed = 0 ] && [ "$passed" != "$expected" ]; then
-    failed=1
-    echo "test_windows.sh: $passed of $expected tests ran" >&2
-  fi
-  if [ $failed = 1 ]; then
-    echo "== windows tests: FAILED (above); $passed passed in $shards shards" >&2
-  else
-    echo "== windows tests: $passed passed in $shards shards"
-  fi
+  # Every listed test must have run in some shard, and passed or skipped for a declared reason.
+  junits=()
+  for ((i = 1; i <= shards; i++)); do junits+=("$PWD/$dir/junit-$i.xml"); done
+  python3 scripts/ctest_tally.py windows "$dir/test-list" "${junits[@]}" || failed=1
   exit $failed
 fi
 shard=${2:?}
@@ -107,4 +101,5 @@ if [ "${3:-}" = list ]; then
   ctest --test-dir "$dir" -N -E "_NOT_BUILT\$"
   exit
 fi
-ctest --test-dir "$dir" --output-on-failure --timeout 120 -E "_NOT_BUILT\$" -I "$shard,,$shards"
+ctest --test-dir "$dir" --output-on-failure --timeout 120 -E "_NOT_BUILT\$" -I "$shard,,$shards" \
+      --test-output-size-passed 65536 --output-junit "$PWD/$dir/junit-$shard.xml"

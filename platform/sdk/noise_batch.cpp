@@ -2,25 +2,20 @@
 
 #include <atomic>
 
+#include "platform/sdk/cpu_paths.h"
 #include "platform/sdk/noise.h"
 #include "platform/sdk/noise_batch_hooks.h"
 #include "platform/sdk/noise_batch_kernels.h"
 
 namespace {
 
+// What the processor and the VELMARA_CPU switch allow.
 bool CpuHas(NoiseBatchPath path) {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();  // may run before the library's constructors
   switch (path) {
-    case NoiseBatchPath::Avx2: return __builtin_cpu_supports("avx2");
-    case NoiseBatchPath::Avx512:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+    case NoiseBatchPath::Avx2: return int(CpuPathAllowed()) >= int(CpuPath::Avx2);
+    case NoiseBatchPath::Avx512: return CpuPathAllowed() == CpuPath::Avx512;
     default: return true;
   }
-#else
-  return path == NoiseBatchPath::Automatic || path == NoiseBatchPath::Portable;
-#endif
 }
 
 const NoiseKernels& KernelsOf(NoiseBatchPath path) {

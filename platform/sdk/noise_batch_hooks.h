@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/sdk/cpu_paths.h"
 #include "platform/sdk/noise_batch.h"
 
 enum class NoiseBatchPath { Automatic, Portable, Avx2, Avx512 };
@@ -21,3 +22,10 @@ void SetNoiseBatchOffered(bool offered);
 // The host's batched-noise entry (found by name as kNoiseBatchEntry), for tests that call
 // it directly.
 extern "C" const NoiseBatch* VelmaraNoiseBatch(uint32_t version);
+
+// The processor path a noise path needs.
+inline CpuPath CpuPathOf(NoiseBatchPath path) {
+  return path == NoiseBatchPath::Avx512 ? CpuPath::Avx512
+         : path == NoiseBatchPath::Avx2 ? CpuPath::Avx2
+                                        : CpuPath::Portable;
+}

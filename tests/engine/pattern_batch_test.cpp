@@ -13,6 +13,7 @@
 
 #include "host/host_noise.h"
 #include "platform/sdk/noise_batch_hooks.h"
+#include "tests/skip_reasons.h"
 
 namespace {
 
@@ -145,8 +146,7 @@ void PrintTo(const Setup& s, std::ostream* os) {
 class PatternBatchTest : public ::testing::TestWithParam<Setup> {
  protected:
   void SetUp() override {
-    if (!NoiseBatchPathAvailable(GetParam().path))
-      GTEST_SKIP() << "this processor has no " << NoiseBatchPathName(GetParam().path);
+    if (const char* why = skip_reason::MissingPath(CpuPathOf(GetParam().path))) VELMARA_SKIP(why);
     ASSERT_EQ(SetNoiseBatchPath(GetParam().path), GetParam().path);
   }
   void TearDown() override { SetNoiseBatchPath(NoiseBatchPath::Automatic); }

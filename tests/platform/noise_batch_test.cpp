@@ -14,6 +14,7 @@
 #include "platform/sdk/noise.h"
 #include "platform/sdk/noise_batch.h"
 #include "platform/sdk/noise_batch_hooks.h"
+#include "tests/skip_reasons.h"
 
 // The noise written out plainly, one operation after another, without lanes, early stops
 // or skipped reductions: every path of the library must give exactly these bits.
@@ -228,8 +229,7 @@ const NoiseBatch& Batch() {
 class NoiseBatchTest : public ::testing::TestWithParam<NoiseBatchPath> {
  protected:
   void SetUp() override {
-    if (!NoiseBatchPathAvailable(GetParam()))
-      GTEST_SKIP() << "this processor has no " << NoiseBatchPathName(GetParam());
+    if (const char* why = skip_reason::MissingPath(CpuPathOf(GetParam()))) VELMARA_SKIP(why);
     ASSERT_EQ(SetNoiseBatchPath(GetParam()), GetParam());
   }
   void TearDown() override { SetNoiseBatchPath(NoiseBatchPath::Automatic); }

@@ -97,8 +97,34 @@ void ToolTest::SetUp() {
 
 void ToolTest::TearDown() { RemoveTree(dir); }
 
+#ifndef _WIN32
+namespace {
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+void GiveTree(const std::string& path) {
+  if (lchown(path.c_str(), kNobody, kNoGroup) != 0) return;
+  if (DIR* d = opendir(path.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      if (e->d_type == DT_DIR) GiveTree(path + "/" + n);
+      else lchown((path + "/" + n).c_str(), kNobody, kNoGroup);
+    }
+    closedir(d);
+  }
+}
+}  // namespace
+#endif
+
 RunResult ToolTest::Run(const std::vector<std::string>& args) {
   std::vector<std::string> all{VELMARA_TOOL};
+#ifndef _WIN32
+  if (unprivileged && geteuid() == 0) {
+    GiveTree(dir);
+    all.insert(all.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+  }
+#endif
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());

@@ -44,7 +44,13 @@ class ToolTest : public ::testing::Test {
   std::vector<std::string> Listing() const;
   Png ReadPng(const std::string& name) const;
 
+  // From here on velmara runs as a user without the superuser's rights: itself when the
+  // test is not the superuser, otherwise "nobody" through setpriv, with the scratch folder
+  // handed to it before each run.
+  void RunUnprivileged() { unprivileged = true; }
+
   std::string dir;
+  bool unprivileged = false;
 };
 
 std::vector<uint8_t> Le32Bytes(const std::vector<int32_t>& values);

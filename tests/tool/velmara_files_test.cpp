@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/skip_reasons.h"
 #include "tests/tool/tool_harness.h"
 
 #ifndef _WIN32
@@ -187,7 +188,7 @@ TEST_F(VelmaraFiles, SpecialFilesAreWrittenStraightInto) {
 }
 
 TEST_F(VelmaraFiles, AFullDeviceGivesTheSystemsReason) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full here";
+  ASSERT_EQ(access("/dev/full", W_OK), 0) << "Linux has a writable /dev/full";
   RunFails({"render", "--size", "64", "-o", "/dev/full"}, 1, {"/dev/full", "No space left on device"});
   RunOk({"scene", "new", "s.vms"});
   RunFails({"gradient", "export", "s.vms", "/dev/full"}, 1, {"/dev/full", "No space left on device"});
@@ -197,7 +198,7 @@ TEST_F(VelmaraFiles, AFullDeviceGivesTheSystemsReason) {
 // Where the folder may not be written but the file may, only the editor's "Save Gradient"
 // writes in place; a scene is refused with the reason and left as it was.
 TEST_F(VelmaraFiles, AnUnwritableFolder) {
-  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write in any folder";
+  RunUnprivileged();  // the superuser may write in any folder
   RunOk({"scene", "new", "s.vms"});
   ASSERT_TRUE(std::filesystem::create_directory(Path("ro")));
   WriteBytes("ro/g.OG", {0});
@@ -272,7 +273,7 @@ TEST_F(VelmaraFiles, ConcurrentChangesOfOneSceneAllTakeEffect) {
 // whole, says what it needed and leaves no file.
 TEST_F(VelmaraFiles, ARenderUnderAMemoryLimitSaysWhatItNeeded) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the limit";
+  VELMARA_SKIP(skip_reason::kNeedsNoSanitizer);
 #endif
   auto limited = [&](const std::string& out) {
     std::string command = "ulimit -v 600000 && exec '" + std::string(VELMARA_TOOL) + "' render -q --size 16384 -o " +

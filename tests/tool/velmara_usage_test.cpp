@@ -1,4 +1,8 @@
 // The command line itself: usage errors exit 2 with one line naming the option.
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/sdk/cpu_paths.h"
 #include "tests/tool/tool_harness.h"
 
 using VelmaraUsage = ToolTest;
@@ -54,4 +58,43 @@ TEST_F(VelmaraUsage, HelpOnEveryCommand) {
   std::string edit = RunOk({"edit", "--help"}).out;
   for (const char* name : {"save-gradient (40007)", "mutate-layers (1016)", "layers-single (1001)", "reverse-gradient"})
     EXPECT_NE(edit.find(name), std::string::npos) << name << "\n" << edit;
+}
+
+namespace {
+
+void SetEnv(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value : "");
+#else
+  if (value) setenv(name, value, 1);
+  else unsetenv(name);
+#endif
+}
+
+}  // namespace
+
+// VELMARA_CPU caps the path of every dispatcher in the process it reaches, so a velmara that
+// a test or a script starts takes the path asked for, and every path draws the same bytes.
+TEST_F(VelmaraUsage, TheProcessorSwitchReachesAChildAndEveryPathDrawsTheSameBytes) {
+  const char* was = std::getenv("VELMARA_CPU");
+  std::string old = was ? was : "";
+  struct Case {
+    const char* value;
+    CpuPath cap;
+  } cases[] = {{"portable", CpuPath::Portable}, {"avx2", CpuPath::Avx2}, {"avx512", CpuPath::Avx512},
+               {"auto", CpuPath::Avx512}};
+  std::vector<uint8_t> first;
+  for (const Case& c : cases) {
+    SetEnv("VELMARA_CPU", c.value);
+    CpuPath want = std::min(c.cap, cpu_paths::ProcessorBest());
+    std::string info = RunOk({"info"}).out;
+    EXPECT_NE(info.find(std::string("processor path: ") + CpuPathName(want)), std::string::npos)
+        << c.value << "\n" << info;
+    RunOk({"render", "-q", "--size", "96", "--samples", "2", "-o", "p.png"});
+    if (first.empty()) first = ReadBytes("p.png");
+    else EXPECT_EQ(ReadBytes("p.png"), first) << c.value;
+  }
+  SetEnv("VELMARA_CPU", "avx3");
+  RunFails({"info"}, 2, {"VELMARA_CPU=avx3", "portable"});
+  SetEnv("VELMARA_CPU", was ? old.c_str() : nullptr);
 }

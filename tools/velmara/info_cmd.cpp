@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/sdk/cpu_paths.h"
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/module_host.h"
 
@@ -25,6 +26,10 @@ int RunInfo(const GlobalOptions& g) {
   std::printf("internal name: %s\n", internal.c_str());
   std::printf("class id: (0x%08X, 0x%08X)\n", unsigned(id.PartA()), unsigned(id.PartB()));
   std::printf("super class id: 0x%X\n", unsigned(cd->SuperClassID()));
+  // The vector path that the noise and the gradient lookup take (VELMARA_CPU may cap it).
+  CpuPath path = CpuPathAllowed();
+  std::printf("processor path: %s%s\n", CpuPathName(path),
+              CpuPathHidden(CpuPath::Avx512) || CpuPathHidden(CpuPath::Avx2) ? " (capped by VELMARA_CPU)" : "");
   return 0;
 }
 

@@ -2,9 +2,11 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
+#include "platform/sdk/cpu_paths.h"
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/tool_error.h"
 
@@ -46,6 +48,12 @@ int main(int argc, char** argv) {
   CommandLine commands{app, {}};
   AddRegisteredCommands(commands);
 
+  // A mistyped switch would quietly run another path than the one asked for.
+  if (!CpuSwitchValid()) {
+    std::fprintf(stderr, "velmara: VELMARA_CPU=%s is none of auto, avx512, avx2, portable\n",
+                 OneLine(std::getenv("VELMARA_CPU")).c_str());
+    return kExitUsage;
+  }
   if (const char* unknown = UnknownCommand(app, argc, argv)) {
     std::fprintf(stderr, "velmara: unknown command \"%s\" (see velmara --help)\n", OneLine(unknown).c_str());
     return kExitUsage;

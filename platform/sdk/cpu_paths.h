@@ -1,0 +1,73 @@
+// Which of the processor's vector instruction sets the run-time dispatchers may use.
+//
+// The processor decides, unless the environment variable VELMARA_CPU caps it for the whole
+// process and, since children inherit it, for every velmara process it starts:
+//   VELMARA_CPU=avx512    everything the processor has (the same as unset or "auto")
+//   VELMARA_CPU=avx2      AVX2 at most: the path of a machine without AVX-512
+//   VELMARA_CPU=portable  neither AVX2 nor AVX-512
+// Every dispatcher (the host's noise, the module's gradient lookup) asks here, so that one
+// switch moves them all. Header-only: the module and the host library each keep a copy of
+// the same few lines, and neither links the other for it.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+
+enum class CpuPath { Portable = 0, Avx2 = 1, Avx512 = 2 };
+
+namespace cpu_paths {
+
+// The cap that VELMARA_CPU sets; an unknown value caps at Portable, the one that runs
+// everywhere (the velmara command refuses it up front, see CpuSwitchValid).
+inline CpuPath SwitchCap() {
+  const char* v = std::getenv("VELMARA_CPU");
+  if (v == nullptr || *v == 0 || std::strcmp(v, "auto") == 0 || std::strcmp(v, "avx512") == 0)
+    return CpuPath::Avx512;
+  if (std::strcmp(v, "avx2") == 0) return CpuPath::Avx2;
+  return CpuPath::Portable;
+}
+
+inline CpuPath ProcessorBest() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();  // may run before the library's constructors
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw"))
+    return CpuPath::Avx512;
+  if (__builtin_cpu_supports("avx2")) return CpuPath::Avx2;
+#endif
+  return CpuPath::Portable;
+}
+
+}  // namespace cpu_paths
+
+// The best path that both the processor and the switch allow; read once per process.
+inline CpuPath CpuPathAllowed() {
+  static const CpuPath allowed = [] {
+    CpuPath cap = cpu_paths::SwitchCap(), best = cpu_paths::ProcessorBest();
+    return int(cap) < int(best) ? cap : best;
+  }();
+  return allowed;
+}
+
+// True when the processor has the path, whatever the switch says.
+inline bool CpuHasPath(CpuPath p) { return int(p) <= int(cpu_paths::ProcessorBest()); }
+
+// True when the path is the processor's but the switch hides it.
+inline bool CpuPathHidden(CpuPath p) { return CpuHasPath(p) && int(p) > int(CpuPathAllowed()); }
+
+// False when VELMARA_CPU holds a value that is none of the above.
+inline bool CpuSwitchValid() {
+  const char* v = std::getenv("VELMARA_CPU");
+  if (v == nullptr || *v == 0) return true;
+  for (const char* ok : {"auto", "avx512", "avx2", "portable"})
+    if (std::strcmp(v, ok) == 0) return true;
+  return false;
+}
+
+inline const char* CpuPathName(CpuPath p) {
+  switch (p) {
+    case CpuPath::Avx512: return "avx512";
+    case CpuPath::Avx2: return "avx2";
+    default: return "portable";
+  }
+}
