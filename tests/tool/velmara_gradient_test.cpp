@@ -38,8 +38,14 @@ TEST_F(VelmaraGradient, TextKeysRoundTripThroughShow) {
             "\"position\": 300, \"color\": \"#ffffff\", \"red\": 255, \"green\": 255, \"blue\": 255\n");
   EXPECT_EQ(RunOk({"gradient", "show", "s.vms"}).out.substr(0, 32), "key 1 at 0: #010203 (1, 2, 3)\nke");
   // The shown keys set again give the same table.
-  RunOk({"gradient", "set", "s.vms", "0:#010203", "30:#00ff00", "150:#0000ff", "150:#ff8800", "300:#ffffff"});
+  EXPECT_NE(RunOk({"gradient", "set", "s.vms", "0:#010203", "30:#00ff00", "150:#0000ff", "150:#ff8800", "300:#ffffff"})
+                .err.find("set 5 keys; wrote"),
+            std::string::npos);
   EXPECT_EQ(RunOk({"gradient", "show", "s.vms", "--json"}).out, json);
+  // One key is one key.
+  RunOk({"scene", "new", "one.vms"});
+  RunOk({"gradient", "set", "one.vms", "150:#00ff00"});
+  EXPECT_NE(RunOk({"gradient", "set", "one.vms", "150:#00ff00"}).err.find("set 1 key; wrote"), std::string::npos);
   // Bad words change nothing.
   auto before = ReadBytes("s.vms");
   RunFails({"gradient", "set", "s.vms", "0:#00ff00", "301:#000000"}, 2, {"301:#000000", "0 to 300"});

@@ -114,7 +114,7 @@ int RunKeyEdit(const GlobalOptions& g, const KeyEditOptions& o) {
       ApplyGradient(m, map.get(), o.from);
     else
       LoadKeys(m, map.get(), ParseKeyWords(w));
-    said = "set " + std::to_string(CurrentKeys(map.get()).size()) + " keys";
+    said = "set " + CountOf(CurrentKeys(map.get()).size(), "key");
   } else if (o.action == "add") {
     if (w.empty() || w.size() > 2) UsageFail("gradient add: expected POSITION [COLOUR]");
     int x = ParsePosition(w[0], "gradient add");
