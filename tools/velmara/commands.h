@@ -28,6 +28,7 @@ struct RenderOptions {
   bool stretch = false;   // both sides span 0..1 instead of square pixels
   std::string normalY = "up";
   std::string frames;     // START:END[:STEP], empty: one picture at time
+  std::string look;       // a shipped look to start from instead of a scene
 };
 
 struct PreviewOptions {

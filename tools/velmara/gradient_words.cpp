@@ -16,15 +16,11 @@
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
+#include "tools/velmara/text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && Lower(s.substr(s.size() - tail.size())) == tail;
@@ -164,15 +160,17 @@ void LoadKeys(VelmaraModule& m, Texmap* map, const std::vector<ggr::Key>& keys) 
 
 std::string PresetFolder() { return (fs::path(ExecutableFolder()) / "gradients").string(); }
 
-std::vector<std::string> PresetNames() {
+std::vector<std::string> FileStemsIn(const std::string& folder, const std::string& extension) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (fs::directory_iterator it(PresetFolder(), ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file(ec) && EndsWith(it->path().filename().string(), ".ggr"))
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec) && EndsWith(it->path().filename().string(), extension))
       names.push_back(it->path().stem().string());
   std::sort(names.begin(), names.end());
   return names;
 }
+
+std::vector<std::string> PresetNames() { return FileStemsIn(PresetFolder(), ".ggr"); }
 
 std::string ResolveGradient(const std::string& value) {
   std::error_code ec;

@@ -11,6 +11,7 @@
 #include "host/param_table.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/tool_error.h"
+#include "tools/velmara/text.h"
 
 std::string FloatText(float f) {
   char buf[64];
@@ -21,12 +22,6 @@ std::string FloatText(float f) {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-std::string Lower(const std::string& s) {
-  std::string r;
-  for (char c : s) r += char(std::tolower(static_cast<unsigned char>(c)));
-  return r;
-}
 
 // Names compare without case, spaces, colons and underscores ("Seed :" is "seed").
 std::string Key(const std::string& s) {

@@ -13,6 +13,7 @@
 
 #include "platform/replace_file.h"
 #include "tools/velmara/command_registry.h"
+#include "tools/velmara/looks.h"
 #include "tools/velmara/map_picture.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/module_host.h"
@@ -250,9 +251,15 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
                   "or down (DirectX convention: green flipped)")
       ->check(CLI::IsMember({"up", "down"}))
       ->capture_default_str();
-  cmd->footer("Parameter names (short, internal or rollup label): velmara params. Gradient presets: velmara gradient list.\nExample: velmara render --size 256 --gradient fire -o fire.png layer1type=curvy Regularity=3");
+  cmd->footer("Parameter names (short, internal or rollup label): velmara params. Gradient presets: velmara gradient list. Looks: velmara look list.\nExample: velmara render --size 256 --gradient fire -o fire.png layer1type=curvy Regularity=3");
+  cmd->add_option("--look", o->look, "start from a shipped look instead of a scene (velmara look list)")
+      ->check(NonEmpty());
   cl.Handle(cmd, [o, size, words](const GlobalOptions& g) {
     SplitSceneWords(*words, false, o->scene, o->sets);
+    if (!o->look.empty()) {
+      if (!o->scene.empty()) UsageFail("--look " + o->look + " and " + o->scene + ": give a look or a scene, not both");
+      o->scene = LookScene(o->look);
+    }
     if (*size > 0) o->width = o->height = *size;
     return RunRender(g, *o);
   });

@@ -22,6 +22,7 @@
 #include "tools/velmara/private_folder.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
+#include "tools/velmara/text.h"
 
 
 OpenRollup::OpenRollup(Texmap* map) {
@@ -217,11 +218,6 @@ bool Inside(const RECT& outer, const RECT& inner) {
 }
 
 long Area(const RECT& r) { return long(r.right - r.left) * long(r.bottom - r.top); }
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 int ButtonKind(const RollupControl& c) { return Lower(c.className) == "button" ? int(c.style & 0xF) : -1; }
 
