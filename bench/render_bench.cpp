@@ -161,7 +161,8 @@ double EncoderFigures(const std::vector<uint8_t>& image, int side, int repeat, i
       if (!out) return 0;
       std::string error;
       double t0 = Now();
-      bool ok = EncodePng(out, f, k ? cores : 1, [&](int, int y, int count, uint8_t* rows) {
+      FileSink sink(out);
+      bool ok = EncodePng(sink, f, k ? cores : 1, [&](int, int y, int count, uint8_t* rows) {
         std::memcpy(rows, image.data() + size_t(y) * rowBytes, size_t(count) * rowBytes);
         return true;
       }, error);

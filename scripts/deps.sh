@@ -3,7 +3,7 @@
 # otherwise prints the apt-get line and fails.
 set -euo pipefail
 job=${1:?usage: deps.sh render|test|windows|bench|fuzz}
-base="build-essential cmake ninja-build pkg-config zlib1g-dev libstb-dev libcli11-dev libtinyexr-dev
+base="build-essential cmake ninja-build pkg-config zlib1g-dev libisal-dev libstb-dev libcli11-dev libtinyexr-dev
   fonts-dejavu-core libboost-dev nlohmann-json3-dev"
 browser="chromium chromium-driver python3-selenium"
 case "$job" in
