@@ -10,7 +10,7 @@ case "$job" in
   render) want="$base" ;;
   test) want="$base libgtest-dev libgmock-dev openexr $browser" ;;
   windows) want="$base $browser googletest g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 xvfb xauth" ;;
-  bench) want="$base libbenchmark-dev libnoise-dev" ;;
+  bench) want="$base libbenchmark-dev libnoise-dev libpng-dev" ;;
   fuzz) want="$base clang libclang-rt-14-dev" ;;
   *) echo "deps.sh: unknown job '$job'" >&2; exit 2 ;;
 esac

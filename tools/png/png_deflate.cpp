@@ -20,12 +20,12 @@ constexpr int kLevel = 1;
 #ifdef VELMARA_PNG_ISAL
 
 struct PieceDeflater::State {
-  isal_zstream z;
-  uint8_t level[ISAL_DEF_LVL1_DEFAULT];
+  isal_zstream z{};
+  uint8_t level[ISAL_DEF_LVL1_DEFAULT];  // igzip's own working memory: it needs no zeros
 };
 
 bool PieceDeflater::Begin() {
-  state_ = std::make_unique<State>();
+  if (!state_) state_.reset(new State);
   isal_zstream& z = state_->z;
   isal_deflate_init(&z);
   z.level = kLevel;
@@ -56,7 +56,7 @@ bool PieceDeflater::Add(const uint8_t* in, size_t n, DeflateEnd end, uint8_t* ou
   }
 }
 
-void PieceDeflater::End() { state_.reset(); }
+PieceDeflater::~PieceDeflater() = default;
 
 uint32_t DeflateAdler32(uint32_t adler, const uint8_t* data, size_t n) { return isal_adler32(adler, data, n); }
 uint32_t DeflateCrc32(uint32_t crc, const uint8_t* data, size_t n) { return n ? crc32_gzip_refl(crc, data, n) : crc; }
@@ -69,10 +69,11 @@ struct PieceDeflater::State {
 };
 
 bool PieceDeflater::Begin() {
-  state_ = std::make_unique<State>();
-  if (deflateInit2(&state_->z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK) return true;
-  state_.reset();
-  return false;
+  if (state_) return deflateReset(&state_->z) == Z_OK;
+  auto state = std::make_unique<State>();
+  if (deflateInit2(&state->z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  state_ = std::move(state);
+  return true;
 }
 
 bool PieceDeflater::Add(const uint8_t* in, size_t n, DeflateEnd end, uint8_t* out, size_t outSize,
@@ -96,9 +97,8 @@ bool PieceDeflater::Add(const uint8_t* in, size_t n, DeflateEnd end, uint8_t* ou
   }
 }
 
-void PieceDeflater::End() {
+PieceDeflater::~PieceDeflater() {
   if (state_) deflateEnd(&state_->z);
-  state_.reset();
 }
 
 uint32_t DeflateAdler32(uint32_t adler, const uint8_t* data, size_t n) { return uint32_t(adler32(adler, data, uInt(n))); }
@@ -110,7 +110,6 @@ const char* DeflateName() { return "zlib, level 1"; }
 #endif
 
 PieceDeflater::PieceDeflater() = default;
-PieceDeflater::~PieceDeflater() { End(); }
 
 // zlib takes the length as a long, 32 bits on Windows: the encoder keeps its pieces below 2 GB.
 uint32_t DeflateAdler32Combine(uint32_t a, uint32_t b, uint64_t lengthB) {

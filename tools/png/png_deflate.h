@@ -15,19 +15,18 @@ enum class DeflateEnd {
   stream,  // nothing: the final block
 };
 
-// One raw deflate stream (no zlib header) over a piece of the image data.
+// Raw deflate streams (no zlib header) over pieces of the image data, one at a time.
 class PieceDeflater {
  public:
   PieceDeflater();
   ~PieceDeflater();
-  // Starts the stream; throws std::bad_alloc when its state cannot be had.
+  // Starts a stream, in the state of the one before if there was one (it holds a few
+  // hundred KB). Throws std::bad_alloc when the state cannot be had.
   bool Begin();
   // Compresses n bytes, handing the output to emit as out (outSize bytes) fills. False
   // when the library fails.
   bool Add(const uint8_t* in, size_t n, DeflateEnd end, uint8_t* out, size_t outSize,
            const std::function<void(const uint8_t*, size_t)>& emit);
-  // Frees the stream's state (it holds a few hundred KB).
-  void End();
 
  private:
   struct State;

@@ -41,7 +41,7 @@ struct Piece {
   bool busy = false;  // a thread is deflating this piece
 
   // Used by the one busy thread.
-  PieceDeflater deflater;
+  std::unique_ptr<PieceDeflater> deflater;  // from the encoder's pool while the piece is open
   std::vector<uint8_t> above;  // the row above the next band, for the Up filter
   bool haveAbove = false;
 
@@ -62,7 +62,6 @@ class Encoder {
     const uint64_t total = uint64_t(height_) * line_;
     const int count = PngPieceCount(total);
     const uint64_t step = total / uint64_t(count);
-    int mostBands = 0;
     for (int i = 0; i < count; i++) {
       auto p = std::make_unique<Piece>();
       p->begin = uint64_t(i) * step;
@@ -75,14 +74,21 @@ class Encoder {
       p->claimed = std::make_unique<std::atomic<bool>[]>(size_t(p->bands));
       for (int j = 0; j < p->bands; j++) p->claimed[size_t(j)] = false;
       p->above.resize(rowBytes_);
-      mostBands = std::max(mostBands, p->bands);
       pieces_.push_back(std::move(p));
     }
-    // Bands are rendered a band of every piece at a time, so that all pieces deflate side by
-    // side while their output is still in stream order.
-    for (int j = 0; j < mostBands; j++)
-      for (int i = 0; i < count; i++)
-        if (j < pieces_[size_t(i)]->bands) tasks_.push_back({i, j});
+    // Bands are rendered a band of each of as many pieces as there are threads at a time, so
+    // that those pieces deflate side by side while their output is still in stream order, and
+    // no more deflate states are open than the threads can use (one thread takes the pieces
+    // one after the other, its output going straight to the sink).
+    if (threads < 1) threads = 1;
+    for (int first = 0; first < count; first += threads) {
+      const int last = std::min(count, first + threads);
+      int mostBands = 0;
+      for (int i = first; i < last; i++) mostBands = std::max(mostBands, pieces_[size_t(i)]->bands);
+      for (int j = 0; j < mostBands; j++)
+        for (int i = first; i < last; i++)
+          if (j < pieces_[size_t(i)]->bands) tasks_.push_back({i, j});
+    }
 
     // A sink that can rewrite gets one IDAT chunk, as PNG writers usually make, its length
     // written once it is known; a pipe gets a chunk per piece of output.
@@ -105,7 +111,6 @@ class Encoder {
     static const unsigned char kZlibHeader[2] = {0x78, 0x01};  // deflate, 32K window; no dictionary
     Emit(kZlibHeader, 2);
 
-    if (threads < 1) threads = 1;
     if (size_t(threads) > tasks_.size()) threads = int(tasks_.size());
     std::vector<std::thread> workers;
     for (int i = 1; i < threads; i++) {
@@ -280,6 +285,22 @@ class Encoder {
     std::lock_guard<std::mutex> lock(poolMutex_);
     pool_.push_back(std::move(b));
   }
+  // Deflate states too: a piece that ends hands its state to the next one to begin.
+  std::unique_ptr<PieceDeflater> TakeDeflater() {
+    {
+      std::lock_guard<std::mutex> lock(poolMutex_);
+      if (!deflaters_.empty()) {
+        std::unique_ptr<PieceDeflater> d = std::move(deflaters_.back());
+        deflaters_.pop_back();
+        return d;
+      }
+    }
+    return std::make_unique<PieceDeflater>();
+  }
+  void GiveDeflater(std::unique_ptr<PieceDeflater> d) {
+    std::lock_guard<std::mutex> lock(poolMutex_);
+    deflaters_.push_back(std::move(d));
+  }
 
   bool ClaimBand(int piece, int band) { return !pieces_[size_t(piece)]->claimed[size_t(band)].exchange(true); }
 
@@ -362,7 +383,8 @@ class Encoder {
     const bool lastPiece = index + 1 == pieces_.size();
     const bool lastBand = band + 1 == p.bands;
     if (band == 0) {
-      if (!p.deflater.Begin()) return false;
+      p.deflater = TakeDeflater();
+      if (!p.deflater->Begin()) return false;
       // The row above the piece belongs to the piece before; made again here.
       if (p.firstRow > 0) {
         if (!Rows(worker, p.firstRow - 1, 1, p.above.data())) return false;
@@ -389,9 +411,9 @@ class Encoder {
     const size_t length = size_t(to - from);
     p.adler = DeflateAdler32(p.adler, in, length);
     const DeflateEnd end = !lastBand ? DeflateEnd::more : lastPiece ? DeflateEnd::stream : DeflateEnd::piece;
-    bool ok = p.deflater.Add(in, length, end, out.data(), out.size(),
-                             [&](const uint8_t* data, size_t bytes) { Output(index, data, bytes); });
-    if (lastBand || !ok) p.deflater.End();
+    bool ok = p.deflater->Add(in, length, end, out.data(), out.size(),
+                              [&](const uint8_t* data, size_t bytes) { Output(index, data, bytes); });
+    if (lastBand || !ok) GiveDeflater(std::move(p.deflater));
     return ok;
   }
 
@@ -411,6 +433,7 @@ class Encoder {
   std::mutex waitMutex_;
   std::mutex poolMutex_;
   std::vector<std::vector<uint8_t>> pool_;
+  std::vector<std::unique_ptr<PieceDeflater>> deflaters_;
   std::mutex startMutex_;
   std::condition_variable start_;
   bool started_ = false;  // guarded by startMutex_
