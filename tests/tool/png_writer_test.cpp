@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -157,6 +158,40 @@ TEST_F(PngWriter, ASinkThatCannotRewriteOrFailsIsHonoured) {
   full.limit = pipe.bytes.size() / 2;
   EXPECT_FALSE(EncodePng(full, im.format, 4, im.Rows(), error));
   EXPECT_EQ(error, "the sink is full");
+}
+
+// A stream is written from where it stands: the IDAT length is filled in after what was
+// there, and a stream opened for appending (a shell's >>) is never sought in.
+TEST_F(PngWriter, AFileSinkStartsWhereTheStreamIs) {
+  Image im = MakeImage(900, 700, 4, 8);
+  std::string error;
+  MemorySink memory;
+  ASSERT_TRUE(EncodePng(memory, im.format, 3, im.Rows(), error)) << error;
+  const std::vector<uint8_t> png = Bytes(memory.bytes), prefix = {'h', 'e', 'a', 'd'};
+#ifdef _WIN32
+  const char* const modes[] = {"wb"};  // the C runtime keeps its append mode to itself
+#else
+  const char* const modes[] = {"wb", "ab"};
+#endif
+  for (const char* mode : modes) {
+    WriteBytes("at.png", prefix);
+    std::FILE* f = std::fopen(Path("at.png").c_str(), mode[0] == 'w' ? "r+b" : mode);
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 0, SEEK_END);
+    FileSink sink(f);
+    EXPECT_EQ(sink.CanRewrite(), mode[0] == 'w') << mode;
+    ASSERT_TRUE(EncodePng(sink, im.format, 3, im.Rows(), error)) << error;
+    std::fclose(f);
+    std::vector<uint8_t> file = ReadBytes("at.png");
+    ASSERT_GT(file.size(), prefix.size());
+    EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), file.begin())) << mode;
+    std::vector<uint8_t> rest(file.begin() + long(prefix.size()), file.end());
+    if (mode[0] == 'w') {
+      EXPECT_EQ(rest, png);
+    }
+    ExpectDecodesTo(rest, im);
+    EXPECT_EQ(DecodePng(rest).idatChunks > 1, mode[0] == 'a') << mode;
+  }
 }
 
 #ifndef _WIN32
