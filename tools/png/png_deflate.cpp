@@ -11,8 +11,9 @@ namespace {
 
 // Chosen by measurement. zlib: level 1 with the Up filter wrote in a fifth of the time of
 // level 6 with per-row filter choice, for a file about a third larger. igzip: level 1 took
-// a quarter of zlib's level 1 time on the default 1024 colour image; its files are smaller
-// for colour and bump, 2 % larger for 16-bit values (level 2: 1 % larger, 5 % slower).
+// a quarter of zlib level 1's time on the default 1024 colour image, for files 9 % smaller
+// in colour, 6 % in bump and 2 % larger in 16-bit values; level 2 gained 1 % on them for up
+// to a tenth more time.
 constexpr int kLevel = 1;
 
 }  // namespace
