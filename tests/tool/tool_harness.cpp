@@ -244,6 +244,24 @@ Png ToolTest::ReadPng(const std::string& name) const {
   return png;
 }
 
+StbPng StbDecodePng(const std::vector<uint8_t>& file) {
+  StbPng png;
+  const auto* bytes = file.data();
+  const int size = int(file.size());
+  int w, h, n;
+  png.depth = stbi_is_16_bit_from_memory(bytes, size) ? 16 : 8;
+  void* data = png.depth == 16 ? static_cast<void*>(stbi_load_16_from_memory(bytes, size, &w, &h, &n, 0))
+                               : static_cast<void*>(stbi_load_from_memory(bytes, size, &w, &h, &n, 0));
+  if (!data) return png;
+  png.width = w, png.height = h, png.channels = n;
+  const size_t count = size_t(w) * size_t(h) * size_t(n);
+  if (png.depth == 16) png.samples.assign(static_cast<uint16_t*>(data), static_cast<uint16_t*>(data) + count);
+  else png.samples.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + count);
+  stbi_image_free(data);
+  png.ok = true;
+  return png;
+}
+
 std::vector<uint8_t> Le32Bytes(const std::vector<int32_t>& values) {
   std::vector<uint8_t> out;
   for (int32_t v : values)

@@ -7,6 +7,15 @@
 #include <string>
 #include <vector>
 
+// A PNG as stb_image decodes it, at its own depth, for checks against the other decoder
+// (png_decode.h): ok false when stb cannot read it.
+struct StbPng {
+  bool ok = false;
+  int width = 0, height = 0, channels = 0, depth = 0;
+  std::vector<uint16_t> samples;  // width * channels a row, top to bottom
+};
+StbPng StbDecodePng(const std::vector<uint8_t>& file);
+
 struct RunResult {
   int status = -1;
   std::string out, err;
