@@ -17,12 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/cpu_name.h"
 #include "host/plugin.h"
 #include "host/texmap.h"
+#include "platform/threads.h"
 #include "platform/sdk/noise_batch_hooks.h"
 #include "tools/png/png_stream.h"
 #include "tools/velmara/map_shader.h"
@@ -238,8 +238,7 @@ int main(int argc, char** argv) {
   Interval valid = FOREVER;
   map->Update(0, valid);
 
-  int cores = int(std::thread::hardware_concurrency());
-  if (cores < 1) cores = 1;
+  int cores = DefaultThreadCount();
   std::vector<uint8_t> image(size_t(side) * size_t(side) * 4);
   std::vector<uint8_t> check(image.size());
 
