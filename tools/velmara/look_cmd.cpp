@@ -28,13 +28,13 @@ std::string LookScene(const std::string& name) {
   for (const std::string& n : names)
     if (Lower(n) == Lower(name)) return (fs::path(LookFolder()) / (n + ".vms")).string();
   size_t best = SIZE_MAX;
-  std::string near, list;
+  std::string nearest, list;
   for (const std::string& n : names) {
     size_t d = Distance(Lower(name), Lower(n));
-    if (d < best) best = d, near = n;
+    if (d < best) best = d, nearest = n;
     list += (list.empty() ? "" : ", ") + n;
   }
-  std::string hint = best <= std::max<size_t>(2, name.size() / 3) ? ": did you mean " + near + "?" : "";
+  std::string hint = best <= std::max<size_t>(2, name.size() / 3) ? ": did you mean " + nearest + "?" : "";
   UsageFail("--look " + name + ": no such look" + hint + " (looks: " + list + ")");
 }
 
