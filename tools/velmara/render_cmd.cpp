@@ -19,6 +19,7 @@
 #include "tools/velmara/module_host.h"
 #include "tools/velmara/output_format.h"
 #include "tools/velmara/params.h"
+#include "tools/velmara/render_cmd.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tile_render.h"
