@@ -5,9 +5,7 @@
 
 #include <bit>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -49,27 +47,13 @@ inline int DefaultThreadCount() {
 // on a thread of its own, and returns once all have returned (also when work(0) throws).
 // When the system refuses a thread, fewer run: the return value says how many did (at least
 // one, those with the lowest indices), so work is best shared out through a counter that the
-// threads draw from. The threads begin together once all are started, so that the work's page
-// faults and allocations do not contend with the starting of threads for the address space.
+// threads draw from. work(0) begins once every other thread has been started: work that
+// wants its threads to begin together has them wait for work(0) to let them go.
 template <class Work>
 int RunOnThreads(int count, Work&& work) {
-  struct Crew {
-    // A mutex and condition variable: atomic waits miss wakeups in some C++ libraries without
-    // a native wait, MinGW's among them.
-    std::mutex mutex;
-    std::condition_variable go;
-    bool started = false;  // guarded by mutex
+  struct Joined {
     std::vector<std::thread> threads;
-
-    void Start() {
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        started = true;
-      }
-      go.notify_all();
-    }
-    ~Crew() {
-      Start();
+    ~Joined() {
       for (std::thread& t : threads) t.join();
     }
   } crew;
@@ -77,18 +61,11 @@ int RunOnThreads(int count, Work&& work) {
   crew.threads.reserve(size_t(count - 1));
   for (int i = 1; i < count; i++) {
     try {
-      crew.threads.emplace_back([&crew, &work, i] {
-        {
-          std::unique_lock<std::mutex> lock(crew.mutex);
-          crew.go.wait(lock, [&crew] { return crew.started; });
-        }
-        work(i);
-      });
+      crew.threads.emplace_back([&work, i] { work(i); });
     } catch (const std::system_error&) {
       break;  // fewer threads than asked for
     }
   }
-  crew.Start();
   work(0);
   return int(crew.threads.size()) + 1;
 }
