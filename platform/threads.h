@@ -1,6 +1,5 @@
-// One way to run work on threads, and the thread count that work takes by default: the
-// renders, the encoders and the benchmarks share them. Header-only, compiled into each binary
-// that starts threads.
+// One way to run work on threads, and the thread count that work takes by default, for the
+// tools and benchmarks. Header-only, compiled into each binary that starts threads.
 #pragma once
 
 #include <bit>
@@ -56,16 +55,16 @@ int RunOnThreads(int count, Work&& work) {
     ~Joined() {
       for (std::thread& t : threads) t.join();
     }
-  } crew;
+  } joined;
   if (count < 1) count = 1;
-  crew.threads.reserve(size_t(count - 1));
+  joined.threads.reserve(size_t(count - 1));
   for (int i = 1; i < count; i++) {
     try {
-      crew.threads.emplace_back([&work, i] { work(i); });
+      joined.threads.emplace_back([&work, i] { work(i); });
     } catch (const std::system_error&) {
       break;  // fewer threads than asked for
     }
   }
   work(0);
-  return int(crew.threads.size()) + 1;
+  return int(joined.threads.size()) + 1;
 }
