@@ -18,13 +18,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/cpu_name.h"
 #include "host/plugin.h"
 #include "host/texmap.h"
 #include "platform/sdk/cpu_paths.h"
+#include "platform/threads.h"
 #include "platform/sdk/noise_batch_hooks.h"
 #include "tools/png/png_deflate.h"
 #include "tools/png/png_stream.h"
@@ -274,8 +274,7 @@ int main(int argc, char** argv) {
   Interval valid = FOREVER;
   map->Update(0, valid);
 
-  int cores = int(std::thread::hardware_concurrency());
-  if (cores < 1) cores = 1;
+  int cores = DefaultThreadCount();
   std::vector<uint8_t> image(size_t(side) * size_t(side) * 4);
   std::vector<uint8_t> check(image.size());
 

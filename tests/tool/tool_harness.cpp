@@ -118,7 +118,8 @@ void GiveTree(const std::string& path) {
 #endif
 
 RunResult ToolTest::Run(const std::vector<std::string>& args) {
-  std::vector<std::string> all{VELMARA_TOOL};
+  std::vector<std::string> all = launcher;
+  all.push_back(VELMARA_TOOL);
 #ifndef _WIN32
   if (unprivileged && geteuid() == 0) {
     GiveTree(dir);

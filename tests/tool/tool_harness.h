@@ -60,6 +60,8 @@ class ToolTest : public ::testing::Test {
 
   std::string dir;
   bool unprivileged = false;
+  // A program that starts velmara, and its arguments: {"/usr/bin/prlimit", "--nproc=1"}.
+  std::vector<std::string> launcher;
 };
 
 std::vector<uint8_t> Le32Bytes(const std::vector<int32_t>& values);

@@ -11,6 +11,14 @@
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
 
+namespace {
+
+struct GradientOptions {
+  std::string action;  // export or import
+  std::string scene;
+  std::string file;
+};
+
 int RunGradient(const GlobalOptions& g, const GradientOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
   if (o.action == "export") {
@@ -23,8 +31,6 @@ int RunGradient(const GlobalOptions& g, const GradientOptions& o) {
   if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.scene.c_str());
   return 0;
 }
-
-namespace {
 
 struct KeyEditOptions {
   std::string action;

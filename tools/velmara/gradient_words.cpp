@@ -31,18 +31,6 @@ bool WholeNumber(const std::string& text, int* out) {
   return !text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) Fail(path + ": " + std::strerror(errno));
-  // Gradients are small; a huge file is not one.
-  constexpr std::streamsize kLimit = 16 << 20;
-  std::string s(size_t(kLimit) + 1, '\0');
-  f.read(s.data(), kLimit + 1);
-  if (f.gcount() > kLimit) Fail(path + ": too large for a gradient file");
-  s.resize(size_t(f.gcount()));
-  return s;
-}
-
 }  // namespace
 
 void ParseColour(const std::string& text, const std::string& what, int rgb[3]) {
@@ -198,7 +186,10 @@ void ApplyGradient(VelmaraModule& m, Texmap* map, const std::string& value) {
     f.read(buf, sizeof buf);
     head.assign(buf, size_t(f.gcount()));
   }
-  std::string text = ReadWhole(path);
+  // Gradients are small; a huge file is not one.
+  constexpr size_t kLimit = 16 << 20;
+  std::string text = ReadWhole(path, kLimit);
+  if (text.size() > kLimit) Fail(path + ": too large for a gradient file");
   if (!ggr::LooksLikeGgr(head)) {
     LoadPrivateCopy(m, map, text, path);
     return;

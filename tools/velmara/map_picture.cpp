@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "platform/threads.h"
 #include "tools/exr/exr_writer.h"
 #include "tools/png/png_writer.h"
 #include "tools/velmara/tool_error.h"
@@ -106,16 +105,7 @@ void WriteExrPicture(Texmap* map, const MapPicture& p, TimeValue t, const std::s
       if (worker == 0) progress.Report(y, height);
     }
   };
-  std::vector<std::thread> workers;
-  for (int i = 1; i < p.threads; i++) {
-    try {
-      workers.emplace_back(work, i);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  work(0);
-  for (auto& w : workers) w.join();
+  RunOnThreads(p.threads, work);
   progress.Finish(height);
   std::vector<ExrPlane> named;
   static const char* const kColour[4] = {"R", "G", "B", "A"};

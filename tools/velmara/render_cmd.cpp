@@ -8,10 +8,10 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/replace_file.h"
+#include "platform/threads.h"
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/looks.h"
 #include "tools/velmara/map_picture.h"
@@ -19,6 +19,7 @@
 #include "tools/velmara/module_host.h"
 #include "tools/velmara/output_format.h"
 #include "tools/velmara/params.h"
+#include "tools/velmara/render_cmd.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tile_render.h"
@@ -27,11 +28,6 @@
 namespace {
 
 constexpr int kTicksPerFrame = 160;  // as the host counts
-
-int CoreCount() {
-  unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : int(n);
-}
 
 struct Frames {
   int start = 0, end = 0, step = 1;
@@ -126,7 +122,7 @@ MapPicture PictureFor(const GlobalOptions& g, const RenderOptions& o, const std:
   if (o.normalY != "up" && p.channel != MapChannel::bump) UsageFail("--normal-y goes with --channel bump");
   p.flipGreen = p.channel == MapChannel::bump && o.normalY == "down";
   p.grid.width = o.width, p.grid.height = o.height, p.grid.samples = o.samples, p.grid.stretch = o.stretch;
-  p.threads = o.threads > 0 ? o.threads : CoreCount();
+  p.threads = o.threads > 0 ? o.threads : DefaultThreadCount();
   p.exr = ChooseImageFormat(name, o.format, RenderImageFormats()) == "exr";
   if (p.exr && o.depth != 8) UsageFail("--depth is for PNG files; an EXR file holds half floats, or 32-bit with --float32");
   if (!p.exr && o.float32) UsageFail("--float32 is for EXR files (-o NAME.exr)");

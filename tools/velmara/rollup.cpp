@@ -93,20 +93,8 @@ std::vector<SavedKey> GradientFileKeys(const std::string& path, const std::vecto
 namespace {
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) Fail(path + ": " + std::strerror(errno));
-  std::vector<uint8_t> bytes;
-  uint8_t buf[8192];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    bytes.insert(bytes.end(), buf, buf + n);
-    if (bytes.size() > 4 + 16 * size_t(kMaxKeys)) break;  // all a gradient file can hold
-  }
-  bool failed = std::ferror(f);
-  int e = errno;
-  std::fclose(f);
-  if (failed) Fail(path + ": " + std::strerror(e));
-  return bytes;
+  std::string bytes = ReadWhole(path, kStoredIntBytes + kStoredKeyBytes * size_t(kMaxKeys));  // all a gradient file can hold
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 bool SameKeys(const std::vector<SavedKey>& a, const std::vector<SavedKey>& b) {

@@ -101,13 +101,20 @@ void Show(VelmaraModule& m, Texmap* map, bool json) {
   std::printf("%s}\n}\n", animation.empty() ? "" : "\n  ");
 }
 
-}  // namespace
-
-static bool Exists(const std::string& path) {
+bool Exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
 }
 
+struct SceneOptions {
+  std::string action;  // new, show or set
+  std::string file;
+  std::vector<std::string> sets;
+  std::string gradient;
+  std::vector<std::string> keys;  // POSITION:COLOUR, for new
+  bool json = false;
+  bool force = false;  // scene new: replace an existing file
+};
 
 int RunScene(const GlobalOptions& g, const SceneOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
@@ -128,8 +135,6 @@ int RunScene(const GlobalOptions& g, const SceneOptions& o) {
   if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.file.c_str());
   return 0;
 }
-
-namespace {
 
 const CommandRegistration kScene(30, [](CommandLine& cl) {
   CLI::App* cmd = cl.app.add_subcommand("scene", "make, show or change a scene file with one map");
