@@ -1,5 +1,6 @@
 // velmara gradient: export and import (the editor's "Save Gradient" and "Load Gradient"), and
 // list, show, set, add, move, color and remove: the gradient in words, through the editor's own operations.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -48,19 +49,22 @@ int KeyNumber(const std::string& text, size_t count) {
   return n;
 }
 
+// How far apart two positions are; keys read from a file may lie anywhere in 32 bits.
+int64_t Apart(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
+
 // A column where the editor hits key n (1-based): within 3 of it and clear of every key
 // numbered above it, since the last key hit wins.
 int MarkerColumn(const std::vector<ggr::Key>& keys, int n) {
-  int p = keys[size_t(n - 1)].position;
+  int64_t p = keys[size_t(n - 1)].position;
   for (int d : {0, 1, -1, 2, -2, 3, -3}) {
-    int x = p + d;
-    if (x < 0) continue;
+    int64_t x = p + d;
+    if (x < 0 || x > INT32_MAX) continue;
     bool clear = true;
-    for (size_t j = size_t(n); j < keys.size() && clear; j++) clear = std::abs(keys[j].position - x) > 3;
-    if (clear) return x;
+    for (size_t j = size_t(n); j < keys.size() && clear; j++) clear = Apart(keys[j].position, x) > 3;
+    if (clear) return int(x);
   }
   for (size_t j = size_t(n); j < keys.size(); j++)
-    if (std::abs(keys[j].position - p) <= 6)
+    if (Apart(keys[j].position, p) <= 6)
       Fail("key " + std::to_string(n) + "'s marker lies under key " + std::to_string(j + 1) +
            "'s: the editor cannot reach it (use velmara gradient set)");
   Fail("key " + std::to_string(n) + " cannot be reached in the editor");
@@ -121,7 +125,7 @@ int RunKeyEdit(const GlobalOptions& g, const KeyEditOptions& o) {
     int rgb[3] = {};
     if (w.size() == 2) ParseColour(w[1], "gradient add", rgb);
     for (size_t j = keys.size(); j-- > 0;)
-      if (std::abs(keys[j].position - x) <= 3)
+      if (Apart(keys[j].position, x) <= 3)
         Fail("position " + std::to_string(x) + " lies on key " + std::to_string(j + 1) +
              "'s marker, where the editor selects that key instead of inserting (use velmara gradient set)");
     EditorLeftClick(map.get(), x);
