@@ -52,13 +52,21 @@ int KeyNumber(const std::string& text, size_t count) {
 // How far apart two positions are; keys read from a file may lie anywhere in 32 bits.
 int64_t Apart(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
 
-// A column where the editor hits key n (1-based): within 3 of it and clear of every key
-// numbered above it, since the last key hit wins.
-int MarkerColumn(const std::vector<ggr::Key>& keys, int n) {
+// The editor's columns: 0 to its width less one.
+int EditorColumns(Texmap* map) {
+  OpenRollup rollup(map);
+  RECT r = {0, 0, 0, 0};
+  GetClientRect(rollup.Gradient(), &r);
+  return int(r.right);
+}
+
+// A column of the editor's where it hits key n (1-based): within 3 of it and clear of every
+// key numbered above it, since the last key hit wins.
+int MarkerColumn(const std::vector<ggr::Key>& keys, int n, int columns) {
   int64_t p = keys[size_t(n - 1)].position;
   for (int d : {0, 1, -1, 2, -2, 3, -3}) {
     int64_t x = p + d;
-    if (x < 0 || x > INT32_MAX) continue;
+    if (x < 0 || x >= columns) continue;
     bool clear = true;
     for (size_t j = size_t(n); j < keys.size() && clear; j++) clear = Apart(keys[j].position, x) > 3;
     if (clear) return int(x);
@@ -111,6 +119,7 @@ int RunKeyEdit(const GlobalOptions& g, const KeyEditOptions& o) {
     return 0;
   }
   const std::vector<std::string>& w = o.words;
+  const int columns = EditorColumns(map.get());
   std::string said;
   if (o.action == "set") {
     if (w.empty() == o.from.empty()) UsageFail("gradient set: give keys POSITION:COLOUR or --from FILE, one of the two");
@@ -135,7 +144,7 @@ int RunKeyEdit(const GlobalOptions& g, const KeyEditOptions& o) {
     while (n < keys.size() && keys[n] == after[n]) n++;
     if (w.size() == 2) {
       DWORD word = DWORD(rgb[0] | rgb[1] << 8 | rgb[2] << 16);
-      if (!EditorKeyMenu(map.get(), MarkerColumn(after, int(n + 1)), ID_KEY_EDIT, &word))
+      if (!EditorKeyMenu(map.get(), MarkerColumn(after, int(n + 1), columns), ID_KEY_EDIT, &word))
         Fail("the editor offered no \"Edit Settings...\" for the new key");
       after = CurrentKeys(map.get());
     }
@@ -147,7 +156,7 @@ int RunKeyEdit(const GlobalOptions& g, const KeyEditOptions& o) {
     int n = KeyNumber(w[0], keys.size());
     int to = ParsePosition(w[1], "gradient move");
     ggr::Key moved = keys[size_t(n - 1)];
-    EditorDrag(map.get(), MarkerColumn(keys, n), to);
+    EditorDrag(map.get(), MarkerColumn(keys, n, columns), to);
     std::vector<ggr::Key> after = CurrentKeys(map.get());
     moved.position = to;
     size_t now = 0;
@@ -160,14 +169,14 @@ int RunKeyEdit(const GlobalOptions& g, const KeyEditOptions& o) {
     int rgb[3];
     ParseColour(w[1], "gradient color", rgb);
     DWORD word = DWORD(rgb[0] | rgb[1] << 8 | rgb[2] << 16);
-    if (!EditorKeyMenu(map.get(), MarkerColumn(keys, n), ID_KEY_EDIT, &word))
+    if (!EditorKeyMenu(map.get(), MarkerColumn(keys, n, columns), ID_KEY_EDIT, &word))
       Fail("the editor offered no \"Edit Settings...\" for key " + w[0]);
     said = "key " + std::to_string(n) + " is " + HexColour(rgb[0], rgb[1], rgb[2]);
   } else {
     if (w.size() != 1) UsageFail("gradient remove: expected N");
     int n = KeyNumber(w[0], keys.size());
     if (keys.size() < 3) Fail("the editor keeps at least two keys: key " + w[0] + " stays");
-    if (!EditorKeyMenu(map.get(), MarkerColumn(keys, n), ID_KEY_DELETE) || CurrentKeys(map.get()).size() >= keys.size())
+    if (!EditorKeyMenu(map.get(), MarkerColumn(keys, n, columns), ID_KEY_DELETE) || CurrentKeys(map.get()).size() >= keys.size())
       Fail("the editor did not delete key " + w[0]);
     said = "removed key " + std::to_string(n);
   }
