@@ -43,6 +43,8 @@ class Server:
         give(self.folder)
         subprocess.run(as_user + [velmara, "scene", "new", self.scene], check=True, capture_output=True, timeout=60)
         env = dict(os.environ, TMPDIR=self.tmp)
+        if wrap:  # LeakSanitizer cannot run under a tracer
+            env["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
         self.proc = subprocess.Popen(list(wrap) + as_user + [velmara, "serve", self.scene], stdout=subprocess.PIPE,
                                      stderr=subprocess.STDOUT, text=True, env=env, start_new_session=True)
         # However the test ends, the server does not outlive it.

@@ -4,10 +4,9 @@
 #include <tinyexr.h>
 #include <unistd.h>
 
-#include <filesystem>
-
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 
