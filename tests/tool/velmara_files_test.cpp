@@ -116,6 +116,26 @@ int Wait(pid_t pid) {
   return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
 }
 
+// Runs velmara through a shell that first sets limits ("ulimit -v 600000"): its status and
+// what it wrote on stderr.
+std::pair<int, std::string> UnderLimits(const std::string& dir, const std::string& limits, const std::string& args) {
+  std::string command = limits + " && exec '" + std::string(VELMARA_TOOL) + "' " + args + " 2>.err";
+  std::vector<std::string> words{"/bin/sh", "-c", command};
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  pid_t pid = -1;
+  int status = posix_spawn(&pid, "/bin/sh", &fa, nullptr, argv.data(), environ) == 0 ? Wait(pid) : -1;
+  posix_spawn_file_actions_destroy(&fa);
+  std::ifstream f(dir + "/.err", std::ios::binary);
+  std::string err((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(dir + "/.err");
+  return {status, err};
+}
+
 mode_t Mode(const std::string& path) {
   struct stat st {};
   lstat(path.c_str(), &st);
@@ -178,6 +198,15 @@ TEST_F(VelmaraFiles, SpecialFilesAreWrittenStraightInto) {
   reader.join();
   EXPECT_TRUE(S_ISFIFO(Mode(Path("fifo"))));
   EXPECT_TRUE(StartsWithPng(received));
+  // A scene too, without a lock file beside it: a FIFO is no file that others replace.
+  std::thread sceneReader([&] {
+    std::ifstream in(Path("fifo"), std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  RunOk({"scene", "new", "--force", "fifo"});
+  sceneReader.join();
+  ASSERT_GT(received.size(), 14u);
+  EXPECT_EQ(std::string(received.begin() + 6, received.begin() + 14), "VELSCENE");
 
   if (mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
     std::printf("skipped the device copy of /dev/null: mknod: %s\n", std::strerror(errno));
@@ -278,22 +307,7 @@ TEST_F(VelmaraFiles, PicturesAreWrittenUnderAMemoryLimit) {
   VELMARA_SKIP(skip_reason::kNeedsNoSanitizer);
 #endif
   auto limited = [&](const std::string& size, const std::string& out) {
-    std::string command = "ulimit -v 600000 && exec '" + std::string(VELMARA_TOOL) + "' render -q --size " + size +
-                          " -o " + out + " 2>.err";
-    pid_t pid = -1;
-    std::vector<std::string> args{"/bin/sh", "-c", command};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-    EXPECT_EQ(posix_spawn(&pid, "/bin/sh", &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    int status = Wait(pid);
-    std::vector<uint8_t> err = ReadBytes(".err");
-    std::filesystem::remove(Path(".err"));
-    return std::make_pair(status, std::string(err.begin(), err.end()));
+    return UnderLimits(dir, "ulimit -v 600000", "render -q --size " + size + " -o " + out);
   };
   auto png = limited("16384", "big.png");
   EXPECT_EQ(png.first, 0) << png.second;
@@ -393,22 +407,9 @@ TEST_F(VelmaraFiles, AFailedSceneNewLeavesNoLockFile) {
   EXPECT_EQ(Listing(), std::vector<std::string>{});
   // No file may grow past 512 bytes: the lock file is made (it is empty) and the message
   // written, the scene (646 bytes) is not.
-  std::string command = "trap '' XFSZ; ulimit -f 1; exec '" + std::string(VELMARA_TOOL) + "' scene new s.vms 2>.err";
-  std::vector<std::string> args{"/bin/sh", "-c", command};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", &fa, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  EXPECT_EQ(Wait(pid), 1);
-  std::vector<uint8_t> err = ReadBytes(".err");
-  EXPECT_NE(std::string(err.begin(), err.end()).find(std::strerror(EFBIG)), std::string::npos)
-      << std::string(err.begin(), err.end());
-  std::filesystem::remove(Path(".err"));
+  auto [status, err] = UnderLimits(dir, "trap '' XFSZ; ulimit -f 1", "scene new s.vms");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find(std::strerror(EFBIG)), std::string::npos) << err;
   EXPECT_EQ(Listing(), std::vector<std::string>{});
 }
 

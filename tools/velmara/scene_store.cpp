@@ -111,6 +111,10 @@ bool SceneLock::Acquire(const std::string& scene, int waitMs) {
 #else
   int loop = 0;
   if (!replace_file_detail::ResolveLinks(scene, &scenePath_, &loop)) Fail(scene + ": " + std::strerror(loop));
+  // A device or FIFO is written straight into: no file that others replace, and no folder of
+  // ours to put a lock file in.
+  struct stat target;
+  if (stat(scenePath_.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) return held_ = true;
   lockPath_ = scenePath_ + ".lock";
   for (;;) {
     fd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);

@@ -32,7 +32,7 @@ constexpr int kSceneLockWaitMs = 5000;
 // (through symbolic links), held by a command that changes a scene from before it reads it
 // until its replacement is in place, so that concurrent changes through any names of one
 // file each take effect in some order. A lock file this lock made is removed again when no
-// scene stands beside it at the end. "-" (standard output) takes no lock.
+// scene stands beside it at the end. "-" (standard output), devices and FIFOs take none.
 class SceneLock {
  public:
   // Waits up to kSceneLockWaitMs; fails naming the holder where the system tells.
