@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -419,6 +420,19 @@ TEST_F(ServeTest, SaveSceneRefusesWhenTheFileChangedOnDiskSinceItWasRead) {
   ServeResponse r = Post("/api/save", json::object());
   EXPECT_EQ(r.result(), http::status::conflict);
   EXPECT_EQ(ReadFile(scene), other);
+}
+
+TEST_F(ServeTest, SaveSceneIntoAFolderGoneSinceFailsWithTheReason) {
+  std::filesystem::create_directory(dir.File("sub"));
+  scene = dir.File("sub/map.max");
+  Start();
+  std::filesystem::remove(dir.File("sub"));
+  ServeResponse r = Post("/api/save", json::object());
+  EXPECT_EQ(r.result(), http::status::internal_server_error);
+  EXPECT_NE(r.body().find("map.max"), std::string::npos) << r.body();
+#ifndef _WIN32
+  EXPECT_NE(r.body().find(std::strerror(ENOENT)), std::string::npos) << r.body();
+#endif
 }
 
 TEST_F(ServeTest, SpinnersAreParametersWithTheirRangesAndTheirChangeReachesThePreview) {

@@ -119,8 +119,10 @@ bool SceneLock::Acquire(const std::string& scene, int waitMs) {
   for (;;) {
     fd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     created_ = fd_ >= 0;
-    if (fd_ < 0 && errno == EEXIST) fd_ = open(lockPath_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd_ < 0 && errno == ENOENT) continue;  // removed in between by its last holder
+    if (fd_ < 0 && errno == EEXIST) {
+      fd_ = open(lockPath_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+      if (fd_ < 0 && errno == ENOENT) continue;  // removed in between by its last holder
+    }
     if (fd_ < 0) Fail(lockPath_ + ": cannot open the scene's lock file: " + std::strerror(errno));
     while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       int e = errno;
