@@ -1,9 +1,10 @@
 // velmara render's costs in one run: render samples per second of the default map on one
 // thread and on every core, a point at a time and in rows, with the scaling ratios, and the
 // PNG encoder alone; then the whole command (start-up and the streamed PNG included): its
-// wall time and peak memory at 1024, 4096 and 16384, its scaling at 2048 (one thread against
-// every core, runs side by side), the cost of each sample that --samples adds, and the
-// command beside the peer programs where they were built.
+// wall time and peak memory at 1024, 4096 and 16384, and of a streamed EXR at 4096 and
+// 16384; its scaling at 2048 (one thread against every core, runs side by side), the cost of
+// each sample that --samples adds, and the command beside the peer programs where they were
+// built.
 //
 //   render_bench [--size N] [--repeat R] [--no-command] [--no-16384]
 #include <fcntl.h>
@@ -168,18 +169,20 @@ std::vector<CommandRun> Runs(const std::vector<std::string>& args, int repeat) {
   return runs;
 }
 
-void CommandFigures(int side, int repeat) {
-  std::vector<CommandRun> runs = Runs(RenderArgs(side, {}), repeat);
+// PNG, or with exr an OpenEXR file of half floats (streamed in blocks as well).
+void CommandFigures(int side, int repeat, bool exr = false) {
+  std::vector<CommandRun> runs =
+      Runs(RenderArgs(side, exr ? std::vector<std::string>{"--format", "exr"} : std::vector<std::string>{}), repeat);
   unlink(OutFile().c_str());
   if (runs.empty()) {
-    std::printf("  velmara render --size %d failed\n", side);
+    std::printf("  velmara render --size %d%s failed\n", side, exr ? " --format exr" : "");
     return;
   }
   const CommandRun& median = runs[runs.size() / 2];
   double imageMB = double(side) * double(side) * 4.0 / 1048576.0;
   double peakMB = double(median.peakKB) / 1024.0;
-  std::printf("  --size %-5d wall %6.3f s (best %6.3f s), peak %7.1f MB = %.3f x the RGBA image (%.1f MB)\n", side,
-              median.seconds, runs.front().seconds, peakMB, peakMB / imageMB, imageMB);
+  std::printf("  --size %-5d%s wall %6.3f s (best %6.3f s), peak %7.1f MB = %.3f x the RGBA image (%.1f MB)\n", side,
+              exr ? " EXR" : "", median.seconds, runs.front().seconds, peakMB, peakMB / imageMB, imageMB);
 }
 
 // The PNG encoder alone over an image in memory (the default map's 8-bit colour): best of
@@ -299,6 +302,8 @@ int main(int argc, char** argv) {
     CommandFigures(1024, repeat);
     CommandFigures(4096, std::max(1, std::min(repeat, 3)));
     if (huge) CommandFigures(16384, 1);
+    CommandFigures(4096, std::max(1, std::min(repeat, 3)), true);
+    if (huge) CommandFigures(16384, 1, true);
     std::printf("\nscaling of the whole command, median of %d pairs\n", repeat);
     ScalingFigures(2048, repeat, cores);
     std::printf("\nsupersampling, median of %d\n", repeat);

@@ -139,8 +139,9 @@ void ApplyGradientFile(VelmaraModule&, Texmap* map, const std::string& path) {
   OpenRollup rollup(map);
   headless_user::AnswerFileDialog(path.c_str());
   int before = headless_user::LastFileDialog().shown;
-  if (!rollup.BarMenuCommand(ID_GRADIENT_LOAD) || headless_user::LastFileDialog().shown == before)
-    Fail(path + ": the gradient editor offered no \"Load Gradient\"");
+  bool ran = rollup.BarMenuCommand(ID_GRADIENT_LOAD) && headless_user::LastFileDialog().shown > before;
+  headless_user::WithdrawFileDialogAnswers();
+  if (!ran) Fail(path + ": the gradient editor offered no \"Load Gradient\"");
   // Success is the map holding the file's keys, not merely as many of them.
   if (!SameKeys(MapKeys(map), keys)) Fail(path + ": the map did not take the gradient");
 }
@@ -153,6 +154,7 @@ void ExportGradientFile(VelmaraModule&, Texmap* map, const std::string& path) {
   headless_user::AnswerFileDialog(copy.c_str());
   int before = headless_user::LastFileDialog().shown;
   bool ran = rollup.BarMenuCommand(ID_GRADIENT_SAVE) && headless_user::LastFileDialog().shown > before;
+  headless_user::WithdrawFileDialogAnswers();
   std::vector<SavedKey> keys = MapKeys(map);
   std::vector<uint8_t> bytes;
   if (ran) {

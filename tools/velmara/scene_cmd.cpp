@@ -125,12 +125,15 @@ int RunScene(const GlobalOptions& g, const SceneOptions& o) {
   }
   if (o.action == "set" && o.sets.empty() && o.gradient.empty())
     UsageFail("scene set " + o.file + ": nothing to set (give NAME=VALUE or --gradient FILE)");
-  if (o.action != "new") RequireScene(o.file);
+  const bool fresh = o.action == "new";
+  if (!fresh) RequireScene(o.file);
   CheckWritable(o.file);
+  // A new map is made before the lock, so that a bad word leaves no lock file behind.
+  MapHolder map;
+  if (fresh) map = OpenMap(m, std::string(), o.sets, o.gradient, 0, o.keys);
   SceneLock lock(o.file);
-  if (o.action == "new" && !o.force && Exists(o.file))
-    Fail(o.file + ": already exists (give --force to replace it)");
-  MapHolder map = OpenMap(m, o.action == "new" ? std::string() : o.file, o.sets, o.gradient, 0, o.keys);
+  if (fresh && !o.force && Exists(o.file)) Fail(o.file + ": already exists (give --force to replace it)");
+  if (!fresh) map = OpenMap(m, o.file, o.sets, o.gradient, 0, o.keys);
   SaveSceneMap(map.get(), o.file);
   if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.file.c_str());
   return 0;

@@ -38,8 +38,7 @@ int RunUi(const GlobalOptions& g, const UiOptions& o) {
     {
       RequireScene(o.scene);
       SceneLock lock(o.scene);
-      bytes = ReadSceneBytes(o.scene);
-      map = LoadSceneMap(m, o.scene);
+      map = LoadSceneMap(m, o.scene, &bytes);
     }
     return RunInteractive(map.get(), o.scene, o.screenshot, bytes);
   }
