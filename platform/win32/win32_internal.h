@@ -60,6 +60,19 @@ Window* TopLevel(Window* w);
 POINT SurfaceOrigin(Window* w);
 // The part of the surface w may draw on (its client area clipped by its ancestors).
 RECT SurfaceClip(Window* w);
+// Top-level windows in creation order, for painting.
+std::vector<Window*>& TopLevels();
+// w and every ancestor have WS_VISIBLE.
+bool Visible(Window* w);
+
+// Update regions: marking part of one (null r: all of the client area), clearing it, and
+// the next window a message loop would paint (only filter, if given).
+void Invalidate(Window* w, const RECT* r, bool erase);
+void Validate(Window* w, const RECT* r);
+Window* NextToPaint(Window* filter);
+
+// Forgets the messages posted to a window that is gone.
+void DropPostedMessages(HWND h);
 
 // Device contexts.
 struct GdiObject;

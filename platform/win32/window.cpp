@@ -1,12 +1,9 @@
-// Window classes, windows, the message queue and update regions of the Win32 stand-in.
-// Everything runs on one user-interface thread; PostMessage may come from any thread.
+// Window classes and windows of the Win32 stand-in: creation, relatives, state, text, longs,
+// coordinates, capture and focus. Everything runs on one user-interface thread.
 #include <algorithm>
-#include <condition_variable>
+#include <cctype>
 #include <cstring>
-#include <deque>
 #include <map>
-#include <mutex>
-#include <set>
 
 #include "platform/win32/win32_internal.h"
 
@@ -28,11 +25,6 @@ std::map<Window*, std::unique_ptr<Window>>& Windows() {
   static std::map<Window*, std::unique_ptr<Window>> w;
   return w;
 }
-// Top-level windows in creation order, for painting.
-std::vector<Window*>& TopLevels() {
-  static std::vector<Window*> t;
-  return t;
-}
 
 std::string Key(LPCSTR name) {
   std::string k = name ? name : "";
@@ -40,101 +32,8 @@ std::string Key(LPCSTR name) {
   return k;
 }
 
-struct Queue {
-  std::mutex m;
-  std::condition_variable cv;
-  std::deque<MSG> posted;
-  bool quit = false;
-  int quitCode = 0;
-};
-Queue& TheQueue() {
-  static Queue q;
-  return q;
-}
-
 HWND capture = nullptr;
 HWND focus = nullptr;
-
-bool Visible(Window* w) {
-  for (; w; w = w->parent)
-    if (!(w->style & WS_VISIBLE)) return false;
-  return true;
-}
-
-// Marks the part r (client coordinates) of w for repainting, and that of the children it
-// covers unless w clips its children.
-void Invalidate(Window* w, const RECT* r, bool erase) {
-  int wd = w->Width(), ht = w->Height();
-  RECT c = r ? *r : RECT{0, 0, wd, ht};
-  c.left = std::max<LONG>(c.left, 0);
-  c.top = std::max<LONG>(c.top, 0);
-  c.right = std::min<LONG>(c.right, wd);
-  c.bottom = std::min<LONG>(c.bottom, ht);
-  if (c.left >= c.right || c.top >= c.bottom) return;
-  w->update.resize(size_t(wd) * size_t(ht), 0);
-  for (int y = c.top; y < c.bottom; ++y)
-    std::memset(&w->update[size_t(y) * wd + c.left], 1, size_t(c.right - c.left));
-  w->updateAny = true;
-  if (erase) w->erasePending = true;
-  if (w->style & WS_CLIPCHILDREN) return;
-  for (Window* ch : w->children) {
-    RECT cr = {c.left - ch->rect.left, c.top - ch->rect.top, c.right - ch->rect.left,
-               c.bottom - ch->rect.top};
-    Invalidate(ch, &cr, erase);
-  }
-}
-
-void Validate(Window* w, const RECT* r) {
-  if (!w->updateAny) return;
-  if (!r) {
-    std::fill(w->update.begin(), w->update.end(), 0);
-    w->updateAny = false;
-    w->erasePending = false;
-    return;
-  }
-  int wd = w->Width(), ht = w->Height();
-  for (int y = std::max<LONG>(r->top, 0); y < std::min<LONG>(r->bottom, ht); ++y)
-    for (int x = std::max<LONG>(r->left, 0); x < std::min<LONG>(r->right, wd); ++x)
-      w->update[size_t(y) * wd + x] = 0;
-  w->updateAny = std::find(w->update.begin(), w->update.end(), 1) != w->update.end();
-  if (!w->updateAny) w->erasePending = false;
-}
-
-bool UpdateBounds(Window* w, RECT& out) {
-  if (!w->updateAny) return false;
-  int wd = w->Width(), ht = w->Height();
-  RECT b = {wd, ht, 0, 0};
-  for (int y = 0; y < ht; ++y)
-    for (int x = 0; x < wd; ++x)
-      if (w->update[size_t(y) * wd + x]) {
-        b.left = std::min<LONG>(b.left, x);
-        b.top = std::min<LONG>(b.top, y);
-        b.right = std::max<LONG>(b.right, x + 1);
-        b.bottom = std::max<LONG>(b.bottom, y + 1);
-      }
-  out = b;
-  return b.left < b.right;
-}
-
-// The first visible window, parents before children, that needs painting.
-Window* NeedsPaint(Window* w, Window* filter) {
-  if (!(w->style & WS_VISIBLE)) return nullptr;
-  if (w->updateAny && (!filter || filter == w)) return w;
-  for (Window* ch : w->children)
-    if (Window* p = NeedsPaint(ch, filter)) return p;
-  return nullptr;
-}
-Window* NextToPaint(Window* filter) {
-  for (Window* t : TopLevels())
-    if (Window* p = NeedsPaint(t, filter)) return p;
-  return nullptr;
-}
-
-bool Matches(const MSG& m, HWND filter, UINT lo, UINT hi) {
-  if (filter && m.hwnd != filter) return false;
-  if (lo == 0 && hi == 0) return true;
-  return m.message >= lo && m.message <= hi;
-}
 
 void FreeWindow(Window* w) {
   if (w->parent) {
@@ -147,13 +46,7 @@ void FreeWindow(Window* w) {
   HWND h = ToHandle(w);
   if (capture == h) capture = nullptr;
   if (focus == h) focus = nullptr;
-  {
-    Queue& q = TheQueue();
-    std::lock_guard<std::mutex> g(q.m);
-    q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(),
-                                  [h](const MSG& m) { return m.hwnd == h; }),
-                   q.posted.end());
-  }
+  DropPostedMessages(h);
   Windows().erase(w);
 }
 
@@ -176,22 +69,22 @@ LONG_PTR* ExtraSlot(Window* w, int index) {
 
 }  // namespace
 
+std::vector<Window*>& TopLevels() {
+  static std::vector<Window*> t;
+  return t;
+}
+
+bool Visible(Window* w) {
+  for (; w; w = w->parent)
+    if (!(w->style & WS_VISIBLE)) return false;
+  return true;
+}
+
 void BeginSystemClasses(bool on) { registeringSystem = on; }
 
 const WNDCLASSA* FindClass(const std::string& name) {
   auto it = Classes().find(Key(name.c_str()));
   return it == Classes().end() ? nullptr : &it->second.wc;
-}
-
-void Surface::Resize(int w, int h) {
-  w = std::max(w, 0);
-  h = std::max(h, 0);
-  std::vector<COLORREF> next(size_t(w) * size_t(h), 0);
-  for (int y = 0; y < std::min(h, height); ++y)
-    for (int x = 0; x < std::min(w, width); ++x) next[size_t(y) * w + x] = pixels[size_t(y) * width + x];
-  pixels.swap(next);
-  width = w;
-  height = h;
 }
 
 Window* FromHandle(HWND h) {
@@ -203,47 +96,6 @@ Window* FromHandle(HWND h) {
 Window* TopLevel(Window* w) {
   while (w->parent) w = w->parent;
   return w;
-}
-
-POINT SurfaceOrigin(Window* w) {
-  POINT p = {0, 0};
-  for (; w->parent; w = w->parent) {
-    p.x += w->rect.left;
-    p.y += w->rect.top;
-  }
-  return p;
-}
-
-RECT SurfaceClip(Window* w) {
-  POINT o = SurfaceOrigin(w);
-  RECT c = {o.x, o.y, o.x + w->Width(), o.y + w->Height()};
-  for (Window* a = w->parent; a; a = a->parent) {
-    POINT ao = SurfaceOrigin(a);
-    c.left = std::max<LONG>(c.left, ao.x);
-    c.top = std::max<LONG>(c.top, ao.y);
-    c.right = std::min<LONG>(c.right, ao.x + a->Width());
-    c.bottom = std::min<LONG>(c.bottom, ao.y + a->Height());
-  }
-  Window* top = TopLevel(w);
-  c.left = std::max<LONG>(c.left, 0);
-  c.top = std::max<LONG>(c.top, 0);
-  c.right = std::min<LONG>(c.right, top->surface ? top->surface->width : 0);
-  c.bottom = std::min<LONG>(c.bottom, top->surface ? top->surface->height : 0);
-  if (c.right < c.left) c.right = c.left;
-  if (c.bottom < c.top) c.bottom = c.top;
-  return c;
-}
-
-void PumpAll() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-    if (m.message == WM_QUIT) {
-      PostQuitMessage(int(m.wParam));  // leave it for the program's own loop
-      break;
-    }
-    TranslateMessage(&m);
-    DispatchMessageA(&m);
-  }
 }
 
 }  // namespace win32
@@ -643,242 +495,5 @@ HWND WINAPI SetFocus(HWND h) {
 }
 
 HWND WINAPI GetFocus(void) { return FromHandle(focus) ? focus : nullptr; }
-
-LRESULT WINAPI DefWindowProcA(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  Window* w = FromHandle(h);
-  if (!w) return 0;
-  switch (msg) {
-    case WM_NCCREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
-      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
-      return TRUE;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      BeginPaint(h, &ps);
-      EndPaint(h, &ps);
-      return 0;
-    }
-    case WM_ERASEBKGND: {
-      const WNDCLASSA* wc = FindClass(w->className);
-      if (!wc || !wc->hbrBackground) return 0;
-      RECT r;
-      GetClientRect(h, &r);
-      FillRect(reinterpret_cast<HDC>(wp), &r, wc->hbrBackground);
-      return 1;
-    }
-    case WM_SETTEXT:
-      w->text = lp ? reinterpret_cast<LPCSTR>(lp) : "";
-      return TRUE;
-    case WM_GETTEXT: {
-      if (wp == 0 || !lp) return 0;
-      auto* out = reinterpret_cast<LPSTR>(lp);
-      size_t n = std::min(w->text.size(), size_t(wp) - 1);
-      std::memcpy(out, w->text.data(), n);
-      out[n] = '\0';
-      return LRESULT(n);
-    }
-    case WM_GETTEXTLENGTH:
-      return LRESULT(w->text.size());
-    case WM_SETFONT:
-      w->font = reinterpret_cast<HFONT>(wp);
-      if (LOWORD(lp)) InvalidateRect(h, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(w->font);
-    case WM_CLOSE:
-      DestroyWindow(h);
-      return 0;
-    case WM_NCHITTEST:
-      return 1;  // HTCLIENT
-    case WM_SETCURSOR: {
-      // In the client area the class cursor shows, unless a parent decides.
-      if (w->parent && SendMessageA(ToHandle(w->parent), WM_SETCURSOR, wp, lp)) return TRUE;
-      const WNDCLASSA* wc = FindClass(w->className);
-      if (LOWORD(lp) == 1 && wc && wc->hCursor) {
-        SetCursor(wc->hCursor);
-        return TRUE;
-      }
-      return FALSE;
-    }
-    default:
-      return 0;
-  }
-}
-
-LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  return proc ? proc(h, msg, wp, lp) : 0;
-}
-
-LRESULT WINAPI SendMessageA(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  Window* w = FromHandle(h);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  return w->proc ? w->proc(h, msg, wp, lp) : 0;
-}
-
-BOOL WINAPI PostMessageA(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  Queue& q = TheQueue();
-  {
-    std::lock_guard<std::mutex> g(q.m);
-    MSG m = {h, msg, wp, lp, 0, {0, 0}};
-    q.posted.push_back(m);
-  }
-  q.cv.notify_all();
-  return TRUE;
-}
-
-LRESULT WINAPI SendDlgItemMessageA(HWND dlg, int id, UINT msg, WPARAM wp, LPARAM lp) {
-  HWND c = GetDlgItem(dlg, id);
-  return c ? SendMessageA(c, msg, wp, lp) : 0;
-}
-
-BOOL WINAPI PeekMessageA(LPMSG out, HWND filter, UINT lo, UINT hi, UINT remove) {
-  Queue& q = TheQueue();
-  {
-    std::lock_guard<std::mutex> g(q.m);
-    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
-      if (!Matches(*it, filter, lo, hi)) continue;
-      *out = *it;
-      if (remove & PM_REMOVE) q.posted.erase(it);
-      return TRUE;
-    }
-    if (q.quit && !filter && (lo == 0 && hi == 0)) {
-      *out = {nullptr, WM_QUIT, WPARAM(q.quitCode), 0, 0, {0, 0}};
-      if (remove & PM_REMOVE) q.quit = false;
-      return TRUE;
-    }
-  }
-  if ((lo == 0 && hi == 0) || (WM_PAINT >= lo && WM_PAINT <= hi)) {
-    if (Window* p = NextToPaint(filter ? FromHandle(filter) : nullptr)) {
-      *out = {ToHandle(p), WM_PAINT, 0, 0, 0, {0, 0}};
-      return TRUE;  // WM_PAINT stays until the window is validated
-    }
-  }
-  return FALSE;
-}
-
-BOOL WINAPI GetMessageA(LPMSG out, HWND filter, UINT lo, UINT hi) {
-  for (;;) {
-    if (PeekMessageA(out, filter, lo, hi, PM_REMOVE)) return out->message == WM_QUIT ? FALSE : TRUE;
-    Queue& q = TheQueue();
-    std::unique_lock<std::mutex> g(q.m);
-    q.cv.wait(g, [&q] { return !q.posted.empty() || q.quit; });
-  }
-}
-
-LRESULT WINAPI DispatchMessageA(const MSG* m) {
-  if (!m || !m->hwnd) return 0;
-  Window* w = FromHandle(m->hwnd);
-  if (!w) return 0;
-  LRESULT r = SendMessageA(m->hwnd, m->message, m->wParam, m->lParam);
-  // A window procedure that leaves its update region would be asked again forever.
-  if (m->message == WM_PAINT && (w = FromHandle(m->hwnd)) != nullptr && w->updateAny) Validate(w, nullptr);
-  return r;
-}
-
-BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
-
-BOOL WINAPI IsDialogMessageA(HWND dlg, LPMSG m) {
-  Window* d = FromHandle(dlg);
-  if (!d || !m || !m->hwnd) return FALSE;
-  for (Window* w = FromHandle(m->hwnd); w; w = w->parent) {
-    if (w == d) {
-      DispatchMessageA(m);
-      return TRUE;
-    }
-  }
-  return FALSE;
-}
-
-void WINAPI PostQuitMessage(int code) {
-  Queue& q = TheQueue();
-  {
-    std::lock_guard<std::mutex> g(q.m);
-    q.quit = true;
-    q.quitCode = code;
-  }
-  q.cv.notify_all();
-}
-
-BOOL WINAPI InvalidateRect(HWND h, const RECT* r, BOOL erase) {
-  if (!h) {  // all windows
-    for (Window* t : TopLevels()) Invalidate(t, r, erase);
-    return TRUE;
-  }
-  Window* w = FromHandle(h);
-  if (!w) return FALSE;
-  Invalidate(w, r, erase);
-  return TRUE;
-}
-
-BOOL WINAPI ValidateRect(HWND h, const RECT* r) {
-  Window* w = FromHandle(h);
-  if (!w) return FALSE;
-  Validate(w, r);
-  return TRUE;
-}
-
-BOOL WINAPI GetUpdateRect(HWND h, LPRECT r, BOOL erase) {
-  Window* w = FromHandle(h);
-  if (!w) return FALSE;
-  RECT b = {0, 0, 0, 0};
-  bool any = UpdateBounds(w, b);
-  if (r) *r = b;
-  if (any && erase && w->erasePending) {
-    HDC dc = GetDC(h);
-    w->erasePending = !SendMessageA(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-    ReleaseDC(h, dc);
-  }
-  return any ? TRUE : FALSE;
-}
-
-BOOL WINAPI UpdateWindow(HWND h) {
-  Window* w = FromHandle(h);
-  if (!w) return FALSE;
-  if (w->updateAny && Visible(w)) SendMessageA(h, WM_PAINT, 0, 0);
-  std::vector<Window*> kids = w->children;
-  for (Window* c : kids)
-    if (FromHandle(ToHandle(c))) UpdateWindow(ToHandle(c));
-  return TRUE;
-}
-
-HDC WINAPI BeginPaint(HWND h, LPPAINTSTRUCT ps) {
-  Window* w = FromHandle(h);
-  if (!w || !ps) return nullptr;
-  std::memset(ps, 0, sizeof *ps);
-  HDC dc = NewDC(w, true);
-  DeviceContext* d = FromDC(dc);
-  size_t n = size_t(w->Width()) * size_t(w->Height());
-  d->mask = w->updateAny ? w->update : std::vector<unsigned char>(n, 0);
-  d->mask.resize(n, 0);
-  UpdateBounds(w, ps->rcPaint);
-  bool erase = w->erasePending;
-  Validate(w, nullptr);
-  ps->hdc = dc;
-  ps->fErase = TRUE;
-  if (erase) ps->fErase = SendMessageA(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
-  else ps->fErase = FALSE;
-  return dc;
-}
-
-BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* ps) {
-  if (ps && ps->hdc) FreeDC(ps->hdc);
-  return TRUE;
-}
-
-HDC WINAPI GetDC(HWND h) {
-  Window* w = FromHandle(h);
-  if (!w) return nullptr;
-  return NewDC(w, false);
-}
-
-int WINAPI ReleaseDC(HWND, HDC dc) {
-  if (!FromDC(dc)) return 0;
-  FreeDC(dc);
-  return 1;
-}
 
 }  // extern "C"
