@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "engine/pattern.h"
-#include "platform/sdk/noise_batch_hooks.h"
+#include "platform/sdk/noise/noise_hooks.h"
 
 namespace {
 
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
   const float seeds[] = {20.0f, 21.0f, 20.5f, 20.37f};
   const float coverages[] = {1, 2, 4, 5, 8};
   std::printf("Single mode, %d x %d grey renders (noise path %s)\n", n, n,
-              NoiseBatchPathName(CurrentNoiseBatchPath()));
+              CpuPathName(NoisePath()));
   std::printf("%-8s %6s %8s %12s %14s\n", "type", "seed", "coverage", "lattice-line", "spectral peak");
   double worstLine = 0, worstPeak = 0;
   for (int type = 0; type < 3; type++)

@@ -1,4 +1,5 @@
 #include "platform/sdk/noise.h"
+#include "platform/sdk/noise/reference.h"
 
 #include <gtest/gtest.h>
 
@@ -129,38 +130,17 @@ TEST(Noise, TurbulenceOctaves) {
   EXPECT_EQ(p, before) << "the point is passed by reference but left alone";
 }
 
-// Octave sums written out plainly, without the early stop, to show the stop changes nothing.
-float PlainTurbulence(Point3 p, float freq) {
-  float sum = 0.0f;
-  for (float f = 1.0f; f < freq; f *= 2.0f) sum += std::fabs(noise3(p * f)) / f;
-  return sum;
-}
-
-float PlainFbm(Point3 p, float H, float lacunarity, float octaves) {
-  if (!(octaves > 0.0f)) return 0.0f;
-  if (octaves > 1024.0f) octaves = 1024.0f;
-  int whole = int(octaves);
-  float weight = 1.0f, value = 0.0f, ratio = std::pow(lacunarity, -H);
-  for (int i = 0; i < whole; i++) {
-    value += noise3(p) * weight;
-    weight *= ratio;
-    p *= lacunarity;
-  }
-  float frac = octaves - float(whole);
-  if (frac > 0.0f) value += frac * noise3(p) * weight;
-  return value;
-}
-
+// The plain definition has no early stop: stopping changes nothing.
 TEST(Noise, EarlyStopGivesTheSameSums) {
   std::mt19937 rng(5);
   for (int i = 0; i < 300; i++) {
     Point3 p = RandomPoint(rng, 100.0f);
     for (float freq : {5.0f, 100.0f, 1001.0f, 1e12f})
-      ASSERT_EQ(turbulence(p, freq), PlainTurbulence(p, freq)) << freq;
-    for (float oct : {5.0f, 40.5f, 1000.0f}) ASSERT_EQ(fBm1(p, 1.0f, 2.0f, oct), PlainFbm(p, 1.0f, 2.0f, oct));
-    ASSERT_EQ(fBm1(p, 1.0f, -2.0f, 90.0f), PlainFbm(p, 1.0f, -2.0f, 90.0f));
-    ASSERT_EQ(fBm1(p, 0.5f, 2.5f, 77.25f), PlainFbm(p, 0.5f, 2.5f, 77.25f));
-    ASSERT_EQ(fBm1(p, 1.0f, 0.5f, 30.0f), PlainFbm(p, 1.0f, 0.5f, 30.0f));
+      ASSERT_EQ(turbulence(p, freq), noise_reference::turbulence(p, freq)) << freq;
+    for (float oct : {5.0f, 40.5f, 1000.0f}) ASSERT_EQ(fBm1(p, 1.0f, 2.0f, oct), noise_reference::fBm1(p, 1.0f, 2.0f, oct));
+    ASSERT_EQ(fBm1(p, 1.0f, -2.0f, 90.0f), noise_reference::fBm1(p, 1.0f, -2.0f, 90.0f));
+    ASSERT_EQ(fBm1(p, 0.5f, 2.5f, 77.25f), noise_reference::fBm1(p, 0.5f, 2.5f, 77.25f));
+    ASSERT_EQ(fBm1(p, 1.0f, 0.5f, 30.0f), noise_reference::fBm1(p, 1.0f, 0.5f, 30.0f));
   }
 }
 
