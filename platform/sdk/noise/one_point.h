@@ -52,8 +52,21 @@ struct OctaveLanes {
   static void Put(F& v, int j, float f) {
     for (int g = 0; g < C; g++) L::Put(v, C * j + g, f);
   }
-  // The octaves side by side, octave j in element j (lane C * j), in a block of eight: one
-  // shuffle, where taking them out one at a time is a few instructions each.
+  // The octaves side by side, octave j in element j (lane C * j): one shuffle, where taking
+  // them out one at a time is a few instructions each.
+  static typename VectorTypes<G>::F Compact(F v) {
+    if constexpr (C == 1)
+      return v;
+    else if constexpr (G == 4 && C == 2)
+      return __builtin_shufflevector(v, v, 0, 2, 4, 6);
+    else if constexpr (G == 4 && C == 4)
+      return __builtin_shufflevector(v, v, 0, 4, 8, 12);
+    else {
+      static_assert(G == 8 && C == 2);
+      return __builtin_shufflevector(v, v, 0, 2, 4, 6, 8, 10, 12, 14);
+    }
+  }
+  // The same in a block of eight.
   static VectorTypes<8>::F Block(F v) {
     if constexpr (G == 8 && C == 1)
       return v;
@@ -99,11 +112,13 @@ struct OnePoint {
     F one = F{} + 1.0f;
     return Kept(Narrow::Noise3(x * one, y * one, z * one), 1, octaves, count);
   }
+  // Only the four octaves: turbulence reads them one by one next, which a store of four
+  // hands on sooner than one of eight.
   static float Kept(typename Narrow::F n, int held, float* octaves, int* count) {
-    OctaveBlock b = Narrow::Block(n);
-    __builtin_memcpy(octaves, &b, sizeof b);
+    auto c = Narrow::Compact(n);
+    __builtin_memcpy(octaves, &c, sizeof c);
     *count = held;
-    return b[0];
+    return c[0];
   }
 
   static float Noise4(float x, float y, float z, float w) {
@@ -118,18 +133,22 @@ struct OnePoint {
     return T::Block(T::Noise3(x * fs, y * fs, z * fs));
   }
 
-  // The octaves that noise3 or fBm1 took here, noise3 at p * 2^j for j < count: one block.
+  // The octaves that noise3 or fBm1 took here, noise3 at p * 2^j for j < count: one block,
+  // each octave read where it lies (a whole vector taken apart through the integer
+  // registers would wait longer).
   struct KeptBlock {
     using Lanes = OneLane;
     static constexpr int kMost = 8;
     static constexpr bool kOnce = true;
     const float* kept;
     int count;
-    __attribute__((always_inline)) OctaveBlock Next(float, int& k) {
+    struct Octaves {
+      const float* kept;
+      float operator[](int j) const { return kept[j]; }
+    };
+    Octaves Next(float, int& k) {
       k = count;
-      OctaveBlock b;
-      __builtin_memcpy(&b, kept, sizeof b);
-      return b;
+      return {kept};
     }
   };
 
