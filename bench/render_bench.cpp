@@ -1,8 +1,10 @@
 // velmara render's costs in one run: render samples per second of the default map on one
-// thread and on every core, a point at a time and in rows, with the scaling ratios; then the
-// whole command (start-up and the streamed PNG included): its wall time and peak memory at
-// 1024, 4096 and 16384, its scaling at 2048 (one thread against every core, runs side by
-// side), and the cost of each sample that --samples adds.
+// thread and on every core, a point at a time and in rows, with the scaling ratios, and the
+// PNG encoder alone; then the whole command (start-up and the streamed PNG included): its
+// wall time and peak memory at 1024, 4096 and 16384, and of a streamed EXR at 4096 and
+// 16384; its scaling at 2048 (one thread against every core, runs side by side), the cost of
+// each sample that --samples adds, and the command beside the peer programs where they were
+// built.
 //
 //   render_bench [--size N] [--repeat R] [--no-command] [--no-16384]
 #include <fcntl.h>
@@ -17,13 +19,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/cpu_name.h"
 #include "host/plugin.h"
 #include "host/texmap.h"
+#include "platform/sdk/cpu_paths.h"
 #include "platform/sdk/noise/noise_hooks.h"
+#include "platform/threads.h"
+#include "tools/png/png_deflate.h"
 #include "tools/png/png_stream.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/tile_render.h"
@@ -85,7 +89,7 @@ CommandRun RunCommand(const std::vector<std::string>& args) {
 // libnoise's noise) with SIZE 1024 and one thread, run in turns so that both see the same
 // load; medians.
 // encoderOne: the PNG encoder's own time for this image on one thread (0 when unknown),
-// the least that any one-thread render of it can take while its bytes stay the same.
+// the least that any one-thread render of it can take with this encoder.
 void PeerFigures(int repeat, double encoderOne) {
   std::string out = "/tmp/velmara_render_bench_peer_" + std::to_string(getpid()) + ".png";
   std::vector<double> ours, peer;
@@ -109,7 +113,39 @@ void PeerFigures(int repeat, double encoderOne) {
   std::printf("  peer libnoise_pattern 1024 1            %7.3f s\n", b);
   std::printf("  velmara / peer                          %7.3f\n", a / b);
   if (encoderOne > 0)
-    std::printf("  the PNG encoder alone / peer            %7.3f (the floor for the same bytes)\n", encoderOne / b);
+    std::printf("  the PNG encoder alone / peer            %7.3f (the floor for this encoder)\n", encoderOne / b);
+}
+#endif
+
+#ifdef VELMARA_PNG_PEER
+// velmara render --size 1024 and the peer that computes the same pattern on libnoise and
+// writes it with libpng (zlib's level 1, the Up filter): one thread against the peer's
+// 1024 1, every core against the peer on every core; runs in turns, best of repeat each.
+void PngPeerFigures(int repeat, int cores) {
+  const std::string ours = "/tmp/velmara_render_bench_ours_" + std::to_string(getpid()) + ".png";
+  const std::string theirs = "/tmp/velmara_render_bench_png_peer_" + std::to_string(getpid()) + ".png";
+  const char* cpu = std::getenv("VELMARA_CPU");
+  std::printf("\nside by side with the peer libnoise_png_pattern, best of %d alternating runs\n", repeat);
+  std::printf("  CPU: %s; processor path %s (VELMARA_CPU=%s)\n", CpuName().c_str(), CpuPathName(CpuPathAllowed()),
+              cpu && *cpu ? cpu : "unset");
+  for (int threads : {1, cores}) {
+    const std::string t = std::to_string(threads);
+    double a = 1e30, b = 1e30;
+    for (int r = 0; r < repeat; r++) {
+      CommandRun x = RunCommand({VELMARA_TOOL, "render", "-q", "--size", "1024", "--threads", t, "-o", ours});
+      CommandRun y = RunCommand({VELMARA_PNG_PEER, "1024", t, theirs});
+      if (!x.ok || !y.ok) {
+        std::printf("  the side-by-side run failed\n");
+        break;
+      }
+      a = std::min(a, x.seconds), b = std::min(b, y.seconds);
+    }
+    if (a == 1e30 || b == 1e30) break;
+    std::printf("  --threads %-3d velmara render --size 1024 %7.3f s, peer 1024 %-3d %7.3f s: %.3f (goal %.2f)\n",
+                threads, a, threads, b, a / b, threads == 1 ? 0.12 : 0.2);
+  }
+  unlink(ours.c_str());
+  unlink(theirs.c_str());
 }
 #endif
 
@@ -133,18 +169,20 @@ std::vector<CommandRun> Runs(const std::vector<std::string>& args, int repeat) {
   return runs;
 }
 
-void CommandFigures(int side, int repeat) {
-  std::vector<CommandRun> runs = Runs(RenderArgs(side, {}), repeat);
+// PNG, or with exr an OpenEXR file of half floats (streamed in blocks as well).
+void CommandFigures(int side, int repeat, bool exr = false) {
+  std::vector<CommandRun> runs =
+      Runs(RenderArgs(side, exr ? std::vector<std::string>{"--format", "exr"} : std::vector<std::string>{}), repeat);
   unlink(OutFile().c_str());
   if (runs.empty()) {
-    std::printf("  velmara render --size %d failed\n", side);
+    std::printf("  velmara render --size %d%s failed\n", side, exr ? " --format exr" : "");
     return;
   }
   const CommandRun& median = runs[runs.size() / 2];
   double imageMB = double(side) * double(side) * 4.0 / 1048576.0;
   double peakMB = double(median.peakKB) / 1024.0;
-  std::printf("  --size %-5d wall %6.3f s (best %6.3f s), peak %7.1f MB = %.3f x the RGBA image (%.1f MB)\n", side,
-              median.seconds, runs.front().seconds, peakMB, peakMB / imageMB, imageMB);
+  std::printf("  --size %-5d%s wall %6.3f s (best %6.3f s), peak %7.1f MB = %.3f x the RGBA image (%.1f MB)\n", side,
+              exr ? " EXR" : "", median.seconds, runs.front().seconds, peakMB, peakMB / imageMB, imageMB);
 }
 
 // The PNG encoder alone over an image in memory (the default map's 8-bit colour): best of
@@ -161,7 +199,8 @@ double EncoderFigures(const std::vector<uint8_t>& image, int side, int repeat, i
       if (!out) return 0;
       std::string error;
       double t0 = Now();
-      bool ok = EncodePng(out, f, k ? cores : 1, [&](int, int y, int count, uint8_t* rows) {
+      FileSink sink(out);
+      bool ok = EncodePng(sink, f, k ? cores : 1, [&](int, int y, int count, uint8_t* rows) {
         std::memcpy(rows, image.data() + size_t(y) * rowBytes, size_t(count) * rowBytes);
         return true;
       }, error);
@@ -169,8 +208,8 @@ double EncoderFigures(const std::vector<uint8_t>& image, int side, int repeat, i
       std::fclose(out);
       if (!ok) return 0;
     }
-  std::printf("  the PNG encoder alone, %d x %d RGBA from memory: 1 thread %6.4f s, %d threads %6.4f s: %.1f times\n",
-              side, side, best[0], cores, best[1], best[0] / best[1]);
+  std::printf("  the PNG encoder alone (%s), %d x %d RGBA from memory: 1 thread %6.4f s, %d threads %6.4f s: %.1f times\n",
+              DeflateName(), side, side, best[0], cores, best[1], best[0] / best[1]);
   return best[0];
 }
 
@@ -238,8 +277,7 @@ int main(int argc, char** argv) {
   Interval valid = FOREVER;
   map->Update(0, valid);
 
-  int cores = int(std::thread::hardware_concurrency());
-  if (cores < 1) cores = 1;
+  int cores = DefaultThreadCount();
   std::vector<uint8_t> image(size_t(side) * size_t(side) * 4);
   std::vector<uint8_t> check(image.size());
 
@@ -264,12 +302,17 @@ int main(int argc, char** argv) {
     CommandFigures(1024, repeat);
     CommandFigures(4096, std::max(1, std::min(repeat, 3)));
     if (huge) CommandFigures(16384, 1);
+    CommandFigures(4096, std::max(1, std::min(repeat, 3)), true);
+    if (huge) CommandFigures(16384, 1, true);
     std::printf("\nscaling of the whole command, median of %d pairs\n", repeat);
     ScalingFigures(2048, repeat, cores);
     std::printf("\nsupersampling, median of %d\n", repeat);
     SampleFigures(1024, repeat);
 #ifdef VELMARA_PEER
     PeerFigures(std::max(repeat, 5), side == 1024 ? encoderOne : 0);
+#endif
+#ifdef VELMARA_PNG_PEER
+    PngPeerFigures(std::max(repeat, 5), cores);
 #endif
   }
   return image == check ? 0 : 1;

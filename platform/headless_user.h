@@ -37,6 +37,9 @@ const PopupRecord& LastPopup();
 // Queues the user's answer to the next file dialog: the name typed (a path), or null for
 // Cancel. A dialog without a queued answer is cancelled.
 void AnswerFileDialog(const char* typed);
+// Withdraws every answer still queued, so that an action which opened no dialog leaves
+// nothing for a later one.
+void WithdrawFileDialogAnswers();
 
 struct FileDialogRecord {
   int shown = 0;

@@ -2,11 +2,12 @@
 // temporary file beside the target, is flushed to the disk, and then replaces the target.
 // Header-only, compiled into each binary that writes files.
 //
-// A symbolic link is replaced at the file it resolves to and stays a link; a target that
-// exists and is not a regular file (a device, FIFO, terminal) is written straight into;
-// "-" is standard output. A target with several hard links is replaced under its one name.
-// SIGINT, SIGTERM and SIGHUP (on Windows Ctrl-C, Ctrl-Break and closing the console) remove
-// the temporary files of writes still open before the process ends.
+// A symbolic link is replaced at the file it resolves to and stays a link (a chain of links
+// that never ends is refused with ELOOP); a target that exists and is not a regular file (a
+// device, FIFO, terminal) is written straight into; "-" is standard output. A target with
+// several hard links is replaced under its one name. SIGINT, SIGTERM and SIGHUP (on Windows
+// Ctrl-C, Ctrl-Break and closing the console) remove the temporary files of writes still
+// open before the process ends.
 #pragma once
 
 #include <atomic>
@@ -43,8 +44,11 @@ struct Slot {
   char path[kPathMax];
 };
 inline Slot slots[kSlots];
+// Set by a process that ends on these signals only once its writes are done.
+inline std::atomic<bool> writesFinish{false};
 
 inline void RemoveAll() {
+  if (writesFinish.load()) return;
   for (Slot& s : slots)
     if (s.ready.load()) {
 #ifdef _WIN32
@@ -164,19 +168,32 @@ inline std::wstring FullPath(const std::wstring& path) {
 }
 #else
 // The file a chain of symbolic links ends at, also when that file does not exist yet.
-inline std::string ResolveLinks(const std::string& target) {
+// False, with errno's code in *err, for a chain that never ends (ELOOP).
+inline bool ResolveLinks(const std::string& target, std::string* resolved, int* err) {
   char buf[PATH_MAX];
-  if (realpath(target.c_str(), buf)) return buf;
+  if (realpath(target.c_str(), buf)) {
+    *resolved = buf;
+    return true;
+  }
+  if (errno == ELOOP) {
+    *err = ELOOP;
+    return false;
+  }
   std::string at = target;
   for (int depth = 0; depth < 40; depth++) {
     ssize_t n = readlink(at.c_str(), buf, sizeof buf - 1);
-    if (n < 0) return at;
+    if (n < 0) {
+      if (errno == ELOOP) break;
+      *resolved = at;  // not a link (or not there): the open that follows says what is wrong
+      return true;
+    }
     std::string next(buf, size_t(n));
     size_t slash = at.find_last_of('/');
     if (next[0] != '/' && slash != std::string::npos) next = at.substr(0, slash + 1) + next;
     at = next;
   }
-  return at;
+  *err = ELOOP;
+  return false;
 }
 #endif
 
@@ -220,7 +237,9 @@ class FileReplacer {
       return true;
     }
 #ifndef _WIN32
-    std::string resolved = d::ResolveLinks(target);  // a link is replaced where it points
+    std::string resolved;  // a link is replaced where it points
+    int loop = 0;
+    if (!d::ResolveLinks(target, &resolved, &loop)) return Fail(error, "cannot write " + target + ": " + d::ErrorText(loop));
     struct stat st {};
     bool exists = stat(resolved.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
@@ -336,6 +355,10 @@ class FileReplacer {
   }
 
   std::FILE* stream() const { return stream_; }
+
+  // For a process that handles SIGINT, SIGTERM and SIGHUP itself and ends only once the
+  // writes in progress are done: a signal then leaves their temporary files to them.
+  static void LetWritesFinishOnSignals() { replace_file_detail::writesFinish.store(true); }
 
   // Flushes the data to the disk and puts it in place. False, with the reason, when the
   // data did not all reach the target; a replaced target is then unchanged.

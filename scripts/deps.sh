@@ -3,14 +3,14 @@
 # otherwise prints the apt-get line and fails.
 set -euo pipefail
 job=${1:?usage: deps.sh render|test|windows|bench|fuzz}
-base="build-essential cmake ninja-build pkg-config zlib1g-dev libstb-dev libcli11-dev libtinyexr-dev
+base="build-essential cmake ninja-build pkg-config zlib1g-dev libisal-dev libstb-dev libcli11-dev libtinyexr-dev
   fonts-dejavu-core libboost-dev nlohmann-json3-dev"
 browser="chromium chromium-driver python3-selenium"
 case "$job" in
   render) want="$base" ;;
-  test) want="$base libgtest-dev libgmock-dev openexr $browser" ;;
+  test) want="$base libgtest-dev libgmock-dev openexr time strace $browser" ;;
   windows) want="$base $browser googletest g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 xvfb xauth" ;;
-  bench) want="$base libbenchmark-dev libnoise-dev" ;;
+  bench) want="$base libbenchmark-dev libnoise-dev libpng-dev" ;;
   fuzz) want="$base clang libclang-rt-14-dev" ;;
   *) echo "deps.sh: unknown job '$job'" >&2; exit 2 ;;
 esac

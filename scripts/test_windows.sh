@@ -11,8 +11,8 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Focus and activation belong to the whole desktop, so tests that click would disturb each
 # other on a shared one: the tests run in shards, each one at a time on its own X display
 # with its own Wine (prefix and server), the shards side by side.
-# One shard a core this process may use, at most 8: a shard runs one test at a time.
-shards=${VELMARA_WINDOWS_SHARDS:-$((jobs < 8 ? jobs : 8))}
+# One shard a core this process may use, at most 12: a shard runs one test at a time.
+shards=${VELMARA_WINDOWS_SHARDS:-$((jobs < 12 ? jobs : 12))}
 
 if [ "${1:-}" != --on-display ]; then
   if ! scripts/deps.sh windows; then
@@ -53,10 +53,28 @@ if [ "${1:-}" != --on-display ]; then
     echo "test_windows.sh: the Windows build with the default generator failed: FAILED" >&2
     exit 1
   fi
-  rm -f "$dir"/shard-*.log "$dir"/junit-*.xml
+  rm -rf "$dir"/shard-*.log "$dir"/junit-*.xml "$dir/junit"
+  mkdir -p "$dir/junit"
   # The tests are listed once, before the shards: each listing rewrites files of the build
   # folder, which shards listing at once would read half-written.
   xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-display 1 list >"$dir/test-list" 2>&1 || true
+  # The shards take tests from one queue, the slowest first: by the last run's times where
+  # ctest kept them, otherwise from the end of the listing, where the tool and browser tests
+  # (which start many Wine processes) are.
+  python3 - "$dir/test-list" "$dir/Testing/Temporary/CTestCostData.txt" >"$dir/queue" <<'PY'
+import re, sys
+tests = [(int(m.group(1)), m.group(2)) for m in
+         (re.match(r"\s*Test\s+#(\d+): (.*?)\s*$", l) for l in open(sys.argv[1])) if m]
+cost = {}
+try:
+    for line in open(sys.argv[2]):
+        f = line.split()
+        if len(f) == 3: cost[f[0]] = float(f[2])
+except OSError:
+    pass
+tests.sort(key=lambda t: (-cost.get(t[1], 0.0), -t[0]))
+print("\n".join(str(n) for n, _ in tests))
+PY
   pids=()
   for ((i = 1; i <= shards; i++)); do
     xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-display "$i" >"$dir/shard-$i.log" 2>&1 &
@@ -70,9 +88,7 @@ if [ "${1:-}" != --on-display ]; then
     fi
   done
   # Every listed test must have run in some shard, and passed or skipped for a declared reason.
-  junits=()
-  for ((i = 1; i <= shards; i++)); do junits+=("$PWD/$dir/junit-$i.xml"); done
-  python3 scripts/ctest_tally.py windows "$dir/test-list" "${junits[@]}" || failed=1
+  python3 scripts/ctest_tally.py windows "$dir/test-list" "$dir"/junit/*.xml || failed=1
   exit $failed
 fi
 shard=${2:?}
@@ -101,5 +117,19 @@ if [ "${3:-}" = list ]; then
   ctest --test-dir "$dir" -N -E "_NOT_BUILT\$"
   exit
 fi
-ctest --test-dir "$dir" --output-on-failure --timeout 120 -E "_NOT_BUILT\$" -I "$shard,,$shards" \
-      --test-output-size-passed 65536 --output-junit "$PWD/$dir/junit-$shard.xml"
+# Takes the next test number off the queue, or fails when it is empty.
+next_test() {
+  flock 9
+  local n
+  n=$(head -n 1 "$dir/queue")
+  [ -n "$n" ] && sed -i 1d "$dir/queue"
+  flock -u 9
+  [ -n "$n" ] && echo "$n"
+}
+exec 9>>"$dir/queue.lock"
+status=0
+while n=$(next_test); do
+  ctest --test-dir "$dir" --output-on-failure --timeout 120 -I "$n,$n" \
+        --test-output-size-passed 65536 --output-junit "$PWD/$dir/junit/$n.xml" || status=1
+done
+exit $status

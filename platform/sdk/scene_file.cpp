@@ -1,10 +1,17 @@
 #include "platform/sdk/scene_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "platform/replace_file.h"
 #include "platform/sdk/class_desc.h"
@@ -21,7 +28,7 @@ constexpr unsigned short kRootsChunk = 0x0020;
 const char kMagic[8] = {'V', 'E', 'L', 'S', 'C', 'E', 'N', 'E'};
 constexpr uint32_t kVersion = 1;
 constexpr uint32_t kMaxRefs = 4096;
-constexpr size_t kMaxFileSize = size_t(1) << 30;
+constexpr size_t kHeaderBytes = 6 + 12;  // the header chunk: its head, magic and version
 
 void WriteChunk(ChunkWriter& w, unsigned short id, const std::vector<uint8_t>& body) {
   ULONG n;
@@ -272,20 +279,55 @@ IOResult LoadSceneBytes(const uint8_t* data, size_t size, std::vector<ReferenceT
   return IO_OK;
 }
 
-IOResult LoadScene(const char* path, std::vector<ReferenceTarget*>& roots) {
-  roots.clear();
-  if (!path) return IO_ERROR;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return IO_ERROR;
-  std::vector<uint8_t> bytes;
+IOResult ReadSceneFile(const char* path, std::vector<uint8_t>& bytes, std::string* why) {
+  bytes.clear();
+  auto refuse = [&](const std::string& reason) {
+    if (why) *why = reason;
+    bytes.clear();
+    bytes.shrink_to_fit();
+    return IO_ERROR;
+  };
+  if (!path) return refuse("no file named");
+#ifdef _WIN32
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return refuse(std::strerror(errno));
+#else
+  // Without waiting for a writer: a FIFO is refused below, not waited on.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return refuse(std::strerror(errno));
+  std::FILE* f = fdopen(fd, "rb");
+  if (!f) {
+    int e = errno;
+    close(fd);
+    return refuse(std::strerror(e));
+  }
+#endif
+  struct Closer {
+    std::FILE* f;
+    ~Closer() { std::fclose(f); }
+  } closer{f};
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0) return refuse(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return refuse("not a scene file");
+  if (uint64_t(st.st_size) > kMaxSceneFileBytes) return refuse("not a readable scene (larger than any scene)");
+  // The header first: anything else is refused before more of it is read.
+  bytes.resize(kHeaderBytes);
+  if (std::fread(bytes.data(), 1, kHeaderBytes, f) != kHeaderBytes) return refuse("not a readable scene (truncated or damaged)");
+  ChunkReader head(bytes.data(), bytes.size());
+  if (!ReadHeader(head)) return refuse("not a readable scene (no scene header)");
   uint8_t buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    if (bytes.size() + n > kMaxSceneFileBytes) return refuse("not a readable scene (larger than any scene)");
     bytes.insert(bytes.end(), buf, buf + n);
-    if (bytes.size() > kMaxFileSize) break;
   }
-  bool ok = !std::ferror(f) && bytes.size() <= kMaxFileSize;
-  std::fclose(f);
-  if (!ok) return IO_ERROR;
+  if (std::ferror(f)) return refuse(std::strerror(errno ? errno : EIO));
+  return IO_OK;
+}
+
+IOResult LoadScene(const char* path, std::vector<ReferenceTarget*>& roots) {
+  roots.clear();
+  std::vector<uint8_t> bytes;
+  if (ReadSceneFile(path, bytes) != IO_OK) return IO_ERROR;
   return LoadSceneBytes(bytes.data(), bytes.size(), roots);
 }

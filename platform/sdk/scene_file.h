@@ -21,3 +21,10 @@ IOResult SaveSceneBytes(const std::vector<ReferenceTarget*>& roots, std::vector<
 // with DeleteThis); on IO_ERROR roots is empty and nothing is left allocated.
 IOResult LoadScene(const char* path, std::vector<ReferenceTarget*>& roots);
 IOResult LoadSceneBytes(const uint8_t* data, size_t size, std::vector<ReferenceTarget*>& roots);
+
+// No scene is larger (a map's scene is a few kB): what is read before a refusal stays small.
+constexpr size_t kMaxSceneFileBytes = size_t(8) << 20;
+// The bytes of the scene file at path, for LoadSceneBytes. IO_ERROR, with the reason in *why,
+// for anything but a regular file of at most kMaxSceneFileBytes that begins with the scene
+// header; the header is checked before the rest is read, and a FIFO is never waited on.
+IOResult ReadSceneFile(const char* path, std::vector<uint8_t>& bytes, std::string* why = nullptr);

@@ -103,6 +103,7 @@ void AnswerFileDialog(const char* typed) {
   if (typed) win32::answers.emplace_back(std::string(typed));
   else win32::answers.emplace_back(std::nullopt);
 }
+void WithdrawFileDialogAnswers() { win32::answers.clear(); }
 const FileDialogRecord& LastFileDialog() { return win32::lastDialog; }
 }  // namespace headless_user
 

@@ -321,6 +321,7 @@ void AnswerFileDialog(const char* typed) {
   if (typed) answers.emplace_back(std::string(typed));
   else answers.emplace_back(std::nullopt);
 }
+void WithdrawFileDialogAnswers() { answers.clear(); }
 const FileDialogRecord& LastFileDialog() { return lastDialog; }
 
 void PumpMessages() {

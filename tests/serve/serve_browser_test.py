@@ -5,7 +5,9 @@ usage: serve_browser_test.py VELMARA WORKDIR [SCREENSHOT] [--wine WINE]
 Runs velmara (or velmara.exe under Wine) as a user would, drives the page, and checks
 what the scene file holds afterwards.
 """
+import atexit
 import http.client
+import http.server
 import os
 import re
 import shutil
@@ -14,6 +16,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 from selenium import webdriver
@@ -55,16 +58,19 @@ def le32(values):
 velmara_out("scene", "new", host_path(scene))
 server = subprocess.Popen(command("serve", host_path(scene)), stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           text=True, start_new_session=True)
+# However the test ends, the server does not outlive it.
+atexit.register(lambda: server.poll() is None and (server.kill() if wine else os.killpg(server.pid, signal.SIGKILL)))
+# Its output, read on a thread of its own so that nothing waits for a line that never comes.
+printed = []
+threading.Thread(target=lambda: printed.extend(server.stdout), daemon=True).start()
 url = None
 deadline = time.time() + 60
-while time.time() < deadline and url is None:
-    line = server.stdout.readline()
-    if not line:
-        break
-    m = re.search(r"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32,}))", line)
+while time.time() < deadline and url is None and server.poll() is None:
+    m = re.search(r"(http://127\.0\.0\.1:(\d+)/#token=([0-9a-f]{32,}))", "".join(printed))
     if m:
         url, port, token = m.group(1), int(m.group(2)), m.group(3)
-assert url, "velmara serve printed no address"
+    time.sleep(0.02)
+assert url, "velmara serve printed no address: " + "".join(printed)
 print("serving on", url)
 
 
@@ -81,20 +87,22 @@ def raw(method, path, headers=None, body=None, host=None):
     return r.status, data
 
 
-cookie = {"Cookie": "velmara-%d=%s" % (port, token)}
-auth = dict(cookie, **{"X-Velmara-Token": token, "Content-Type": "application/json"})
+key = {"X-Velmara-Token": token}
+auth = dict(key, **{"Content-Type": "application/json"})
 
 
 def check_refusals():
     assert raw("GET", "/api/state")[0] == 403, "no token"
-    assert raw("GET", "/")[0] == 403, "the page without the token"
-    assert raw("GET", "/api/state", cookie, host="rebound.example:%d" % port)[0] == 403, "foreign Host"
-    assert raw("POST", "/api/undo", cookie, b"{}")[0] == 403, "a change without the token header"
+    status, page = raw("GET", "/")
+    assert status == 200 and token.encode() not in page, "the page holds a secret"
+    assert raw("GET", "/api/state", {"Cookie": "velmara-%d=%s" % (port, token)})[0] == 403, "the token in a cookie"
+    assert raw("GET", "/api/state", key, host="rebound.example:%d" % port)[0] == 403, "foreign Host"
+    assert raw("POST", "/api/undo", {}, b"{}")[0] == 403, "a change without the token header"
     assert raw("POST", "/api/mouse", auth, b"{not json")[0] == 400, "malformed JSON"
     # A 100 MB body announced: refused from its header, without reading it.
     s = socket.create_connection(("127.0.0.1", port), timeout=30)
-    s.sendall(("POST /api/param HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nCookie: velmara-%d=%s\r\nX-Velmara-Token: %s\r\n"
-               "Content-Type: application/json\r\nContent-Length: %d\r\n\r\n" % (port, port, token, token, 100 << 20)).encode())
+    s.sendall(("POST /api/param HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nX-Velmara-Token: %s\r\n"
+               "Content-Type: application/json\r\nContent-Length: %d\r\n\r\n" % (port, token, 100 << 20)).encode())
     try:
         s.sendall(b"x" * (1 << 20))
     except OSError:
@@ -111,10 +119,34 @@ def check_refusals():
     s.close()
     assert reply.startswith(b"HTTP/1.1 413"), reply[:80]
     # The server goes on.
-    assert raw("GET", "/api/state", cookie)[0] == 200
+    assert raw("GET", "/api/state", key)[0] == 200
 
 
 check_refusals()
+
+
+# Another web server on this machine, which the browser visits after the user's visit: it
+# records what the browser sends it, and its page tries to change the map.
+class Neighbour(http.server.BaseHTTPRequestHandler):
+    seen = []
+
+    def do_GET(self):
+        Neighbour.seen.append(self.path + "\n" + str(self.headers))
+        page = ("<!DOCTYPE html><title>neighbour</title><img src='http://127.0.0.1:%d/api/rollup.png'>"
+                "<script>fetch('http://127.0.0.1:%d/api/save', {method: 'POST', mode: 'no-cors', credentials: 'include',"
+                " body: '{}'}).finally(() => { document.title = 'done'; });</script>" % (port, port)).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(page)))
+        self.end_headers()
+        self.wfile.write(page)
+
+    def log_message(self, *args):
+        pass
+
+
+neighbour = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Neighbour)
+threading.Thread(target=neighbour.serve_forever, daemon=True).start()
 
 options = webdriver.ChromeOptions()
 options.binary_location = "/usr/bin/chromium"
@@ -136,7 +168,8 @@ try:
     rollup = driver.find_element(By.ID, "rollup")
 
     def state():
-        return driver.execute_script("return fetch('/api/state').then(r => r.json())")
+        return driver.execute_script("""return fetch('/api/state',
+          {headers: {'X-Velmara-Token': sessionStorage.getItem('velmara-token')}}).then(r => r.json())""")
 
     def control(ident):
         for c in state()["controls"]:
@@ -248,10 +281,31 @@ try:
         time.sleep(1)
         driver.save_screenshot(screenshot)
 
-    # A second tab sees the same map and follows the first one's changes.
+    # The neighbour's page, after the user's visit: the browser sends it nothing of ours, and
+    # its requests to us change nothing.
     first = driver.current_window_handle
+    shown = save_and_show()
+    saved_bytes = open(scene, "rb").read()
     driver.switch_to.new_window("tab")
+    for name in ("127.0.0.1", "localhost"):
+        driver.get("http://%s:%d/" % (name, neighbour.server_port))
+        wait.until(lambda d: d.title == "done")
+    assert len([r for r in Neighbour.seen if r.startswith("/\n")]) == 2, Neighbour.seen
+    assert not [r for r in Neighbour.seen if token in r], Neighbour.seen
+    assert not [r for r in Neighbour.seen if "velmara" in r.lower()], Neighbour.seen
+    assert open(scene, "rb").read() == saved_bytes, "the neighbour's page changed the scene"
     driver.get("http://127.0.0.1:%d/" % port)
+    assert driver.get_cookies() == [], driver.get_cookies()
+    # A tab opened without the token gets nothing and says where the address is.
+    wait.until(lambda d: "velmara serve printed" in d.find_element(By.ID, "status").text)
+    assert driver.find_element(By.ID, "version").text == "0"
+    driver.close()
+    driver.switch_to.window(first)
+    assert save_and_show() == shown
+
+    # A second tab, opened with the address, sees the same map and follows the first one's changes.
+    driver.switch_to.new_window("tab")
+    driver.get(url)
     wait.until(lambda d: d.execute_script("return +document.getElementById('version').textContent") == state()["version"])
     assert driver.find_element(By.ID, "param-seed1").get_attribute("value") != seed
     second = driver.current_window_handle
@@ -319,11 +373,12 @@ finally:
     saved = open(scene, "rb").read()
     os.killpg(server.pid, signal.SIGINT) if not wine else server.send_signal(signal.SIGINT)
     try:
-        rest, _ = server.communicate(timeout=30)
+        server.wait(timeout=30)
     except subprocess.TimeoutExpired:
         server.kill()
-        rest, _ = server.communicate()
-    print(rest)
+        server.wait()
+    time.sleep(0.2)
+    print("".join(printed))
     if not failed:
         assert server.returncode == 0, "velmara serve ended with %s" % server.returncode
         assert open(scene, "rb").read() == saved, "Ctrl-C changed the scene"

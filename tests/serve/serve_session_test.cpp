@@ -3,10 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 
 #include "host/module_ids.h"
 #include "tests/temp_dir.h"
@@ -46,15 +55,17 @@ std::vector<uint8_t> Le32(const std::vector<int32_t>& v) {
   return out;
 }
 
+const std::string kOurs = "127.0.0.1:" + std::to_string(kPort);
+
 struct Ask {
-  Ask(http::verb verb = http::verb::get, std::string target = "/api/state", std::string body = "", bool cookie = true,
-      bool tokenHeader = true, std::string host = "127.0.0.1:" + std::to_string(kPort))
-      : verb(verb), target(std::move(target)), body(std::move(body)), cookie(cookie), tokenHeader(tokenHeader),
-        host(std::move(host)) {}
+  Ask(http::verb verb = http::verb::get, std::string target = "/api/state", std::string body = "", bool token = true,
+      std::string host = kOurs)
+      : verb(verb), target(std::move(target)), body(std::move(body)), token(token), host(std::move(host)) {}
   http::verb verb;
   std::string target, body;
-  bool cookie, tokenHeader;
+  bool token;
   std::string host;
+  std::vector<std::pair<std::string, std::string>> more;  // further headers, as given
 };
 
 class ServeTest : public ::testing::Test {
@@ -72,15 +83,16 @@ class ServeTest : public ::testing::Test {
     session = std::make_unique<ServeSession>(Module(), c);
   }
 
-  ServeResponse Send(const Ask& a) {
+  static ServeRequest Request(const Ask& a) {
     ServeRequest req{a.verb, a.target, 11};
-    req.set(http::field::host, a.host);
-    if (a.cookie) req.set(http::field::cookie, "other=1; velmara-" + std::to_string(kPort) + "=" + kToken);
-    if (a.tokenHeader && a.verb == http::verb::post) req.set("X-Velmara-Token", kToken);
+    if (!a.host.empty()) req.set(http::field::host, a.host);
+    if (a.token) req.set("X-Velmara-Token", kToken);
+    for (const auto& [name, value] : a.more) req.insert(name, value);
     req.body() = a.body;
     req.prepare_payload();
-    return session->Handle(req);
+    return req;
   }
+  ServeResponse Send(const Ask& a) { return session->Handle(Request(a)); }
   ServeResponse Post(const std::string& target, const json& body) {
     return Send({http::verb::post, target, body.dump()});
   }
@@ -127,6 +139,11 @@ class ServeTest : public ::testing::Test {
   std::unique_ptr<ServeSession> session;
 };
 
+Ask With(Ask a, std::vector<std::pair<std::string, std::string>> more) {
+  a.more = std::move(more);
+  return a;
+}
+
 TEST_F(ServeTest, RefusesRequestsWithoutTheTokenOrFromForeignNamesAndChangesNothing) {
   struct Case {
     const char* what;
@@ -134,49 +151,57 @@ TEST_F(ServeTest, RefusesRequestsWithoutTheTokenOrFromForeignNamesAndChangesNoth
     http::status status;
   };
   std::string click = json{{"event", "down"}, {"x", 50}, {"y", 200}}.dump();
-  Ask foreignOrigin{http::verb::post, "/api/undo", "{}"};
+  const std::string cookie = "velmara-" + std::to_string(kPort) + "=" + kToken;
   const Case cases[] = {
-      {"no cookie", {http::verb::get, "/api/state", "", false}, http::status::forbidden},
-      {"no cookie on the page", {http::verb::get, "/", "", false}, http::status::forbidden},
-      {"wrong token in the address", {http::verb::get, "/?token=00000000000000000000000000000000", "", false},
+      {"no token", {http::verb::get, "/api/state", "", false}, http::status::forbidden},
+      {"the token in a cookie only", With({http::verb::get, "/api/state", "", false}, {{"Cookie", cookie}}),
        http::status::forbidden},
-      {"foreign Host", {http::verb::get, "/api/state", "", true, true, "evil.example:" + std::to_string(kPort)},
+      {"the token in the address only", {http::verb::get, std::string("/api/state?token=") + kToken, "", false},
        http::status::forbidden},
-      {"Host on another port", {http::verb::get, "/api/state", "", true, true, "127.0.0.1:1"}, http::status::forbidden},
-      {"no Host", {http::verb::get, "/api/state", "", true, true, ""}, http::status::forbidden},
-      {"POST without the token header", {http::verb::post, "/api/mouse", click, true, false}, http::status::forbidden},
-      {"POST without the cookie", {http::verb::post, "/api/mouse", click, false, true}, http::status::forbidden},
+      {"a wrong token", With({http::verb::get, "/api/state", "", false}, {{"X-Velmara-Token", std::string(32, '0')}}),
+       http::status::forbidden},
+      {"the token twice", With({}, {{"X-Velmara-Token", kToken}}), http::status::forbidden},
+      {"foreign Host", {http::verb::get, "/api/state", "", true, "evil.example:" + std::to_string(kPort)},
+       http::status::forbidden},
+      {"Host on another port", {http::verb::get, "/api/state", "", true, "127.0.0.1:1"}, http::status::forbidden},
+      {"no Host", {http::verb::get, "/api/state", "", true, ""}, http::status::forbidden},
+      {"two Host headers", With({}, {{"Host", kOurs}}), http::status::forbidden},
+      {"the page under a foreign Host", {http::verb::get, "/", "", false, "evil.example:" + std::to_string(kPort)},
+       http::status::forbidden},
+      {"a foreign Origin", With({http::verb::post, "/api/mouse", click}, {{"Origin", "http://evil.example"}}),
+       http::status::forbidden},
+      {"two Origin headers",
+       With({http::verb::post, "/api/mouse", click}, {{"Origin", "http://" + kOurs}, {"Origin", "http://" + kOurs}}),
+       http::status::forbidden},
+      {"POST without the token", {http::verb::post, "/api/mouse", click, false}, http::status::forbidden},
+      {"POST with the token in a cookie",
+       With({http::verb::post, "/api/mouse", click, false}, {{"Cookie", cookie}}), http::status::forbidden},
       {"a change by GET", {http::verb::get, "/api/mouse"}, http::status::not_found},
       {"another method", {http::verb::put, "/api/mouse", click}, http::status::forbidden},
   };
   uint64_t version = session->Version();
   for (const Case& c : cases) EXPECT_EQ(Send(c.ask).result(), c.status) << c.what;
-  {
-    ServeRequest req{http::verb::post, "/api/mouse", 11};
-    req.set(http::field::host, "127.0.0.1:" + std::to_string(kPort));
-    req.set(http::field::cookie, "velmara-" + std::to_string(kPort) + "=" + kToken);
-    req.set("X-Velmara-Token", kToken);
-    req.set(http::field::origin, "http://evil.example");
-    req.body() = click;
-    req.prepare_payload();
-    EXPECT_EQ(session->Handle(req).result(), http::status::forbidden) << "foreign Origin";
-  }
-  EXPECT_EQ(session->Version(), version);
+  // What every page request looks like.
+  EXPECT_EQ(Send(With({http::verb::post, "/api/mouse", click}, {{"Origin", "http://" + kOurs}})).result(),
+            http::status::ok);
+  EXPECT_EQ(session->Version(), version + 1);
   EXPECT_FALSE(std::filesystem::exists(scene));
+  EXPECT_TRUE(session->Admits(Request({})));
+  EXPECT_FALSE(session->Admits(Request({http::verb::get, "/", "", false})));
 }
 
-TEST_F(ServeTest, TheFirstVisitWithTheTokenSetsAPrivateCookieAndTheTokenNeverLeavesOtherwise) {
-  ServeResponse r = Send({http::verb::get, std::string("/?token=") + kToken, "", false});
-  EXPECT_EQ(r.result(), http::status::see_other);
-  EXPECT_EQ(r[http::field::location], "/");
-  std::string cookie(r[http::field::set_cookie]);
-  EXPECT_EQ(cookie.rfind("velmara-" + std::to_string(kPort) + "=" + kToken + ";", 0), 0u) << cookie;
-  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
-  EXPECT_NE(cookie.find("SameSite=Strict"), std::string::npos);
-  ServeResponse page = Send({http::verb::get, "/"});
-  EXPECT_EQ(page.result(), http::status::ok);
-  EXPECT_NE(page.body().find(kToken), std::string::npos);  // for the header of its changes
-  EXPECT_EQ(Send({http::verb::get, "/", "", false}).body().find(kToken), std::string::npos);
+// The page holds no secret and sets no cookie: it takes the token from its address's
+// fragment, which the browser sends to no server.
+TEST_F(ServeTest, ThePageHoldsNoSecretAndNothingSetsACookie) {
+  for (const std::string& target : {std::string("/"), std::string("/?token=") + kToken}) {
+    ServeResponse page = Send({http::verb::get, target, "", false});
+    EXPECT_EQ(page.result(), http::status::ok) << target;
+    EXPECT_EQ(page.body().find(kToken), std::string::npos) << target;
+    EXPECT_NE(page.body().find("X-Velmara-Token"), std::string::npos) << target;
+    EXPECT_EQ(page.count(http::field::set_cookie), 0u) << target;
+  }
+  EXPECT_EQ(Send({}).count(http::field::set_cookie), 0u);
+  EXPECT_EQ(Post("/api/param", {{"name", "U Scale"}, {"value", 2}}).count(http::field::set_cookie), 0u);
 }
 
 TEST_F(ServeTest, HostileBodiesGetA4xxAndChangeNothing) {
@@ -327,6 +352,63 @@ TEST_F(ServeTest, GradientFilesGoUpAndDownThroughTheEditorsOwnCommands) {
   EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
 }
 
+// A Load or Save Gradient refused where the editor offers none leaves no answer queued for
+// the next file dialog: the next ones take their own files.
+TEST_F(ServeTest, ARefusedLoadOrSaveGradientLeavesNothingForTheNextDialog) {
+  auto [gx, gy] = Control(IDC_GRADIENT);
+  const std::string bar = "x=" + std::to_string(gx + 150) + "&y=" + std::to_string(gy + 15);
+  const std::string strip = "x=" + std::to_string(gx + 150) + "&y=" + std::to_string(gy + 40);  // the key menu
+  std::vector<uint8_t> two = Le32({2, 0, 255, 0, 0, 300, 0, 0, 255});
+  std::vector<uint8_t> three = Le32({3, 0, 255, 0, 0, 100, 0, 255, 0, 300, 0, 0, 255});
+  for (int round = 0; round < 2; round++) {
+    EXPECT_EQ(Send({http::verb::post, "/api/gradient/load?" + strip + "&ext=og", std::string(two.begin(), two.end())}).result(),
+              http::status::conflict);
+    EXPECT_EQ(Post("/api/gradient/save", {{"x", gx + 150}, {"y", gy + 40}}).result(), http::status::conflict);
+  }
+  ServeResponse up = Send({http::verb::post, "/api/gradient/load?" + bar + "&ext=og", std::string(three.begin(), three.end())});
+  ASSERT_EQ(up.result(), http::status::ok) << up.body();
+  EXPECT_EQ(Keys().size(), 3u);
+  ServeResponse down = Post("/api/gradient/save", {{"x", gx + 150}, {"y", gy + 15}});
+  ASSERT_EQ(down.result(), http::status::ok) << down.body();
+  EXPECT_EQ(std::vector<uint8_t>(down.body().begin(), down.body().end()), three);
+  EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
+}
+
+#ifndef _WIN32
+// Another program's lock on the scene holds up no request: Save Scene is asked again later
+// while the others are answered, and at last fails naming the holder. Through a link the lock
+// is the one beside the linked file.
+TEST_F(ServeTest, SaveSceneWaitsForAnotherProgramsLockWithoutHoldingUpTheRest) {
+  ASSERT_EQ(Post("/api/save", json::object()).result(), http::status::ok);
+  std::filesystem::create_symlink("map.max", dir.File("link.max"));
+  scene = dir.File("link.max");
+  Start();
+  ClickGradient(150, 40);
+  std::vector<uint8_t> before = ReadFile(dir.File("map.max"));
+  int held = open(dir.File("map.max.lock").c_str(), O_RDWR);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_SH), 0);
+  ServeRequest save = Request({http::verb::post, "/api/save", "{}"});
+  bool again = false;
+  session->Handle(save, &again, false);
+  EXPECT_TRUE(again);
+  EXPECT_EQ(Send({}).result(), http::status::ok);  // the others go on
+  again = false;
+  ServeResponse last = session->Handle(save, &again, true);
+  EXPECT_FALSE(again);
+  EXPECT_EQ(last.result(), http::status::locked);
+  EXPECT_NE(last.body().find("map.max.lock"), std::string::npos) << last.body();
+  EXPECT_NE(last.body().find("process " + std::to_string(getpid())), std::string::npos) << last.body();
+  EXPECT_EQ(ReadFile(dir.File("map.max")), before);
+  close(held);
+  again = false;
+  EXPECT_EQ(session->Handle(save, &again, false).result(), http::status::ok);
+  EXPECT_FALSE(again);
+  EXPECT_EQ(DiskKeys().size(), 3u);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.max")));
+}
+#endif
+
 TEST_F(ServeTest, SaveSceneRefusesWhenTheFileChangedOnDiskSinceItWasRead) {
   ASSERT_EQ(Post("/api/save", json::object()).result(), http::status::ok);
   ClickGradient(150, 40);
@@ -338,6 +420,19 @@ TEST_F(ServeTest, SaveSceneRefusesWhenTheFileChangedOnDiskSinceItWasRead) {
   ServeResponse r = Post("/api/save", json::object());
   EXPECT_EQ(r.result(), http::status::conflict);
   EXPECT_EQ(ReadFile(scene), other);
+}
+
+TEST_F(ServeTest, SaveSceneIntoAFolderGoneSinceFailsWithTheReason) {
+  std::filesystem::create_directory(dir.File("sub"));
+  scene = dir.File("sub/map.max");
+  Start();
+  std::filesystem::remove(dir.File("sub"));
+  ServeResponse r = Post("/api/save", json::object());
+  EXPECT_EQ(r.result(), http::status::internal_server_error);
+  EXPECT_NE(r.body().find("map.max"), std::string::npos) << r.body();
+#ifndef _WIN32
+  EXPECT_NE(r.body().find(std::strerror(ENOENT)), std::string::npos) << r.body();
+#endif
 }
 
 TEST_F(ServeTest, SpinnersAreParametersWithTheirRangesAndTheirChangeReachesThePreview) {
@@ -449,5 +544,48 @@ TEST(ServeSecrets, TokensAreFreshAndTheFolderIsPrivateAndGoesAway) {
   }
   EXPECT_FALSE(std::filesystem::exists(path));
 }
+
+#ifdef __linux__
+// Private from the start: made 0700, never opened wider and narrowed after (which others
+// could use in between), whatever the umask.
+TEST(ServeSecrets, ThePrivateFolderIsNeverOpenToOthers) {
+  TempDir base("velmara-tmpdir");
+  const char* was = std::getenv("TMPDIR");
+  std::string saved = was ? was : "";
+  setenv("TMPDIR", base.Path().c_str(), 1);
+  mode_t mask = umask(0);
+  int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, base.Path().c_str(), IN_CREATE | IN_ATTRIB), 0);
+  std::string made;
+  mode_t mode = 0;
+  {
+    PrivateFolder f;
+    made = std::filesystem::path(f.File("x")).parent_path().filename().string();
+    struct stat st;
+    ASSERT_EQ(stat(f.File("").c_str(), &st), 0);
+    mode = st.st_mode & 0777;
+  }
+  umask(mask);
+  if (was) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_EQ(mode, 0700u);
+  alignas(inotify_event) char buf[4096];
+  ssize_t n = read(watch, buf, sizeof buf);
+  close(watch);
+  ASSERT_GT(n, 0);
+  bool created = false, changed = false;
+  for (char* p = buf; p < buf + n;) {
+    auto* e = reinterpret_cast<inotify_event*>(p);
+    if (e->len && made == e->name) {
+      created |= (e->mask & IN_CREATE) != 0;
+      changed |= (e->mask & IN_ATTRIB) != 0;
+    }
+    p += sizeof(inotify_event) + e->len;
+  }
+  EXPECT_TRUE(created);
+  EXPECT_FALSE(changed) << "the folder's mode was changed after it was made";
+}
+#endif
 
 }  // namespace

@@ -193,8 +193,41 @@ TEST(Ggr, CurvedWithItsMidpointAtTheRightEndHoldsTheLeftColour) {
   EXPECT_EQ(mid.r, 1.0);
   EXPECT_EQ(mid.b, 0.0);
   EXPECT_NEAR(end.b, 0.8, 1e-9);
-  // Red up to 299 (left of the first key its colour holds), blue (through HSV) only at the end.
-  EXPECT_EQ(keys, (std::vector<ggr::Key>{{299, 255, 0, 0}, {300, 13, 25, 204}}));
+  // Blue (through HSV) is GIMP's at the end point only: the keys hold the red beside it.
+  EXPECT_EQ(keys, (std::vector<ggr::Key>{{0, 255, 0, 0}, {300, 255, 0, 0}}));
+}
+
+// A midpoint on a segment's end shows that end's colour at the single point only: the keys
+// follow the colours on either side and add no edge to the point's colour.
+TEST(Ggr, AMidpointOnAnEndFollowsTheColoursBesideIt) {
+  struct Case {
+    std::string segments;
+    int point;          // where GIMP shows the end's colour alone
+    int pointColor[3];  // that colour, which no key may hold
+  } cases[] = {
+      {"1\n" + Segment(0, 0, 1, kRed, kBlue, 0, 0), 0, {255, 0, 0}},
+      {"2\n" + Segment(0, 0.25, 0.5, kRed, kYellow, 0, 0) + Segment(0.5, 0.5, 1, kBlue, kWhite, 0, 0), 150,
+       {13, 26, 204}},
+      {"2\n" + Segment(0, 0.25, 0.5, kRed, kYellow, 2, 0) + Segment(0.5, 0.5, 1, kBlue, kWhite, 3, 0), 150,
+       {13, 26, 204}},
+      {"1\n" + Segment(0, 1, 1, kRed, kBlue, 5, 0), 300, {13, 26, 204}},
+  };
+  for (const Case& c : cases) {
+    std::string text = "GIMP Gradient\nName: m\n" + c.segments;
+    std::vector<ggr::Key> keys = Fit(text);
+    for (const ggr::Key& k : keys)
+      EXPECT_FALSE(k.red == c.pointColor[0] && k.green == c.pointColor[1] && k.blue == c.pointColor[2])
+          << c.segments << "key at " << k.position;
+    ExpectMatches(text, keys, 2.0, {c.point});
+    // At an end of the gradient the map shows there what GIMP shows just beside it.
+    if (c.point == 0 || c.point == 300) {
+      double want[3];
+      RefColor(RefParse(text), (c.point == 0 ? 0.001 : 299.999) / 300.0, want);
+      AColor got = MapAt(Table(keys), c.point);
+      const float have[3] = {got.r, got.g, got.b};
+      for (int i = 0; i < 3; i++) EXPECT_NEAR(have[i] * 255.0, want[i] * 255.0, 2.0) << c.segments;
+    }
+  }
 }
 
 TEST(Ggr, LinearGradientNeedsOnlyItsEnds) {

@@ -12,8 +12,8 @@
 
 #include "host/param_block.h"
 #include "platform/sdk/shade_context.h"
-#include "tests/tool/stb_png_reference.h"
 #include "tests/host/host_test_util.h"
+#include "tests/tool/png_decode.h"
 #include "tests/tool/tool_harness.h"
 
 namespace {
@@ -206,9 +206,9 @@ TEST_F(VelmaraRows, RenderedPngsAreThePerPointPictures) {
   }
 }
 
-// One sample a pixel is the picture and the file of the whole-image renderer and writer that
-// the streaming ones replaced: a pixel's centre, 8-bit channels, stb_image_write's bytes.
-TEST_F(VelmaraRows, OneSampleIsTheOldRenderersFileByteForByte) {
+// One sample a pixel is the picture of the whole-image renderer that the streaming one
+// replaced: a pixel's centre, 8-bit channels, as both decoders read the file.
+TEST_F(VelmaraRows, OneSampleIsTheOldRenderersPicture) {
   AttachModule();
   MapPtr map(NewMap());
   Interval valid = FOREVER;
@@ -237,11 +237,16 @@ TEST_F(VelmaraRows, OneSampleIsTheOldRenderersFileByteForByte) {
           *out++ = ChannelTo8(0.5f * (nz / len) + 0.5f);
         }
       }
-    std::string error;
-    ASSERT_TRUE(WriteStbPng(Path("old.png"), n, n, bytes, image.data(), error)) << error;
     RunOk({"render", "-q", "--size", std::to_string(n), "--bump-scale", "3", "--channel", ChannelName(ch), "-o",
            "new.png"});
-    EXPECT_EQ(ReadBytes("new.png"), ReadBytes("old.png")) << ChannelName(ch);
+    const std::vector<uint8_t> file = ReadBytes("new.png");
+    DecodedPng ours = DecodePng(file);
+    ASSERT_TRUE(ours.ok) << ours.error;
+    EXPECT_EQ(std::vector<uint8_t>(ours.samples.begin(), ours.samples.end()), image) << ChannelName(ch);
+    EXPECT_EQ(ours.depth, 8);
+    StbPng stb = StbDecodePng(file);
+    ASSERT_TRUE(stb.ok);
+    EXPECT_EQ(std::vector<uint8_t>(stb.samples.begin(), stb.samples.end()), image) << ChannelName(ch);
   }
 }
 

@@ -1,10 +1,11 @@
-// The streaming PNG encoder: what it writes decodes (by our own inflate-based decoder) to the
-// rows it was given, at 8 and 16 bits, on any thread count, to a file or a pipe; and its
-// 8-bit files are byte for byte those of the whole-image writer it replaced.
+// The streaming PNG encoder: what it writes decodes, by our own inflate-based decoder and by
+// stb_image, to the rows it was given, in every channel layout at 8 and 16 bits, on any
+// thread count, to a file, a pipe or memory.
 #include "tools/png/png_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -15,8 +16,8 @@
 #endif
 
 #include "tests/tool/png_decode.h"
-#include "tests/tool/stb_png_reference.h"
 #include "tests/tool/tool_harness.h"
+#include "tools/sink/byte_sink.h"
 
 namespace {
 
@@ -50,24 +51,39 @@ Image MakeImage(int w, int h, int channels, int depth) {
   return im;
 }
 
-void ExpectDecodesTo(const DecodedPng& png, const Image& im) {
-  ASSERT_TRUE(png.ok) << png.error;
+template <typename Decoded>
+void ExpectSamples(const Decoded& png, const Image& im) {
   ASSERT_EQ(png.width, im.format.width);
   ASSERT_EQ(png.height, im.format.height);
   ASSERT_EQ(png.channels, im.format.channels);
   ASSERT_EQ(png.depth, im.format.depth);
+  ASSERT_EQ(png.samples.size(), im.bytes.size() / size_t(im.format.depth / 8));
   for (size_t i = 0; i < png.samples.size(); i++)
     ASSERT_EQ(png.samples[i], im.Sample(i)) << "sample " << i;
 }
+
+// Both decoders read the rows back: ours checks every chunk's CRC and inflates with zlib,
+// stb checks the stream with its own inflate.
+void ExpectDecodesTo(const std::vector<uint8_t>& file, const Image& im) {
+  DecodedPng png = DecodePng(file);
+  ASSERT_TRUE(png.ok) << png.error;
+  ExpectSamples(png, im);
+  StbPng stb = StbDecodePng(file);
+  ASSERT_TRUE(stb.ok);
+  ExpectSamples(stb, im);
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 // 1 by 1 is one piece of the deflate stream; the larger ones are several, with piece
 // boundaries inside rows.
 const struct Case {
   int w, h, channels, depth;
-} kCases[] = {{1, 1, 4, 8}, {3, 5, 1, 8}, {900, 700, 4, 8}, {1500, 401, 1, 8},
-              {257, 3, 3, 8}, {1, 1, 1, 16}, {700, 500, 4, 16}, {333, 901, 1, 16}, {640, 480, 3, 16}};
+} kCases[] = {{1, 1, 4, 8},       {3, 5, 1, 8},      {900, 700, 4, 8},  {1500, 401, 1, 8}, {257, 3, 3, 8},
+              {611, 509, 2, 8},   {1, 1, 1, 16},     {700, 500, 4, 16}, {333, 901, 1, 16}, {640, 480, 3, 16},
+              {5, 7, 2, 16},      {450, 610, 2, 16}};
 
-TEST_F(PngWriter, DecodesToItsRowsOnAnyNumberOfThreads) {
+TEST_F(PngWriter, BothDecodersReadItsRowsOnAnyNumberOfThreads) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "x" + std::to_string(c.channels) + " at " +
                  std::to_string(c.depth));
@@ -76,9 +92,8 @@ TEST_F(PngWriter, DecodesToItsRowsOnAnyNumberOfThreads) {
     ASSERT_TRUE(WritePngFile(Path("one.png"), im.format, 1, im.Rows(), error)) << error;
     ASSERT_TRUE(WritePngFile(Path("many.png"), im.format, 7, im.Rows(), error)) << error;
     std::vector<uint8_t> one = ReadBytes("one.png");
-    DecodedPng png = DecodePng(one);
-    ExpectDecodesTo(png, im);
-    EXPECT_EQ(png.idatChunks, 1);
+    ExpectDecodesTo(one, im);
+    EXPECT_EQ(DecodePng(one).idatChunks, 1);
     EXPECT_EQ(ReadBytes("many.png"), one);
   }
 }
@@ -92,21 +107,90 @@ TEST_F(PngWriter, TightMemoryBoundsKeepTheBytesOnManyThreads) {
     std::string error;
     std::FILE* f = std::fopen(Path("tight.png").c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    ASSERT_TRUE(EncodePng(f, im.format, 7, im.Rows(), error, bounds)) << error;
+    FileSink sink(f);
+    ASSERT_TRUE(EncodePng(sink, im.format, 7, im.Rows(), error, bounds)) << error;
     std::fclose(f);
     ASSERT_TRUE(WritePngFile(Path("free.png"), im.format, 7, im.Rows(), error)) << error;
     EXPECT_EQ(ReadBytes("tight.png"), ReadBytes("free.png")) << bounds.held << " " << bounds.pending;
   }
 }
 
-TEST_F(PngWriter, EightBitFilesAreTheBytesOfTheWholeImageWriter) {
-  for (const Case& c : kCases) {
-    if (c.depth != 8) continue;
-    Image im = MakeImage(c.w, c.h, c.channels, 8);
+// Memory is a sink like a file: the same bytes, one IDAT chunk, from the streaming encoder
+// and from the writer of images held whole.
+TEST_F(PngWriter, AMemorySinkHoldsTheBytesOfTheFile) {
+  for (const Case& c : {kCases[2], kCases[7]}) {
+    Image im = MakeImage(c.w, c.h, c.channels, c.depth);
     std::string error;
-    ASSERT_TRUE(WritePng(Path("new.png"), c.w, c.h, c.channels, im.bytes.data(), error)) << error;
-    ASSERT_TRUE(WriteStbPng(Path("old.png"), c.w, c.h, c.channels, im.bytes.data(), error)) << error;
-    EXPECT_EQ(ReadBytes("new.png"), ReadBytes("old.png")) << c.w << "x" << c.h;
+    MemorySink memory;
+    ASSERT_TRUE(EncodePng(memory, im.format, 5, im.Rows(), error)) << error;
+    ASSERT_TRUE(WritePngFile(Path("file.png"), im.format, 5, im.Rows(), error)) << error;
+    EXPECT_EQ(Bytes(memory.bytes), ReadBytes("file.png"));
+    EXPECT_EQ(DecodePng(Bytes(memory.bytes)).idatChunks, 1);
+  }
+  Image im = MakeImage(300, 200, 3, 8);
+  std::string error;
+  MemorySink memory;
+  ASSERT_TRUE(EncodePngPixels(memory, 300, 200, 3, im.bytes.data(), error)) << error;
+  ExpectDecodesTo(Bytes(memory.bytes), im);
+  ASSERT_TRUE(WritePng(Path("whole.png"), 300, 200, 3, im.bytes.data(), error)) << error;
+  EXPECT_EQ(Bytes(memory.bytes), ReadBytes("whole.png"));
+}
+
+// A sink that cannot go back gets a chunk per piece; one that fails part way stops the
+// encoder on every thread with the sink's reason.
+TEST_F(PngWriter, ASinkThatCannotRewriteOrFailsIsHonoured) {
+  struct Limited : MemorySink {
+    size_t limit = SIZE_MAX;
+    bool CanRewrite() const override { return false; }
+    bool Write(const void* data, size_t n) override {
+      if (bytes.size() + n > limit) return Failed("the sink is full");
+      return MemorySink::Write(data, n);
+    }
+  };
+  Image im = MakeImage(900, 700, 4, 16);
+  std::string error;
+  Limited pipe;
+  ASSERT_TRUE(EncodePng(pipe, im.format, 4, im.Rows(), error)) << error;
+  ExpectDecodesTo(Bytes(pipe.bytes), im);
+  EXPECT_GT(DecodePng(Bytes(pipe.bytes)).idatChunks, 1);
+
+  Limited full;
+  full.limit = pipe.bytes.size() / 2;
+  EXPECT_FALSE(EncodePng(full, im.format, 4, im.Rows(), error));
+  EXPECT_EQ(error, "the sink is full");
+}
+
+// A stream is written from where it stands: the IDAT length is filled in after what was
+// there, and a stream opened for appending (a shell's >>) is never sought in.
+TEST_F(PngWriter, AFileSinkStartsWhereTheStreamIs) {
+  Image im = MakeImage(900, 700, 4, 8);
+  std::string error;
+  MemorySink memory;
+  ASSERT_TRUE(EncodePng(memory, im.format, 3, im.Rows(), error)) << error;
+  const std::vector<uint8_t> png = Bytes(memory.bytes), prefix = {'h', 'e', 'a', 'd'};
+#ifdef _WIN32
+  const char* const modes[] = {"wb"};  // the C runtime keeps its append mode to itself
+#else
+  const char* const modes[] = {"wb", "ab"};
+#endif
+  for (const char* mode : modes) {
+    WriteBytes("at.png", prefix);
+    std::FILE* f = std::fopen(Path("at.png").c_str(), mode[0] == 'w' ? "r+b" : mode);
+    ASSERT_NE(f, nullptr);
+    std::fseek(f, 0, SEEK_END);
+    FileSink sink(f);
+    EXPECT_EQ(sink.CanRewrite(), mode[0] == 'w') << mode;
+    ASSERT_TRUE(EncodePng(sink, im.format, 3, im.Rows(), error)) << error;
+    std::fclose(f);
+    std::vector<uint8_t> file = ReadBytes("at.png");
+    ASSERT_GT(file.size(), prefix.size());
+    EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), file.begin())) << mode;
+    std::vector<uint8_t> rest(file.begin() + long(prefix.size()), file.end());
+    if (mode[0] == 'w') {
+      EXPECT_EQ(rest, png);
+    }
+    ExpectDecodesTo(rest, im);
+    EXPECT_EQ(DecodePng(rest).idatChunks > 1, mode[0] == 'a') << mode;
   }
 }
 
@@ -124,13 +208,14 @@ TEST_F(PngWriter, APipeGetsTheSamePixelsInSeveralChunksFromFourThreads) {
   });
   std::FILE* f = fdopen(fds[1], "wb");
   std::string error;
-  bool ok = EncodePng(f, im.format, 4, im.Rows(), error);
+  FileSink sink(f);
+  EXPECT_FALSE(sink.CanRewrite());
+  bool ok = EncodePng(sink, im.format, 4, im.Rows(), error);
   std::fclose(f);
   reader.join();
   ASSERT_TRUE(ok) << error;
-  DecodedPng png = DecodePng(got);
-  ExpectDecodesTo(png, im);
-  EXPECT_GT(png.idatChunks, 1);
+  ExpectDecodesTo(got, im);
+  EXPECT_GT(DecodePng(got).idatChunks, 1);
 }
 #endif
 

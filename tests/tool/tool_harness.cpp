@@ -5,12 +5,14 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -117,9 +119,13 @@ void GiveTree(const std::string& path) {
 }  // namespace
 #endif
 
-RunResult ToolTest::Run(const std::vector<std::string>& args) {
-  std::vector<std::string> all{VELMARA_TOOL};
+RunResult ToolTest::Run(const std::vector<std::string>& args, int timeout) {
+  std::vector<std::string> all = launcher;
+  all.push_back(VELMARA_TOOL);
 #ifndef _WIN32
+  // A process started from this one carries this one's peak into its own record: GNU time's
+  // child starts small.
+  if (measurePeak) all.insert(all.begin(), {"/usr/bin/time", "-f", "%M", "-o", dir + "/.peak", "--"});
   if (unprivileged && geteuid() == 0) {
     GiveTree(dir);
     all.insert(all.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
@@ -155,7 +161,11 @@ RunResult ToolTest::Run(const std::vector<std::string>& args) {
     }
   }
   if (started) {
-    WaitForSingleObject(pi.hProcess, INFINITE);
+    if (WaitForSingleObject(pi.hProcess, DWORD(timeout) * 1000) == WAIT_TIMEOUT) {
+      TerminateProcess(pi.hProcess, 255);
+      ADD_FAILURE() << "velmara did not end within " << timeout << " s";
+      WaitForSingleObject(pi.hProcess, INFINITE);
+    }
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     r.status = int(code);
@@ -174,8 +184,23 @@ RunResult ToolTest::Run(const std::vector<std::string>& args) {
   pid_t pid;
   if (posix_spawn(&pid, all[0].c_str(), &fa, nullptr, argv.data(), environ) == 0) {
     int ws = 0;
-    waitpid(pid, &ws, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    bool killed = false;
+    for (int polls = 0; waitpid(pid, &ws, WNOHANG) == 0; polls++) {
+      if (!killed && std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        killed = true;
+        ADD_FAILURE() << "velmara did not end within " << timeout << " s";
+      }
+      usleep(polls < 500 ? 200 : 10000);  // most runs end within a tenth of a second
+    }
     r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  }
+  if (measurePeak) {
+    std::string peak = ReadAll(dir + "/.peak");  // a line on a failed run's status comes first
+    while (!peak.empty() && peak.back() == '\n') peak.pop_back();
+    r.peakKb = std::atol(peak.substr(peak.find_last_of('\n') + 1).c_str());
+    std::remove((dir + "/.peak").c_str());
   }
   posix_spawn_file_actions_destroy(&fa);
 #endif
@@ -241,6 +266,24 @@ Png ToolTest::ReadPng(const std::string& name) const {
   png.width = w, png.height = h, png.channels = n;
   png.pixels.assign(data, data + size_t(w) * size_t(h) * size_t(n));
   stbi_image_free(data);
+  return png;
+}
+
+StbPng StbDecodePng(const std::vector<uint8_t>& file) {
+  StbPng png;
+  const auto* bytes = file.data();
+  const int size = int(file.size());
+  int w, h, n;
+  png.depth = stbi_is_16_bit_from_memory(bytes, size) ? 16 : 8;
+  void* data = png.depth == 16 ? static_cast<void*>(stbi_load_16_from_memory(bytes, size, &w, &h, &n, 0))
+                               : static_cast<void*>(stbi_load_from_memory(bytes, size, &w, &h, &n, 0));
+  if (!data) return png;
+  png.width = w, png.height = h, png.channels = n;
+  const size_t count = size_t(w) * size_t(h) * size_t(n);
+  if (png.depth == 16) png.samples.assign(static_cast<uint16_t*>(data), static_cast<uint16_t*>(data) + count);
+  else png.samples.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + count);
+  stbi_image_free(data);
+  png.ok = true;
   return png;
 }
 

@@ -7,10 +7,20 @@
 #include <string>
 #include <vector>
 
+// A PNG as stb_image decodes it, at its own depth, for checks against the other decoder
+// (png_decode.h): ok false when stb cannot read it.
+struct StbPng {
+  bool ok = false;
+  int width = 0, height = 0, channels = 0, depth = 0;
+  std::vector<uint16_t> samples;  // width * channels a row, top to bottom
+};
+StbPng StbDecodePng(const std::vector<uint8_t>& file);
+
 struct RunResult {
   int status = -1;
   std::string out, err;
   std::string rawOut;  // standard output byte for byte (out has CR LF made LF on Windows)
+  long peakKb = 0;     // peak resident memory, with MeasurePeak()
 };
 
 struct Png {
@@ -24,8 +34,9 @@ class ToolTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Runs velmara with args in the scratch folder.
-  RunResult Run(const std::vector<std::string>& args);
+  // Runs velmara with args in the scratch folder; a run that takes longer than timeout
+  // seconds is ended and fails the test.
+  RunResult Run(const std::vector<std::string>& args, int timeout = 300);
   // Runs it and expects success.
   RunResult RunOk(const std::vector<std::string>& args);
   // Runs it, expects the status and a one-line message on stderr containing every needle.
@@ -48,9 +59,15 @@ class ToolTest : public ::testing::Test {
   // test is not the superuser, otherwise "nobody" through setpriv, with the scratch folder
   // handed to it before each run.
   void RunUnprivileged() { unprivileged = true; }
+  // From here on each run's peak resident memory is measured (GNU time, Linux): of velmara
+  // alone, not of the process it was started from.
+  void MeasurePeak() { measurePeak = true; }
 
   std::string dir;
   bool unprivileged = false;
+  // A program that starts velmara, and its arguments: {"/usr/bin/prlimit", "--nproc=1"}.
+  std::vector<std::string> launcher;
+  bool measurePeak = false;
 };
 
 std::vector<uint8_t> Le32Bytes(const std::vector<int32_t>& values);

@@ -2,6 +2,7 @@
 // leaving a half-written or temporary file, and with concurrent changes of one scene locked.
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -114,6 +116,26 @@ int Wait(pid_t pid) {
   return WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
 }
 
+// Runs velmara through a shell that first sets limits ("ulimit -v 600000"): its status and
+// what it wrote on stderr.
+std::pair<int, std::string> UnderLimits(const std::string& dir, const std::string& limits, const std::string& args) {
+  std::string command = limits + " && exec '" + std::string(VELMARA_TOOL) + "' " + args + " 2>.err";
+  std::vector<std::string> words{"/bin/sh", "-c", command};
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  pid_t pid = -1;
+  int status = posix_spawn(&pid, "/bin/sh", &fa, nullptr, argv.data(), environ) == 0 ? Wait(pid) : -1;
+  posix_spawn_file_actions_destroy(&fa);
+  std::ifstream f(dir + "/.err", std::ios::binary);
+  std::string err((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(dir + "/.err");
+  return {status, err};
+}
+
 mode_t Mode(const std::string& path) {
   struct stat st {};
   lstat(path.c_str(), &st);
@@ -176,6 +198,15 @@ TEST_F(VelmaraFiles, SpecialFilesAreWrittenStraightInto) {
   reader.join();
   EXPECT_TRUE(S_ISFIFO(Mode(Path("fifo"))));
   EXPECT_TRUE(StartsWithPng(received));
+  // A scene too, without a lock file beside it: a FIFO is no file that others replace.
+  std::thread sceneReader([&] {
+    std::ifstream in(Path("fifo"), std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  RunOk({"scene", "new", "--force", "fifo"});
+  sceneReader.join();
+  ASSERT_GT(received.size(), 14u);
+  EXPECT_EQ(std::string(received.begin() + 6, received.begin() + 14), "VELSCENE");
 
   if (mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
     std::printf("skipped the device copy of /dev/null: mknod: %s\n", std::strerror(errno));
@@ -269,37 +300,116 @@ TEST_F(VelmaraFiles, ConcurrentChangesOfOneSceneAllTakeEffect) {
   EXPECT_EQ(Listing(), (std::vector<std::string>{"s.vms", "s.vms.lock"}));
 }
 
-// Under a memory limit a streamed PNG of the largest size is written; an EXR, which is held
-// whole, says what it needed and leaves no file.
-TEST_F(VelmaraFiles, ARenderUnderAMemoryLimitSaysWhatItNeeded) {
+// Under a memory limit the pictures are written all the same: a PNG of the largest size
+// and an EXR at a size whose planes alone would not fit (both streamed, never held).
+TEST_F(VelmaraFiles, PicturesAreWrittenUnderAMemoryLimit) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   VELMARA_SKIP(skip_reason::kNeedsNoSanitizer);
 #endif
-  auto limited = [&](const std::string& out) {
-    std::string command = "ulimit -v 600000 && exec '" + std::string(VELMARA_TOOL) + "' render -q --size 16384 -o " +
-                          out + " 2>.err";
-    pid_t pid = -1;
-    std::vector<std::string> args{"/bin/sh", "-c", command};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-    EXPECT_EQ(posix_spawn(&pid, "/bin/sh", &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    int status = Wait(pid);
-    std::vector<uint8_t> err = ReadBytes(".err");
-    std::filesystem::remove(Path(".err"));
-    return std::make_pair(status, std::string(err.begin(), err.end()));
+  auto limited = [&](const std::string& size, const std::string& out) {
+    return UnderLimits(dir, "ulimit -v 600000", "render -q --size " + size + " -o " + out);
   };
-  auto png = limited("big.png");
+  auto png = limited("16384", "big.png");
   EXPECT_EQ(png.first, 0) << png.second;
   EXPECT_TRUE(StartsWithPng(ReadBytes("big.png")));
   std::filesystem::remove(Path("big.png"));
-  auto exr = limited("big.exr");
-  EXPECT_EQ(exr.first, 1);
-  EXPECT_EQ(exr.second, "velmara: out of memory: a 16384 by 16384 EXR image needs 4.0 GiB\n");
+  // 8192 by 8192 RGBA floats are 1 GiB, more than the limit allows.
+  auto exr = limited("8192", "big.exr");
+  EXPECT_EQ(exr.first, 0) << exr.second;
+  std::vector<uint8_t> bytes = ReadBytes("big.exr");
+  ASSERT_GT(bytes.size(), 4096u);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{0x76, 0x2F, 0x31, 0x01}));
+  // The block table after the header: 512 blocks of 16 rows, in order, the last one ending the file.
+  const std::string end = "screenWindowWidth";
+  auto at = std::search(bytes.begin(), bytes.end(), end.begin(), end.end());
+  ASSERT_NE(at, bytes.end());
+  size_t table = size_t(at - bytes.begin()) + end.size() + 1 + 6 + 4 + 4 + 1;  // name, "float", size, value, end
+  auto u64 = [&](size_t i) {
+    uint64_t v = 0;
+    for (int k = 7; k >= 0; k--) v = v << 8 | bytes[i + size_t(k)];
+    return v;
+  };
+  uint64_t last = 0;
+  for (int b = 0; b < 512; b++) {
+    uint64_t o = u64(table + 8 * size_t(b));
+    ASSERT_GT(o, last) << b;
+    ASSERT_LT(o + 8, bytes.size()) << b;
+    EXPECT_EQ(bytes[o] | bytes[o + 1] << 8, 16 * b) << b;
+    last = o;
+  }
+  uint32_t size = bytes[last + 4] | bytes[last + 5] << 8 | bytes[last + 6] << 16 | uint32_t(bytes[last + 7]) << 24;
+  EXPECT_EQ(last + 8 + size, bytes.size());
+  std::filesystem::remove(Path("big.exr"));
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
+}
+
+// One file has one lock whatever it is called: twelve changes at once through a name, a
+// link to it and a link from another folder all take effect.
+TEST_F(VelmaraFiles, ConcurrentChangesThroughLinksOfOneSceneAllTakeEffect) {
+  RunOk({"scene", "new", "rock.vms"});
+  ASSERT_EQ(symlink("rock.vms", Path("link.vms").c_str()), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(Path("sub")));
+  ASSERT_EQ(symlink("../rock.vms", Path("sub/rock.vms").c_str()), 0);
+  const char* names[] = {"rock.vms", "link.vms", "sub/rock.vms"};
+  std::vector<pid_t> runs;
+  for (int i = 0; i < 12; i++) runs.push_back(Spawn(dir, {"gradient", "add", names[i % 3], std::to_string(10 + 20 * i)}));
+  for (pid_t pid : runs) {
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(Wait(pid), 0);
+  }
+  std::string shown = RunOk({"gradient", "show", "rock.vms"}).out;
+  for (int i = 0; i < 12; i++)
+    EXPECT_NE(shown.find(" at " + std::to_string(10 + 20 * i) + ":"), std::string::npos) << i << "\n" << shown;
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 14) << shown;
+  EXPECT_TRUE(S_ISLNK(Mode(Path("link.vms"))));
+  EXPECT_TRUE(S_ISLNK(Mode(Path("sub/rock.vms"))));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"link.vms", "rock.vms", "rock.vms.lock", "sub"}));
+}
+
+// Another user's program holding the lock (here a shared flock, as flock -s takes it) makes
+// a change fail after 5 s, naming the holder, instead of waiting for it for ever.
+TEST_F(VelmaraFiles, ALockHeldElsewhereIsRefusedNamingItsHolder) {
+  RunOk({"scene", "new", "rock.vms"});
+  ASSERT_EQ(symlink("rock.vms", Path("link.vms").c_str()), 0);
+  RunUnprivileged();
+  std::vector<uint8_t> before = ReadBytes("rock.vms");
+  int held = open(Path("rock.vms.lock").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_SH), 0);
+  auto start = std::chrono::steady_clock::now();
+  RunFails({"gradient", "add", "link.vms", "100"}, 1,
+           {"rock.vms.lock", "process " + std::to_string(getpid()), "within 5 s"});
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  close(held);
+  EXPECT_GE(waited, 4.9);
+  EXPECT_EQ(ReadBytes("rock.vms"), before);
+  RunOk({"gradient", "add", "link.vms", "100"});
+}
+
+// A chain of links that never ends is refused; it is not replaced by a file.
+TEST_F(VelmaraFiles, ALinkLoopIsRefused) {
+  ASSERT_EQ(symlink("loop.png", Path("loop.png").c_str()), 0);
+  ASSERT_EQ(symlink("b.vms", Path("a.vms").c_str()), 0);
+  ASSERT_EQ(symlink("a.vms", Path("b.vms").c_str()), 0);
+  RunFails({"render", "--size", "4", "-o", "loop.png"}, 1, {"loop.png", std::strerror(ELOOP)});
+  RunFails({"scene", "new", "a.vms"}, 1, {"a.vms", std::strerror(ELOOP)});
+  EXPECT_TRUE(S_ISLNK(Mode(Path("loop.png"))));
+  EXPECT_TRUE(S_ISLNK(Mode(Path("a.vms"))));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"a.vms", "b.vms", "loop.png"}));
+}
+
+// A scene new that fails leaves nothing behind, lock file included: a usage error fails
+// before the lock, a failed write removes the lock file it made.
+TEST_F(VelmaraFiles, AFailedSceneNewLeavesNoLockFile) {
+  RunFails({"scene", "new", "s.vms", "nosuch=1"}, 2, {"nosuch"});
+  RunFails({"scene", "new", "s.vms", "--gradient", "missing.OG"}, 1, {"missing.OG"});
+  RunFails({"scene", "new", "s.vms", "--key", "400:#000000"}, 2, {"400"});
+  EXPECT_EQ(Listing(), std::vector<std::string>{});
+  // No file may grow past 512 bytes: the lock file is made (it is empty) and the message
+  // written, the scene (646 bytes) is not.
+  auto [status, err] = UnderLimits(dir, "trap '' XFSZ; ulimit -f 1", "scene new s.vms");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find(std::strerror(EFBIG)), std::string::npos) << err;
   EXPECT_EQ(Listing(), std::vector<std::string>{});
 }
 

@@ -1,5 +1,6 @@
 // velmara gradient in words: text keys, the editor's single-key operations, GIMP gradients
 // and the presets, through the built module.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,14 @@ TEST_F(VelmaraGradient, TextKeysRoundTripThroughShow) {
             "\"position\": 300, \"color\": \"#ffffff\", \"red\": 255, \"green\": 255, \"blue\": 255\n");
   EXPECT_EQ(RunOk({"gradient", "show", "s.vms"}).out.substr(0, 32), "key 1 at 0: #010203 (1, 2, 3)\nke");
   // The shown keys set again give the same table.
-  RunOk({"gradient", "set", "s.vms", "0:#010203", "30:#00ff00", "150:#0000ff", "150:#ff8800", "300:#ffffff"});
+  EXPECT_NE(RunOk({"gradient", "set", "s.vms", "0:#010203", "30:#00ff00", "150:#0000ff", "150:#ff8800", "300:#ffffff"})
+                .err.find("set 5 keys; wrote"),
+            std::string::npos);
   EXPECT_EQ(RunOk({"gradient", "show", "s.vms", "--json"}).out, json);
+  // One key is one key.
+  RunOk({"scene", "new", "one.vms"});
+  RunOk({"gradient", "set", "one.vms", "150:#00ff00"});
+  EXPECT_NE(RunOk({"gradient", "set", "one.vms", "150:#00ff00"}).err.find("set 1 key; wrote"), std::string::npos);
   // Bad words change nothing.
   auto before = ReadBytes("s.vms");
   RunFails({"gradient", "set", "s.vms", "0:#00ff00", "301:#000000"}, 2, {"301:#000000", "0 to 300"});
@@ -48,6 +55,25 @@ TEST_F(VelmaraGradient, TextKeysRoundTripThroughShow) {
   RunFails({"gradient", "set", "s.vms", "150"}, 2, {"POSITION:COLOUR"});
   RunFails({"gradient", "set", "s.vms"}, 2, {"--from"});
   EXPECT_EQ(ReadBytes("s.vms"), before);
+}
+
+// A gradient file may put keys anywhere in 32 bits: the editor's single-key operations work
+// beside keys at both ends without overflowing (the sanitizer build runs this).
+TEST_F(VelmaraGradient, KeysAtTheEndsOf32BitsAreWorkedAround) {
+  WriteBytes("far.OG", Le32Bytes({4, INT32_MIN, 10, 20, 30, 0, 0, 0, 0, 300, 255, 255, 255, INT32_MAX, 1, 2, 3}));
+  RunOk({"scene", "new", "s.vms"});
+  RunOk({"gradient", "set", "s.vms", "--from", "far.OG"});
+  EXPECT_NE(RunOk({"gradient", "add", "s.vms", "150"}).err.find("added key 3 at 150"), std::string::npos);
+  RunOk({"gradient", "move", "s.vms", "3", "200"});
+  RunOk({"gradient", "color", "s.vms", "3", "#102030"});
+  RunFails({"gradient", "move", "s.vms", "1", "100"}, 1, {"key 1", "cannot be reached"});
+  RunFails({"gradient", "remove", "s.vms", "5"}, 1, {"key 5", "cannot be reached"});
+  RunOk({"gradient", "remove", "s.vms", "2"});
+  EXPECT_EQ(RunOk({"gradient", "show", "s.vms"}).out,
+            "key 1 at -2147483648: #0a141e (10, 20, 30)\n"
+            "key 2 at 200: #102030 (16, 32, 48)\n"
+            "key 3 at 300: #ffffff (255, 255, 255)\n"
+            "key 4 at 2147483647: #010203 (1, 2, 3)\n");
 }
 
 TEST_F(VelmaraGradient, SingleKeysThroughTheEditorsOwnOperations) {

@@ -2,9 +2,11 @@
 // 16-bit PNG through zlib's inflate, OpenEXR through tinyexr's loader (and OpenEXR's
 // exrheader once), against the engine's values at the pixels' sample points.
 #include <tinyexr.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -325,6 +327,26 @@ TEST_F(VelmaraOutput, KeyedParametersAnimateFramesAndUnkeyedOnesHoldStill) {
   EXPECT_EQ(ReadBytes("g-5.png"), ReadBytes("g-9.png"));
   EXPECT_EQ(ReadBytes("g-5.png"), ReadBytes("f-000.png"));  // the value at time 0 stays
 }
+
+#ifndef _WIN32
+// A frame that holds still is copied only from a file this command wrote: where the first
+// frame went into a device, the next ones are rendered, not read back from it.
+TEST_F(VelmaraOutput, FramesAreNeverCopiedFromADevice) {
+  for (const char* device : {"/dev/null", "/dev/zero"}) {
+    std::filesystem::remove(Path("f0.png"));
+    ASSERT_EQ(symlink(device, Path("f0.png").c_str()), 0);
+    RunResult r = Run({"render", "--size", "16", "--frames", "0:2", "-o", "f%d.png"}, 60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // Frame 2 is frame 1's copy: that one is a file of this command's.
+    EXPECT_NE(r.err.find("3 frames (2 rendered, 1 unchanged"), std::string::npos) << device << ": " << r.err;
+    for (const char* frame : {"f1.png", "f2.png"}) {
+      Png png = ReadPng(frame);
+      EXPECT_EQ(std::make_pair(png.width, png.height), std::make_pair(16, 16)) << device << ", " << frame;
+    }
+    EXPECT_EQ(ReadBytes("f1.png"), ReadBytes("f2.png"));
+  }
+}
+#endif
 
 TEST_F(VelmaraOutput, BadKeysChangeNothing) {
   RunOk({"scene", "new", "s.vms"});

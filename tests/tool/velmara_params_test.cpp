@@ -61,6 +61,10 @@ TEST_F(VelmaraParams, AmbiguousUnknownAndBadValuesAreRefusedNamingWhy) {
   RunFails({"scene", "set", "s.vms", "layercount=2"}, 2, {"0 or 1", "1 Double"});
   RunFails({"scene", "set", "s.vms", "uwrap=maybe"}, 2, {"U Wrap", "true or false"});
   RunFails({"scene", "set", "s.vms", "angle=north"}, 2, {"Angle", "not a number"});
+  // Numbers too large for their type are out of range, not non-numbers.
+  RunFails({"scene", "set", "s.vms", "utiling=1e40"}, 2, {"U Tiling", "1e40 is out of range"});
+  RunFails({"scene", "set", "s.vms", "uscale=-1e39"}, 2, {"U Scale", "must be 0 to 1000, not -1e39"});
+  RunFails({"scene", "set", "s.vms", "seed1=99999999999"}, 2, {"Seed 1", "must be 0 to 9000, not 99999999999"});
   EXPECT_EQ(ReadBytes("s.vms"), before);
 }
 

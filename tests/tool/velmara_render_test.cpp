@@ -1,5 +1,6 @@
 // velmara render and preview through the built module.
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/channels.h"
 #include "tests/tool/tool_harness.h"
@@ -61,6 +62,26 @@ TEST_F(VelmaraRender, ByteIdenticalOnOneThreadAndOnAllThreads) {
     EXPECT_FALSE(AllPixelsEqual(ReadPng("one.png"))) << channel;
   }
 }
+
+#ifndef _WIN32
+// Where the system starts no more threads (a limit of one process for the user), a render
+// asked to take eight runs on the thread it has and writes the same bytes.
+TEST_F(VelmaraRender, SameBytesWhenNoMoreThreadsCanStart) {
+  RunUnprivileged();
+  for (const std::string out : {"a.png", "a.exr"}) {
+    launcher = {};
+    RunOk({"render", "-q", "--size", "200", "--threads", "8", "-o", "many-" + out});
+    launcher = {"/usr/bin/prlimit", "--nproc=1"};
+#ifdef __SANITIZE_ADDRESS__
+    // The leak check at exit needs a thread of its own.
+    const char* options = std::getenv("ASAN_OPTIONS");
+    launcher.insert(launcher.begin(), {"/usr/bin/env", std::string("ASAN_OPTIONS=") + (options ? options : "") + ":detect_leaks=0"});
+#endif
+    RunOk({"render", "-q", "--size", "200", "--threads", "8", "-o", "one-" + out});
+    EXPECT_EQ(ReadBytes("one-" + out), ReadBytes("many-" + out)) << out;
+  }
+}
+#endif
 
 TEST_F(VelmaraRender, SingleModeWithZeroScalesIsOneColourEverywhere) {
   RunOk({"render", "--size", "64", "--set", "Layer Count=0", "--set", "uscale=0", "--set", "V Scale=0", "-o", "flat.png"});

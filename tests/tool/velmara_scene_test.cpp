@@ -180,6 +180,41 @@ TEST_F(VelmaraScene, TruncatedOrHostileScenes) {
   EXPECT_FALSE(Exists("x.png"));
 }
 
+#ifndef _WIN32
+// What is no scene is refused before it is read whole: a huge file after a scene's header
+// (sparse, so it costs no disk), one just over the largest a scene may be, a device and a
+// FIFO, by every command that reads a scene, serve included; each in little memory.
+TEST_F(VelmaraScene, NonScenesAreRefusedBeforeTheyAreRead) {
+  RunOk({"scene", "new", "s.vms"});
+  std::vector<uint8_t> head = ReadBytes("s.vms");
+  head.resize(18);  // the header chunk
+  for (const auto& [name, size] : {std::pair<std::string, off_t>{"huge.vms", off_t(1) << 30},
+                                   std::pair<std::string, off_t>{"over.vms", (off_t(8) << 20) + 1}}) {
+    WriteBytes(name, head);
+    ASSERT_EQ(truncate(Path(name).c_str(), size), 0);
+  }
+  ASSERT_EQ(mkfifo(Path("fifo.vms").c_str(), 0600), 0);
+  MeasurePeak();
+  for (const std::string scene : {"huge.vms", "over.vms", "/dev/zero", "fifo.vms"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"scene", "show", scene}, std::vector<std::string>{"serve", scene},
+          std::vector<std::string>{"render", scene, "-o", "x.png"}}) {
+      RunResult r = RunFails(args, 1, {scene});
+      EXPECT_NE(r.err.find(scene.find(".vms") == std::string::npos || scene == "fifo.vms" ? "not a scene file"
+                                                                                            : "not a readable scene"),
+                std::string::npos)
+          << r.err;
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // their shadow memory counts
+      EXPECT_GT(r.peakKb, 0);
+      EXPECT_LT(r.peakKb, 64 * 1024) << args[0] << " " << scene;
+#endif
+    }
+  }
+  RunFails({"serve", "-"}, 2, {"standard output"});
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"fifo.vms", "huge.vms", "over.vms", "s.vms", "s.vms.lock"}));
+}
+#endif
+
 TEST_F(VelmaraScene, UnwritableOutputs) {
   RunOk({"scene", "new", "s.vms"});
   WriteBytes("file", {1});

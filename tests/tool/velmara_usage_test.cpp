@@ -30,6 +30,10 @@ TEST_F(VelmaraUsage, BadCommandLinesExitTwoNamingTheOption) {
       {{"gradient", "export", "a.vms"}, {"FILE"}},
       {{"edit", "a.vms"}, {"--do"}},
       {{"ui"}, {"--output"}},
+      // A misspelt option gets the nearest ones, as a misspelt parameter does.
+      {{"render", "--gradeint", "fire"}, {"--gradeint", "did you mean --gradient?"}},
+      {{"scene", "new", "--forse", "x.vms"}, {"--forse", "did you mean --force?"}},
+      {{"--quite", "info"}, {"--quite", "did you mean --quiet?"}},
   };
   for (const Case& c : cases) RunFails(c.args, 2, c.needles);
   EXPECT_EQ(Listing(), std::vector<std::string>{});

@@ -324,6 +324,32 @@ Rgba ColorAt(const Gradient& g, double pos) {
   return SegmentColor(g.segments[SegmentAt(g, pos)], pos);
 }
 
+namespace {
+
+// True when the segment's midpoint sits on its left end (or its right one).
+bool MidpointOnEnd(const Segment& s, bool leftEnd) {
+  double len = s.right - s.left;
+  if (len < kEpsilon) return false;
+  double m = (s.middle - s.left) / len;
+  return leftEnd ? m < kEpsilon : m > 1.0 - kEpsilon;
+}
+
+// The segment's colour as the eye takes it: where the midpoint sits on an end, GIMP shows
+// that end's colour at the end itself only, so the colour just inside stands for it there.
+Rgba ShownColor(const Segment& s, double pos) {
+  double inset = (s.right - s.left) * 1e-9;
+  if (pos <= s.left && MidpointOnEnd(s, true)) pos = s.left + inset;
+  if (pos >= s.right && MidpointOnEnd(s, false)) pos = s.right - inset;
+  return SegmentColor(s, pos);
+}
+
+Rgba ShownAt(const Gradient& g, double pos) {
+  pos = std::clamp(pos, 0.0, 1.0);
+  return ShownColor(g.segments[SegmentAt(g, pos)], pos);
+}
+
+}  // namespace
+
 bool FitKeys(const Gradient& g, std::vector<Key>* keys, std::vector<std::string>* notes, std::string* error) {
   if (g.segments.empty()) {
     *error = "the gradient has no segments";
@@ -331,7 +357,7 @@ bool FitKeys(const Gradient& g, std::vector<Key>* keys, std::vector<std::string>
   }
   // GIMP's colour at every whole position, in 1/255.
   Color3 want[kWidth + 1];
-  for (int x = 0; x <= kWidth; x++) want[x] = Scaled(ColorAt(g, double(x) / kWidth));
+  for (int x = 0; x <= kWidth; x++) want[x] = Scaled(ShownAt(g, double(x) / kWidth));
 
   // Boundaries where the colour may turn sharply: between segments and at a step's middle.
   struct Boundary {
@@ -341,10 +367,11 @@ bool FitKeys(const Gradient& g, std::vector<Key>* keys, std::vector<std::string>
   std::vector<Boundary> bounds;
   for (size_t i = 0; i < g.segments.size(); i++) {
     const Segment& s = g.segments[i];
-    if (s.blend == kStep && s.right - s.left >= kEpsilon)
+    // A step on an end is no edge of its own: the boundary with the neighbour carries it.
+    if (s.blend == kStep && s.right - s.left >= kEpsilon && !MidpointOnEnd(s, true) && !MidpointOnEnd(s, false))
       bounds.push_back({s.middle * kWidth, s.leftColor, s.rightColor});
     if (i + 1 < g.segments.size())
-      bounds.push_back({s.right * kWidth, SegmentColor(s, s.right), SegmentColor(g.segments[i + 1], s.right)});
+      bounds.push_back({s.right * kWidth, ShownColor(s, s.right), ShownColor(g.segments[i + 1], s.right)});
   }
   std::stable_sort(bounds.begin(), bounds.end(), [](const Boundary& a, const Boundary& b) { return a.at < b.at; });
 

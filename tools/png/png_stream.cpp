@@ -1,17 +1,10 @@
 #include "tools/png/png_stream.h"
 
-#include <zlib.h>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <climits>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -21,11 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "tools/png/png_deflate.h"
+
 namespace {
 
-// Chosen by measurement: level 1 with the Up filter writes in a fifth of the time of level
-// 6 with per-row filter choice, for a file about a third larger.
-constexpr int kLevel = 1;
 constexpr unsigned char kUpFilter = 2;
 constexpr size_t kBandBytes = size_t(1) << 17;  // raw rows rendered at a time
 constexpr size_t kOutBytes = size_t(1) << 17;   // deflate output handed on at a time
@@ -49,33 +41,27 @@ struct Piece {
   bool busy = false;  // a thread is deflating this piece
 
   // Used by the one busy thread.
-  z_stream z = {};
-  bool open = false;
+  std::unique_ptr<PieceDeflater> deflater;  // from the encoder's pool while the piece is open
   std::vector<uint8_t> above;  // the row above the next band, for the Up filter
   bool haveAbove = false;
 
   std::vector<unsigned char> held;  // output made before this piece was first in line
   uint64_t size = 0;               // compressed bytes
-  uLong adler = 1, crc = 0;        // of its filtered input, of its compressed output
+  uint32_t adler = 1, crc = 0;     // of its filtered input, of its compressed output
   bool done = false;               // guarded by the encoder's mutex
 };
 
 class Encoder {
  public:
-  Encoder(std::FILE* f, const PngFormat& fmt, const PngRowSource& rows, const PngMemoryBounds& bounds)
-      : f_(f), rows_(rows), bounds_(bounds), width_(fmt.width), height_(fmt.height),
+  Encoder(ByteSink& sink, const PngFormat& fmt, const PngRowSource& rows, const PngMemoryBounds& bounds)
+      : sink_(sink), rows_(rows), bounds_(bounds), width_(fmt.width), height_(fmt.height),
         rowBytes_(size_t(fmt.width) * size_t(fmt.channels) * size_t(fmt.depth / 8)),
         line_(rowBytes_ + 1), bandRows_(int(std::max<size_t>(1, kBandBytes / rowBytes_))) {}
-  ~Encoder() {
-    for (auto& p : pieces_)
-      if (p->open) deflateEnd(&p->z);
-  }
 
   bool Run(const PngFormat& fmt, int threads, std::string& error) {
     const uint64_t total = uint64_t(height_) * line_;
     const int count = PngPieceCount(total);
     const uint64_t step = total / uint64_t(count);
-    int mostBands = 0;
     for (int i = 0; i < count; i++) {
       auto p = std::make_unique<Piece>();
       p->begin = uint64_t(i) * step;
@@ -88,24 +74,25 @@ class Encoder {
       p->claimed = std::make_unique<std::atomic<bool>[]>(size_t(p->bands));
       for (int j = 0; j < p->bands; j++) p->claimed[size_t(j)] = false;
       p->above.resize(rowBytes_);
-      mostBands = std::max(mostBands, p->bands);
       pieces_.push_back(std::move(p));
     }
-    // Bands are rendered a band of every piece at a time, so that all pieces deflate side by
-    // side while their output is still in stream order.
-    for (int j = 0; j < mostBands; j++)
-      for (int i = 0; i < count; i++)
-        if (j < pieces_[size_t(i)]->bands) tasks_.push_back({i, j});
+    // Bands are rendered a band of each of as many pieces as there are threads at a time, so
+    // that those pieces deflate side by side while their output is still in stream order, and
+    // no more deflate states are open than the threads can use (one thread takes the pieces
+    // one after the other, its output going straight to the sink).
+    if (threads < 1) threads = 1;
+    for (int first = 0; first < count; first += threads) {
+      const int last = std::min(count, first + threads);
+      int mostBands = 0;
+      for (int i = first; i < last; i++) mostBands = std::max(mostBands, pieces_[size_t(i)]->bands);
+      for (int j = 0; j < mostBands; j++)
+        for (int i = first; i < last; i++)
+          if (j < pieces_[size_t(i)]->bands) tasks_.push_back({i, j});
+    }
 
-    // A stream that can seek gets one IDAT chunk, as PNG writers usually make, its length
+    // A sink that can rewrite gets one IDAT chunk, as PNG writers usually make, its length
     // written once it is known; a pipe gets a chunk per piece of output.
-    long start = std::ftell(f_);
-    seekable_ = start >= 0 && std::fseek(f_, start, SEEK_SET) == 0;
-#ifndef _WIN32
-    // A file opened for appending (a shell's >>) writes every byte at its end.
-    int flags = fcntl(fileno(f_), F_GETFL);
-    if (flags < 0 || (flags & O_APPEND)) seekable_ = false;
-#endif
+    seekable_ = sink_.CanRewrite();
 
     static const unsigned char kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     unsigned char ihdr[13];
@@ -116,15 +103,14 @@ class Encoder {
     Write(kSignature, 8);
     Chunk("IHDR", ihdr, 13);
     if (seekable_) {
-      idatAt_ = std::ftell(f_);
+      idatAt_ = written_;
       unsigned char head[8] = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
       Write(head, 8);
-      idatCrc_ = crc32(0L, head + 4, 4);
+      idatCrc_ = DeflateCrc32(0, head + 4, 4);
     }
     static const unsigned char kZlibHeader[2] = {0x78, 0x01};  // deflate, 32K window; no dictionary
     Emit(kZlibHeader, 2);
 
-    if (threads < 1) threads = 1;
     if (size_t(threads) > tasks_.size()) threads = int(tasks_.size());
     std::vector<std::thread> workers;
     for (int i = 1; i < threads; i++) {
@@ -151,13 +137,10 @@ class Encoder {
     start_.notify_all();
     Work(0);
     for (auto& w : workers) w.join();
-    if (failed_) {
-      error = failure_;
-      return false;
-    }
+    if (failed_) return Error(error, failure_.empty() ? SinkError() : failure_.c_str());
 
-    uLong adler = 1;
-    for (const auto& p : pieces_) adler = adler32_combine(adler, p->adler, z_off_t(p->end - p->begin));
+    uint32_t adler = 1;
+    for (const auto& p : pieces_) adler = DeflateAdler32Combine(adler, p->adler, p->end - p->begin);
     unsigned char trailer[4];
     Put32(trailer, uint32_t(adler));
     Emit(trailer, 4);
@@ -165,17 +148,13 @@ class Encoder {
       unsigned char crc[4];
       Put32(crc, uint32_t(idatCrc_));
       Write(crc, 4);
-      long end = std::ftell(f_);
       unsigned char length[4];
       if (idatLength_ > 0x7FFFFFFFu) return Error(error, "the image data is too large for one PNG chunk");
       Put32(length, uint32_t(idatLength_));
-      if (std::fseek(f_, idatAt_, SEEK_SET) != 0) writeFailed_ = true;
-      Write(length, 4);
-      if (std::fseek(f_, end, SEEK_SET) != 0) writeFailed_ = true;
+      if (!writeFailed_ && !sink_.Rewrite(idatAt_, length, 4)) writeFailed_ = true;
     }
     Chunk("IEND", nullptr, 0);
-    if (writeFailed_ || std::ferror(f_))
-      return Error(error, writeErrno_ ? std::strerror(writeErrno_) : "could not write the image");
+    if (!sink_.Finish() || writeFailed_) return Error(error, SinkError());
     return true;
   }
 
@@ -188,17 +167,19 @@ class Encoder {
     error = why;
     return false;
   }
+  const char* SinkError() const { return sink_.error().empty() ? "could not write the image" : sink_.error().c_str(); }
 
   void Write(const void* data, size_t n) {
-    if (n && std::fwrite(data, 1, n, f_) != n && !writeFailed_) writeFailed_ = true, writeErrno_ = errno;
+    if (writeFailed_ || !n) return;
+    if (!sink_.Write(data, n)) writeFailed_ = true, failed_ = true;  // the threads stop too
+    written_ += n;
   }
 
   void Chunk(const char type[4], const unsigned char* data, size_t n) {
     unsigned char head[8];
     Put32(head, uint32_t(n));
     std::memcpy(head + 4, type, 4);
-    uLong crc = crc32(0L, head + 4, 4);
-    if (n) crc = crc32(crc, data, uInt(n));  // a null buffer would restart the crc
+    uint32_t crc = DeflateCrc32(DeflateCrc32(0, head + 4, 4), data, n);
     unsigned char tail[4];
     Put32(tail, uint32_t(crc));
     Write(head, 8);
@@ -211,15 +192,15 @@ class Encoder {
     if (!n) return;
     if (!seekable_) return Chunk("IDAT", data, n);
     Write(data, n);
-    idatCrc_ = crc32(idatCrc_, data, uInt(n));
+    idatCrc_ = DeflateCrc32(idatCrc_, data, n);
     idatLength_ += n;
   }
   // The same, for a piece's output whose crc the worker has already taken.
-  void EmitPiece(const unsigned char* data, size_t n, uLong crc) {
+  void EmitPiece(const unsigned char* data, size_t n, uint32_t crc) {
     if (!n) return;
     if (!seekable_) return Chunk("IDAT", data, n);
     Write(data, n);
-    idatCrc_ = crc32_combine(idatCrc_, crc, z_off_t(n));
+    idatCrc_ = DeflateCrc32Combine(idatCrc_, crc, n);
     idatLength_ += n;
   }
 
@@ -227,8 +208,8 @@ class Encoder {
   void Output(size_t index, const unsigned char* data, size_t n) {
     if (!n) return;
     Piece& p = *pieces_[index];
-    uLong crc = crc32(0L, data, uInt(n));
-    p.crc = crc32_combine(p.crc, crc, z_off_t(n));
+    uint32_t crc = DeflateCrc32(0, data, n);
+    p.crc = DeflateCrc32Combine(p.crc, crc, n);
     p.size += n;
     std::lock_guard<std::mutex> lock(mutex_);
     if (index == head_) {
@@ -246,7 +227,7 @@ class Encoder {
       head_++;
       if (head_ < pieces_.size()) {
         Piece& next = *pieces_[head_];
-        EmitPiece(next.held.data(), next.held.size(), crc32(0L, next.held.data(), uInt(next.held.size())));
+        EmitPiece(next.held.data(), next.held.size(), DeflateCrc32(0, next.held.data(), next.held.size()));
         held_ -= next.held.size();
         std::vector<unsigned char>().swap(next.held);
       }
@@ -303,6 +284,22 @@ class Encoder {
   void GiveBuffer(std::vector<uint8_t> b) {
     std::lock_guard<std::mutex> lock(poolMutex_);
     pool_.push_back(std::move(b));
+  }
+  // Deflate states too: a piece that ends hands its state to the next one to begin.
+  std::unique_ptr<PieceDeflater> TakeDeflater() {
+    {
+      std::lock_guard<std::mutex> lock(poolMutex_);
+      if (!deflaters_.empty()) {
+        std::unique_ptr<PieceDeflater> d = std::move(deflaters_.back());
+        deflaters_.pop_back();
+        return d;
+      }
+    }
+    return std::make_unique<PieceDeflater>();
+  }
+  void GiveDeflater(std::unique_ptr<PieceDeflater> d) {
+    std::lock_guard<std::mutex> lock(poolMutex_);
+    deflaters_.push_back(std::move(d));
   }
 
   bool ClaimBand(int piece, int band) { return !pieces_[size_t(piece)]->claimed[size_t(band)].exchange(true); }
@@ -386,8 +383,8 @@ class Encoder {
     const bool lastPiece = index + 1 == pieces_.size();
     const bool lastBand = band + 1 == p.bands;
     if (band == 0) {
-      if (deflateInit2(&p.z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-      p.open = true;
+      p.deflater = TakeDeflater();
+      if (!p.deflater->Begin()) return false;
       // The row above the piece belongs to the piece before; made again here.
       if (p.firstRow > 0) {
         if (!Rows(worker, p.firstRow - 1, 1, p.above.data())) return false;
@@ -412,33 +409,15 @@ class Encoder {
     const uint64_t from = std::max(bandBegin, p.begin), to = std::min(bandEnd, p.end);
     unsigned char* in = filtered.data() + (from - bandBegin);
     const size_t length = size_t(to - from);
-    p.adler = adler32(p.adler, in, uInt(length));
-    p.z.next_in = in;
-    p.z.avail_in = uInt(length);
-    const int flush = !lastBand ? Z_NO_FLUSH : lastPiece ? Z_FINISH : Z_SYNC_FLUSH;
-    bool ok = true;
-    for (;;) {
-      p.z.next_out = out.data();
-      p.z.avail_out = uInt(out.size());
-      int status = deflate(&p.z, flush);
-      bool stuck = status == Z_BUF_ERROR && p.z.avail_out > 0;  // no progress possible
-      if ((status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) || (stuck && flush == Z_FINISH)) {
-        ok = false;
-        break;
-      }
-      Output(index, out.data(), out.size() - p.z.avail_out);
-      if (status == Z_STREAM_END) break;
-      // All taken in, and flushed if asked.
-      if (flush != Z_FINISH && p.z.avail_in == 0 && p.z.avail_out > 0) break;
-    }
-    if (lastBand || !ok) {
-      deflateEnd(&p.z);
-      p.open = false;
-    }
+    p.adler = DeflateAdler32(p.adler, in, length);
+    const DeflateEnd end = !lastBand ? DeflateEnd::more : lastPiece ? DeflateEnd::stream : DeflateEnd::piece;
+    bool ok = p.deflater->Add(in, length, end, out.data(), out.size(),
+                              [&](const uint8_t* data, size_t bytes) { Output(index, data, bytes); });
+    if (lastBand || !ok) GiveDeflater(std::move(p.deflater));
     return ok;
   }
 
-  std::FILE* f_;
+  ByteSink& sink_;
   const PngRowSource& rows_;
   const PngMemoryBounds bounds_;
   const int width_, height_;
@@ -447,21 +426,22 @@ class Encoder {
   std::vector<std::unique_ptr<Piece>> pieces_;
   std::vector<Task> tasks_;
   std::atomic<size_t> nextTask_{0};
-  std::mutex mutex_;  // guards the file, head_, the pieces' held output and done flags
+  std::mutex mutex_;  // guards the sink, head_, the pieces' held output and done flags
   size_t head_ = 0;   // the first piece not yet written whole
   std::atomic<size_t> held_{0};     // bytes of output kept for pieces after the first
   std::atomic<size_t> pending_{0};  // bytes of rendered rows waiting for deflate
   std::mutex waitMutex_;
   std::mutex poolMutex_;
   std::vector<std::vector<uint8_t>> pool_;
+  std::vector<std::unique_ptr<PieceDeflater>> deflaters_;
   std::mutex startMutex_;
   std::condition_variable start_;
   bool started_ = false;  // guarded by startMutex_
   std::condition_variable caughtUp_;
   bool seekable_ = false, writeFailed_ = false;
-  int writeErrno_ = 0;  // why the first write failed: the user is told the system's reason
-  long idatAt_ = 0;
-  uLong idatCrc_ = 0;
+  uint64_t written_ = 0;  // bytes handed to the sink
+  uint64_t idatAt_ = 0;
+  uint32_t idatCrc_ = 0;
   uint64_t idatLength_ = 0;
   std::atomic<bool> failed_{false};
   std::string failure_;
@@ -480,13 +460,13 @@ int PngPieceCount(uint64_t total) {
   return int(count);
 }
 
-bool EncodePng(std::FILE* f, const PngFormat& format, int threads, const PngRowSource& rows,
+bool EncodePng(ByteSink& sink, const PngFormat& format, int threads, const PngRowSource& rows,
                std::string& error, const PngMemoryBounds& bounds) {
   if (format.width < 1 || format.height < 1 || format.channels < 1 || format.channels > 4 ||
       (format.depth != 8 && format.depth != 16)) {
     error = "unsupported image format";
     return false;
   }
-  Encoder encoder(f, format, rows, bounds);
+  Encoder encoder(sink, format, rows, bounds);
   return encoder.Run(format, threads, error);
 }

@@ -1,13 +1,15 @@
 // A PNG encoder that never holds the image: rows are asked for in bands on the encoder's
 // own threads, filtered (Up), deflated in pieces that join into one zlib stream, and written
-// as they are ready. Deflate and the checksums come from zlib; the chunk framing is ours.
+// to a byte sink as they are ready. Deflate and the checksums come from png_deflate.h; the
+// chunk framing is ours.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
+
+#include "tools/sink/byte_sink.h"
 
 struct PngFormat {
   int width = 0, height = 0;
@@ -29,14 +31,14 @@ struct PngMemoryBounds {
   size_t pending = size_t(32) << 20;
 };
 
-// Writes the whole PNG to f (at its current position). On a stream that can seek the image
-// data is one IDAT chunk whose length is filled in at the end; on a pipe each piece of it is
-// a chunk of its own. threads (at least 1) bounds the threads that render and deflate.
-// False, with the reason in error, when a row could not be made or the file not written.
-bool EncodePng(std::FILE* f, const PngFormat& format, int threads, const PngRowSource& rows,
+// Writes the whole PNG to sink. Where the sink can rewrite, the image data is one IDAT chunk
+// whose length is filled in at the end; on a pipe each piece of it is a chunk of its own.
+// threads (at least 1) bounds the threads that render and deflate. False, with the reason
+// in error, when a row could not be made or the sink not written.
+bool EncodePng(ByteSink& sink, const PngFormat& format, int threads, const PngRowSource& rows,
                std::string& error, const PngMemoryBounds& bounds = PngMemoryBounds());
 
 // The piece layout of the zlib stream over total filtered bytes: pieces of total / count
 // bytes (the last takes the rest), count from the size and the machine's core count alone,
-// so the bytes written do not depend on the thread count.
+// so the bytes written do not depend on the thread count (they do on the core count).
 int PngPieceCount(uint64_t total);

@@ -1,5 +1,5 @@
 // PNG files, written through FileReplacer: a failure never leaves a half-written image, and
-// "-" is standard output.
+// "-" is standard output. The same encoder writes to any byte sink (memory, for one).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,9 @@
 bool WritePngFile(const std::string& path, const PngFormat& format, int threads,
                   const PngRowSource& rows, std::string& error);
 
-// An 8-bit image held in memory: pixels are width * channels bytes a row, top to bottom.
+// An 8-bit image held in memory: pixels are width * channels bytes a row, top to bottom,
+// encoded on every core.
+bool EncodePngPixels(ByteSink& sink, int width, int height, int channels, const uint8_t* pixels,
+                     std::string& error);
 bool WritePng(const std::string& path, int width, int height, int channels,
               const uint8_t* pixels, std::string& error);

@@ -42,8 +42,9 @@ struct CommandLine {
 using CommandSetup = void (*)(CommandLine&);
 
 // Registration order is that of static initialisation, which C++ leaves open across files:
-// order sets where the commands stand in --help (render 10, preview 20, scene 30, gradient 40,
-// edit 50, ui 60, info 90).
+// order sets where the commands stand in --help, one order a command (render 10, preview 20,
+// scene 30, scene key 31, gradient 40, gradient's words 41, look 45, edit 50, ui 60,
+// params 65, serve 70, vary 80, info 90).
 struct CommandRegistration {
   CommandRegistration(int order, CommandSetup setup);
 };

@@ -11,14 +11,19 @@
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
 
+namespace {
+
+struct EditOptions {
+  std::string scene;
+  std::vector<std::string> actions;
+};
+
 int RunEdit(const GlobalOptions& g, const EditOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
   ChangeSceneMap(m, o.scene, [&](Texmap* map) { RunEditActions(m, map, o.actions); });
   if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.scene.c_str());
   return 0;
 }
-
-namespace {
 
 const CommandRegistration kEdit(50, [](CommandLine& cl) {
   auto o = std::make_shared<EditOptions>();

@@ -1,5 +1,6 @@
 // velmara gradient: export and import (the editor's "Save Gradient" and "Load Gradient"), and
 // list, show, set, add, move, color and remove: the gradient in words, through the editor's own operations.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +11,14 @@
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
+
+namespace {
+
+struct GradientOptions {
+  std::string action;  // export or import
+  std::string scene;
+  std::string file;
+};
 
 int RunGradient(const GlobalOptions& g, const GradientOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
@@ -23,8 +32,6 @@ int RunGradient(const GlobalOptions& g, const GradientOptions& o) {
   if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.scene.c_str());
   return 0;
 }
-
-namespace {
 
 struct KeyEditOptions {
   std::string action;
@@ -48,19 +55,30 @@ int KeyNumber(const std::string& text, size_t count) {
   return n;
 }
 
-// A column where the editor hits key n (1-based): within 3 of it and clear of every key
-// numbered above it, since the last key hit wins.
-int MarkerColumn(const std::vector<ggr::Key>& keys, int n) {
-  int p = keys[size_t(n - 1)].position;
+// How far apart two positions are; keys read from a file may lie anywhere in 32 bits.
+int64_t Apart(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
+
+// The editor's columns: 0 to its width less one.
+int EditorColumns(Texmap* map) {
+  OpenRollup rollup(map);
+  RECT r = {0, 0, 0, 0};
+  GetClientRect(rollup.Gradient(), &r);
+  return int(r.right);
+}
+
+// A column of the editor's where it hits key n (1-based): within 3 of it and clear of every
+// key numbered above it, since the last key hit wins.
+int MarkerColumn(const std::vector<ggr::Key>& keys, int n, int columns) {
+  int64_t p = keys[size_t(n - 1)].position;
   for (int d : {0, 1, -1, 2, -2, 3, -3}) {
-    int x = p + d;
-    if (x < 0) continue;
+    int64_t x = p + d;
+    if (x < 0 || x >= columns) continue;
     bool clear = true;
-    for (size_t j = size_t(n); j < keys.size() && clear; j++) clear = std::abs(keys[j].position - x) > 3;
-    if (clear) return x;
+    for (size_t j = size_t(n); j < keys.size() && clear; j++) clear = Apart(keys[j].position, x) > 3;
+    if (clear) return int(x);
   }
   for (size_t j = size_t(n); j < keys.size(); j++)
-    if (std::abs(keys[j].position - p) <= 6)
+    if (Apart(keys[j].position, p) <= 6)
       Fail("key " + std::to_string(n) + "'s marker lies under key " + std::to_string(j + 1) +
            "'s: the editor cannot reach it (use velmara gradient set)");
   Fail("key " + std::to_string(n) + " cannot be reached in the editor");
@@ -107,6 +125,7 @@ int RunKeyEdit(const GlobalOptions& g, const KeyEditOptions& o) {
     return 0;
   }
   const std::vector<std::string>& w = o.words;
+  const int columns = EditorColumns(map.get());
   std::string said;
   if (o.action == "set") {
     if (w.empty() == o.from.empty()) UsageFail("gradient set: give keys POSITION:COLOUR or --from FILE, one of the two");
@@ -114,14 +133,14 @@ int RunKeyEdit(const GlobalOptions& g, const KeyEditOptions& o) {
       ApplyGradient(m, map.get(), o.from);
     else
       LoadKeys(m, map.get(), ParseKeyWords(w));
-    said = "set " + std::to_string(CurrentKeys(map.get()).size()) + " keys";
+    said = "set " + CountOf(CurrentKeys(map.get()).size(), "key");
   } else if (o.action == "add") {
     if (w.empty() || w.size() > 2) UsageFail("gradient add: expected POSITION [COLOUR]");
     int x = ParsePosition(w[0], "gradient add");
     int rgb[3] = {};
     if (w.size() == 2) ParseColour(w[1], "gradient add", rgb);
     for (size_t j = keys.size(); j-- > 0;)
-      if (std::abs(keys[j].position - x) <= 3)
+      if (Apart(keys[j].position, x) <= 3)
         Fail("position " + std::to_string(x) + " lies on key " + std::to_string(j + 1) +
              "'s marker, where the editor selects that key instead of inserting (use velmara gradient set)");
     EditorLeftClick(map.get(), x);
@@ -131,7 +150,7 @@ int RunKeyEdit(const GlobalOptions& g, const KeyEditOptions& o) {
     while (n < keys.size() && keys[n] == after[n]) n++;
     if (w.size() == 2) {
       DWORD word = DWORD(rgb[0] | rgb[1] << 8 | rgb[2] << 16);
-      if (!EditorKeyMenu(map.get(), MarkerColumn(after, int(n + 1)), ID_KEY_EDIT, &word))
+      if (!EditorKeyMenu(map.get(), MarkerColumn(after, int(n + 1), columns), ID_KEY_EDIT, &word))
         Fail("the editor offered no \"Edit Settings...\" for the new key");
       after = CurrentKeys(map.get());
     }
@@ -143,7 +162,7 @@ int RunKeyEdit(const GlobalOptions& g, const KeyEditOptions& o) {
     int n = KeyNumber(w[0], keys.size());
     int to = ParsePosition(w[1], "gradient move");
     ggr::Key moved = keys[size_t(n - 1)];
-    EditorDrag(map.get(), MarkerColumn(keys, n), to);
+    EditorDrag(map.get(), MarkerColumn(keys, n, columns), to);
     std::vector<ggr::Key> after = CurrentKeys(map.get());
     moved.position = to;
     size_t now = 0;
@@ -156,14 +175,14 @@ int RunKeyEdit(const GlobalOptions& g, const KeyEditOptions& o) {
     int rgb[3];
     ParseColour(w[1], "gradient color", rgb);
     DWORD word = DWORD(rgb[0] | rgb[1] << 8 | rgb[2] << 16);
-    if (!EditorKeyMenu(map.get(), MarkerColumn(keys, n), ID_KEY_EDIT, &word))
+    if (!EditorKeyMenu(map.get(), MarkerColumn(keys, n, columns), ID_KEY_EDIT, &word))
       Fail("the editor offered no \"Edit Settings...\" for key " + w[0]);
     said = "key " + std::to_string(n) + " is " + HexColour(rgb[0], rgb[1], rgb[2]);
   } else {
     if (w.size() != 1) UsageFail("gradient remove: expected N");
     int n = KeyNumber(w[0], keys.size());
     if (keys.size() < 3) Fail("the editor keeps at least two keys: key " + w[0] + " stays");
-    if (!EditorKeyMenu(map.get(), MarkerColumn(keys, n), ID_KEY_DELETE) || CurrentKeys(map.get()).size() >= keys.size())
+    if (!EditorKeyMenu(map.get(), MarkerColumn(keys, n, columns), ID_KEY_DELETE) || CurrentKeys(map.get()).size() >= keys.size())
       Fail("the editor did not delete key " + w[0]);
     said = "removed key " + std::to_string(n);
   }

@@ -16,15 +16,11 @@
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
+#include "tools/velmara/text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && Lower(s.substr(s.size() - tail.size())) == tail;
@@ -33,18 +29,6 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 bool WholeNumber(const std::string& text, int* out) {
   auto r = std::from_chars(text.data(), text.data() + text.size(), *out);
   return !text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) Fail(path + ": " + std::strerror(errno));
-  // Gradients are small; a huge file is not one.
-  constexpr std::streamsize kLimit = 16 << 20;
-  std::string s(size_t(kLimit) + 1, '\0');
-  f.read(s.data(), kLimit + 1);
-  if (f.gcount() > kLimit) Fail(path + ": too large for a gradient file");
-  s.resize(size_t(f.gcount()));
-  return s;
 }
 
 }  // namespace
@@ -164,15 +148,17 @@ void LoadKeys(VelmaraModule& m, Texmap* map, const std::vector<ggr::Key>& keys) 
 
 std::string PresetFolder() { return (fs::path(ExecutableFolder()) / "gradients").string(); }
 
-std::vector<std::string> PresetNames() {
+std::vector<std::string> FileStemsIn(const std::string& folder, const std::string& extension) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (fs::directory_iterator it(PresetFolder(), ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file(ec) && EndsWith(it->path().filename().string(), ".ggr"))
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_regular_file(ec) && EndsWith(it->path().filename().string(), extension))
       names.push_back(it->path().stem().string());
   std::sort(names.begin(), names.end());
   return names;
 }
+
+std::vector<std::string> PresetNames() { return FileStemsIn(PresetFolder(), ".ggr"); }
 
 std::string ResolveGradient(const std::string& value) {
   std::error_code ec;
@@ -200,7 +186,10 @@ void ApplyGradient(VelmaraModule& m, Texmap* map, const std::string& value) {
     f.read(buf, sizeof buf);
     head.assign(buf, size_t(f.gcount()));
   }
-  std::string text = ReadWhole(path);
+  // Gradients are small; a huge file is not one.
+  constexpr size_t kLimit = 16 << 20;
+  std::string text = ReadWhole(path, kLimit);
+  if (text.size() > kLimit) Fail(path + ": too large for a gradient file");
   if (!ggr::LooksLikeGgr(head)) {
     LoadPrivateCopy(m, map, text, path);
     return;

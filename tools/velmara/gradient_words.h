@@ -23,6 +23,8 @@ std::vector<ggr::Key> CurrentKeys(Texmap* map);
 // Hands the table to the editor's "Load Gradient" as a private .OG file.
 void LoadKeys(VelmaraModule& m, Texmap* map, const std::vector<ggr::Key>& keys);
 
+// The names of the regular files in folder that end in extension, without it, sorted.
+std::vector<std::string> FileStemsIn(const std::string& folder, const std::string& extension);
 // The preset gradients installed beside velmara, by name, sorted.
 std::vector<std::string> PresetNames();
 std::string PresetFolder();

@@ -6,6 +6,8 @@
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/module_host.h"
 
+namespace {
+
 int RunInfo(const GlobalOptions& g) {
   VelmaraModule& m = LoadVelmaraModule(g);
   // The module's texts share one buffer: each is copied before the next is asked for.
@@ -32,8 +34,6 @@ int RunInfo(const GlobalOptions& g) {
               CpuPathHidden(CpuPath::Avx512) || CpuPathHidden(CpuPath::Avx2) ? " (capped by VELMARA_CPU)" : "");
   return 0;
 }
-
-namespace {
 
 const CommandRegistration kInfo(90, [](CommandLine& cl) {
   CLI::App* cmd = cl.app.add_subcommand("info", "what the module says about itself");

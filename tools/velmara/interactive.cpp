@@ -3,7 +3,6 @@
 #include "tools/velmara/interactive.h"
 
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include "tools/velmara/tool_error.h"
@@ -11,6 +10,7 @@
 #ifdef _WIN32
 
 #include "platform/sdk/material_editor.h"
+#include "platform/threads.h"
 #include "tools/png/png_writer.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/scene_store.h"
@@ -63,8 +63,7 @@ void Render(Session& s) {
   job.grid.height = kPreviewSize;
   job.values = 4;
   job.combine = Combine::alpha;
-  unsigned cores = std::thread::hardware_concurrency();
-  job.threads = cores == 0 ? 1 : int(cores);
+  job.threads = DefaultThreadCount();
   s.rgba.assign(size_t(kPreviewSize) * kPreviewSize * 4, 0);
   MapShaderSetup setup;
   setup.map = s.watcher.map;

@@ -64,7 +64,7 @@ int RunKey(const GlobalOptions& g, const KeyOptions& o) {
         AssignParam(pb, ParseTime(k, k.substr(0, eq)), o.name + "=" + k.substr(eq + 1));
       }
     }
-    said = std::to_string(pb->GetKeyCount(def->ID)) + " keys on " + def->int_name;
+    said = CountOf(size_t(pb->GetKeyCount(def->ID)), "key") + " on " + def->int_name;
   });
   if (!g.quiet) std::fprintf(stderr, "wrote %s (%s)\n", o.file.c_str(), said.c_str());
   return 0;

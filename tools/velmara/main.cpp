@@ -1,13 +1,17 @@
 // velmara: renders, previews, edits and inspects Velmara maps through the plug-in module.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/sdk/cpu_paths.h"
 #include "tools/velmara/command_registry.h"
+#include "tools/velmara/params.h"
 #include "tools/velmara/tool_error.h"
 
 namespace {
@@ -34,6 +38,42 @@ const char* UnknownCommand(CLI::App& app, int argc, char** argv) {
                                                                                                     : nullptr;
   }
   return nullptr;
+}
+
+// ": did you mean --gradient?" for the first option that the command does not know.
+std::string OptionHint(CLI::App& app, int argc, char** argv) {
+  std::vector<CLI::App*> chain{&app};
+  for (bool deeper = true; deeper;) {
+    deeper = false;
+    for (CLI::App* sub : chain.back()->get_subcommands())
+      if (sub->parsed()) {
+        chain.push_back(sub);
+        deeper = true;
+        break;
+      }
+  }
+  std::vector<std::string> known;
+  for (CLI::App* a : chain)
+    for (const CLI::Option* o : a->get_options())
+      for (const std::string& n : o->get_lnames()) known.push_back(n);
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if (a.size() < 3 || a.compare(0, 2, "--") != 0) continue;
+    std::string name = a.substr(2, a.find('=') == std::string::npos ? std::string::npos : a.find('=') - 2);
+    if (std::find(known.begin(), known.end(), name) != known.end()) continue;
+    size_t best = SIZE_MAX;
+    std::vector<std::string> closest;
+    for (const std::string& k : known) {
+      size_t d = Distance(name, k);
+      if (d < best) best = d, closest.clear();
+      if (d == best) closest.push_back(k);
+    }
+    if (best > std::max<size_t>(2, name.size() / 3) || closest.empty() || closest.size() > 3) return "";
+    std::string hint;
+    for (size_t j = 0; j < closest.size(); j++) hint += (j ? " or --" : "--") + closest[j];
+    return ": did you mean " + hint + "?";
+  }
+  return "";
 }
 
 }  // namespace
@@ -65,7 +105,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "velmara: %s (see velmara --help)\n", OneLine(e.what()).c_str());
+    std::fprintf(stderr, "velmara: %s%s (see velmara --help)\n", OneLine(e.what()).c_str(),
+                 OptionHint(app, argc, argv).c_str());
     return kExitUsage;
   }
   const CommandHandler* handler = ParsedHandler(commands);

@@ -1,11 +1,7 @@
 #include "tools/velmara/map_picture.h"
 
 #include <atomic>
-#include <cstdio>
 #include <memory>
-#include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "tools/exr/exr_writer.h"
@@ -73,56 +69,38 @@ void WritePngPicture(Texmap* map, const MapPicture& p, TimeValue t, const std::s
 
 void WriteExrPicture(Texmap* map, const MapPicture& p, TimeValue t, const std::string& path) {
   const int values = ChannelValues(p.channel);
-  const int width = p.grid.width, height = p.grid.height;
-  const size_t pixels = size_t(width) * size_t(height);
-  // EXR files are written whole: the planes are held.
-  std::vector<std::vector<float>> planes;
-  try {
-    planes.assign(size_t(values), std::vector<float>(pixels));
-  } catch (const std::bad_alloc&) {
-    char size[32];
-    std::snprintf(size, sizeof size, "%.1f GiB", double(pixels) * values * sizeof(float) / (1u << 30));
-    Fail("out of memory: a " + std::to_string(width) + " by " + std::to_string(height) + " EXR image needs " + size);
-  }
+  const int width = p.grid.width;
   std::vector<std::unique_ptr<PixelShader>> shaders = MakeShaders(map, p, t);
-  std::atomic<int> next{0};
+  std::vector<std::vector<float>> rows(size_t(p.threads), std::vector<float>(size_t(width) * size_t(values)));
   RenderProgress progress(p.progress, 1.0);
-  auto work = [&](int worker) {
-    std::vector<float> row(size_t(width) * size_t(values));
-    for (int y; (y = next.fetch_add(1)) < height;) {
-      shaders[size_t(worker)]->Row(y, 0, width, row.data());
-      size_t at = size_t(y) * size_t(width);
-      for (int x = 0; x < width; x++) {
-        const float* px = &row[size_t(x) * size_t(values)];
-        if (p.channel == MapChannel::color) {
-          // EXR colour is premultiplied by its alpha.
-          for (int c = 0; c < 3; c++) planes[size_t(c)][at + size_t(x)] = px[c] * px[3];
-          planes[3][at + size_t(x)] = px[3];
-        } else {
-          for (int c = 0; c < values; c++) planes[size_t(c)][at + size_t(x)] = px[c];
-          if (p.flipGreen) planes[1][at + size_t(x)] = -px[1];
-        }
+  std::atomic<int64_t> done{0};
+  // Each row as the file's channels, one after the other.
+  ExrRowSource source = [&](int worker, int y, float* out) {
+    std::vector<float>& row = rows[size_t(worker)];
+    shaders[size_t(worker)]->Row(y, 0, width, row.data());
+    for (int x = 0; x < width; x++) {
+      const float* px = &row[size_t(x) * size_t(values)];
+      if (p.channel == MapChannel::color) {
+        // EXR colour is premultiplied by its alpha.
+        for (int c = 0; c < 3; c++) out[size_t(c) * size_t(width) + size_t(x)] = px[c] * px[3];
+        out[3 * size_t(width) + size_t(x)] = px[3];
+      } else {
+        for (int c = 0; c < values; c++) out[size_t(c) * size_t(width) + size_t(x)] = px[c];
+        if (p.flipGreen) out[size_t(width) + size_t(x)] = -px[1];
       }
-      if (worker == 0) progress.Report(y, height);
     }
+    int64_t n = done.fetch_add(1) + 1;
+    if (worker == 0) progress.Report(n, p.grid.height);
+    return true;
   };
-  std::vector<std::thread> workers;
-  for (int i = 1; i < p.threads; i++) {
-    try {
-      workers.emplace_back(work, i);
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  work(0);
-  for (auto& w : workers) w.join();
-  progress.Finish(height);
-  std::vector<ExrPlane> named;
-  static const char* const kColour[4] = {"R", "G", "B", "A"};
-  for (int c = 0; c < values; c++)
-    named.push_back({values == 1 ? std::string("Y") : std::string(kColour[c]), planes[size_t(c)].data()});
+  ExrFormat format;
+  format.width = width, format.height = p.grid.height, format.float32 = p.float32;
+  if (values == 1) format.channels = {"Y"};
+  else if (values == 3) format.channels = {"R", "G", "B"};
+  else format.channels = {"R", "G", "B", "A"};
   std::string error;
-  if (!WriteExr(path, width, height, named, p.float32, error)) Fail(error);
+  if (!WriteExrFile(path, format, p.threads, source, error)) Fail(error);
+  progress.Finish(p.grid.height);
 }
 
 }  // namespace

@@ -5,13 +5,9 @@
 #include <cctype>
 
 #include "tools/velmara/tool_error.h"
+#include "tools/velmara/text.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string FormatList(const std::vector<ImageFormat>& formats) {
   std::string list;

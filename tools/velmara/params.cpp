@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "host/param_table.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/tool_error.h"
+#include "tools/velmara/text.h"
 
 std::string FloatText(float f) {
   char buf[64];
@@ -20,12 +22,6 @@ std::string FloatText(float f) {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-std::string Lower(const std::string& s) {
-  std::string r;
-  for (char c : s) r += char(std::tolower(static_cast<unsigned char>(c)));
-  return r;
-}
 
 // Names compare without case, spaces, colons and underscores ("Seed :" is "seed").
 std::string Key(const std::string& s) {
@@ -48,14 +44,31 @@ std::string Bare(const std::string& label) {
   return s;
 }
 
-bool ParseFloat(const std::string& text, float& out) {
-  if (text.empty()) return false;
+enum class Parsed { Number, NotNumber, OutOfRange };
+
+// A number, or why not: one too large for a float is out of range, not a non-number.
+Parsed ParseFloat(const std::string& text, float& out) {
+  if (text.empty()) return Parsed::NotNumber;
   const char* begin = text.c_str();
   char* end = nullptr;
   double d = std::strtod(begin, &end);
-  if (end != begin + text.size() || !std::isfinite(d)) return false;
+  if (end != begin + text.size() || std::isnan(d)) return Parsed::NotNumber;
+  if (!(std::fabs(d) <= double(FLT_MAX))) return Parsed::OutOfRange;
   out = float(d);
-  return std::isfinite(out);
+  return Parsed::Number;
+}
+
+// The float in value, or a usage error that names the parameter (and its range, if any).
+float FloatOrFail(const std::string& quoted, const std::string& value, const std::string& rangeText) {
+  float f = 0;
+  switch (ParseFloat(value, f)) {
+    case Parsed::NotNumber: UsageFail(quoted + ": \"" + value + "\" is not a number");
+    case Parsed::OutOfRange:
+      UsageFail(rangeText.empty() ? quoted + ": " + value + " is out of range (a float holds at most 3.4e38)"
+                                  : quoted + " must be " + rangeText + ", not " + value);
+    case Parsed::Number: break;
+  }
+  return f;
 }
 
 bool ParseInt(const std::string& text, int& out) {
@@ -70,20 +83,6 @@ bool ParseBool(const std::string& text, int& out) {
   return false;
 }
 
-size_t Distance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); j++) row[j] = j;
-  for (size_t i = 1; i <= a.size(); i++) {
-    size_t diag = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); j++) {
-      size_t up = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diag = up;
-    }
-  }
-  return row[b.size()];
-}
 
 const RollupControl* ById(const std::vector<RollupControl>& cs, int id) {
   for (const RollupControl& c : cs)
@@ -185,8 +184,7 @@ void AssignBlock(IParamBlock2* pb, const Setting& s, TimeValue t, const std::str
   std::string quoted = "\"" + s.internalName + "\"";
   const ParamDef& def = *s.def;
   if (def.type == TYPE_FLOAT) {
-    float f;
-    if (!ParseFloat(value, f)) UsageFail(quoted + ": \"" + value + "\" is not a number");
+    float f = FloatOrFail(quoted, value, s.rangeText);
     if (def.has_range && !(f >= def.range_low_f && f <= def.range_high_f))
       UsageFail(quoted + " must be " + s.rangeText + ", not " + value);
     pb->SetValue(def.ID, t, f);
@@ -201,6 +199,10 @@ void AssignBlock(IParamBlock2* pb, const Setting& s, TimeValue t, const std::str
   int v = 0;
   std::string names;
   for (const auto& [n, text] : s.valueNames) names += (names.empty() ? "" : ", ") + std::to_string(n) + " " + text;
+  size_t sign = !value.empty() && value[0] == '-';
+  bool digits = value.size() > sign && value.find_first_not_of("0123456789", sign) == std::string::npos;
+  if (digits && !ParseInt(value, v))  // a whole number, too large for any parameter
+    UsageFail(quoted + " must be " + s.rangeText + ", not " + value);
   if (!ParseInt(value, v)) {
     // A choice by the name on its button, whole ("Transparency is white") or by a word of it
     // that no other choice shares ("white").
@@ -229,6 +231,21 @@ void AssignBlock(IParamBlock2* pb, const Setting& s, TimeValue t, const std::str
 }
 
 }  // namespace
+
+size_t Distance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); j++) row[j] = j;
+  for (size_t i = 1; i <= a.size(); i++) {
+    size_t diag = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); j++) {
+      size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diag = up;
+    }
+  }
+  return row[b.size()];
+}
 
 bool LooksLikeAssignment(const std::string& word) {
   size_t eq = word.find('=');
@@ -340,8 +357,7 @@ void MapSettings::Assign(TimeValue t, const std::string& assignment) const {
       if (!ParseBool(value, b)) UsageFail(quoted + " must be true or false (on, off, 1, 0), not \"" + value + "\"");
       SetUv(uv, s.uvField, t, b);
     } else {
-      float f;
-      if (!ParseFloat(value, f)) UsageFail(quoted + ": \"" + value + "\" is not a number");
+      float f = FloatOrFail(quoted, value, "");
       SetUv(uv, s.uvField, t, f);
     }
     return;

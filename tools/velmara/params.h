@@ -9,6 +9,9 @@
 #include "platform/sdk/param_block2.h"
 #include "tools/velmara/module_host.h"
 
+// The edit distance between two names: how a slip of the keyboard finds what was meant.
+size_t Distance(const std::string& a, const std::string& b);
+
 struct Setting {
   const ParamDef* def = nullptr;  // a block parameter, or null for a UV generator setting
   int uvField = -1;               // which UV generator setting

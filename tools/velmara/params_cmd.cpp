@@ -64,7 +64,7 @@ int RunParams(const GlobalOptions& g, bool json) {
   return 0;
 }
 
-const CommandRegistration kParams(70, [](CommandLine& cl) {
+const CommandRegistration kParams(65, [](CommandLine& cl) {
   auto json = std::make_shared<bool>(false);
   CLI::App* cmd = cl.app.add_subcommand("params", "every parameter: names, rollup label, type, default, range, values");
   cmd->add_flag("--json", *json, "print JSON");

@@ -12,6 +12,18 @@
 #include "tools/velmara/tile_render.h"
 #include "tools/velmara/tool_error.h"
 
+namespace {
+
+struct PreviewOptions {
+  std::string scene;
+  std::string out;
+  std::string format;
+  int size = 256;
+  std::vector<std::string> sets;  // NAME=VALUE
+  std::string gradient;
+  std::vector<std::string> keys;  // POSITION:COLOUR
+};
+
 int RunPreview(const GlobalOptions& g, const PreviewOptions& o) {
   CheckWritable(o.out);
   ChooseImageFormat(o.out, o.format);
@@ -38,8 +50,6 @@ int RunPreview(const GlobalOptions& g, const PreviewOptions& o) {
   if (!g.quiet) std::fprintf(stderr, "wrote %s (%d by %d viewport texture)\n", o.out.c_str(), o.size, o.size);
   return 0;
 }
-
-namespace {
 
 const CommandRegistration kPreview(20, [](CommandLine& cl) {
   auto o = std::make_shared<PreviewOptions>();

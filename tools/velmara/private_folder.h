@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -17,16 +18,19 @@ class PrivateFolder {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
     if (ec) base = ".";
+#ifdef _WIN32
     std::random_device rd;
     for (int attempt = 0; attempt < 16 && path_.empty(); attempt++) {
       char name[40];
       std::snprintf(name, sizeof name, "velmara-%08x%08x", rd(), rd());
       fs::path p = base / name;
-      if (fs::create_directory(p, ec) && !ec) {
-        fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
-        path_ = p.string();
-      }
+      if (fs::create_directory(p, ec) && !ec) path_ = p.string();
     }
+#else
+    // Made private (0700) in the one step: never open to others for a moment.
+    std::string pattern = (base / "velmara-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+#endif
     if (path_.empty()) Fail("cannot make a temporary folder in " + base.string());
   }
   ~PrivateFolder() {

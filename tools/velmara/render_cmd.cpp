@@ -1,6 +1,10 @@
 // velmara render: the map over the unit square, through Update and the shading entry points,
 // streamed into a PNG or written as OpenEXR; one picture or a sequence of frames.
+#include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -8,16 +12,18 @@
 #include <cctype>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "platform/replace_file.h"
+#include "platform/threads.h"
 #include "tools/velmara/command_registry.h"
+#include "tools/velmara/looks.h"
 #include "tools/velmara/map_picture.h"
 #include "tools/velmara/map_shader.h"
 #include "tools/velmara/module_host.h"
 #include "tools/velmara/output_format.h"
 #include "tools/velmara/params.h"
+#include "tools/velmara/render_cmd.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tile_render.h"
@@ -26,11 +32,6 @@
 namespace {
 
 constexpr int kTicksPerFrame = 160;  // as the host counts
-
-int CoreCount() {
-  unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : int(n);
-}
 
 struct Frames {
   int start = 0, end = 0, step = 1;
@@ -96,9 +97,47 @@ std::string FrameName(const std::string& pattern, int frame) {
   return buf;
 }
 
-void CopyFile(const std::string& from, const std::string& to) {
-  std::FILE* in = std::fopen(from.c_str(), "rb");
-  if (!in) Fail(from + ": cannot read it again for the next frame");
+// A file that this command wrote, as it was just after: a frame that holds still is copied
+// only from such a file (never read back from a device or FIFO, or from a file since changed).
+struct WrittenFile {
+  std::string path;
+  struct stat st {};
+  bool regular = false;
+};
+
+WrittenFile Written(const std::string& path) {
+  WrittenFile w;
+  w.path = path;
+  w.regular = stat(path.c_str(), &w.st) == 0 && S_ISREG(w.st.st_mode);
+  return w;
+}
+
+bool Unchanged(const struct stat& a, const struct stat& b) {
+#ifdef _WIN32
+  return a.st_size == b.st_size && a.st_mtime == b.st_mtime;
+#else
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+#endif
+}
+
+// Copies the frame file from into to; false, with nothing written, when from is no longer
+// the file this command wrote.
+bool CopyFrame(const WrittenFile& from, const std::string& to) {
+  if (!from.regular) return false;
+#ifdef _WIN32
+  std::FILE* in = std::fopen(from.path.c_str(), "rb");
+#else
+  int fd = open(from.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // never waits on a FIFO
+  std::FILE* in = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+  if (fd >= 0 && !in) close(fd);
+#endif
+  if (!in) return false;
+  struct stat now;
+  if (fstat(fileno(in), &now) != 0 || !S_ISREG(now.st_mode) || !Unchanged(now, from.st)) {
+    std::fclose(in);
+    return false;
+  }
   FileReplacer out;
   std::string error;
   if (!out.Begin(to, &error)) {
@@ -113,6 +152,7 @@ void CopyFile(const std::string& from, const std::string& to) {
   std::fclose(in);
   if (!ok) Fail(to + ": could not write the image");
   if (!out.Commit(&error)) Fail(error);
+  return true;
 }
 
 // The picture that o asks for, checked before anything is loaded.
@@ -125,7 +165,7 @@ MapPicture PictureFor(const GlobalOptions& g, const RenderOptions& o, const std:
   if (o.normalY != "up" && p.channel != MapChannel::bump) UsageFail("--normal-y goes with --channel bump");
   p.flipGreen = p.channel == MapChannel::bump && o.normalY == "down";
   p.grid.width = o.width, p.grid.height = o.height, p.grid.samples = o.samples, p.grid.stretch = o.stretch;
-  p.threads = o.threads > 0 ? o.threads : CoreCount();
+  p.threads = o.threads > 0 ? o.threads : DefaultThreadCount();
   p.exr = ChooseImageFormat(name, o.format, RenderImageFormats()) == "exr";
   if (p.exr && o.depth != 8) UsageFail("--depth is for PNG files; an EXR file holds half floats, or 32-bit with --float32");
   if (!p.exr && o.float32) UsageFail("--float32 is for EXR files (-o NAME.exr)");
@@ -162,24 +202,23 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
   MapPicture p = PictureFor(g, o, first);
   VelmaraModule& m = LoadVelmaraModule(g);
   MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time, o.keys);
-  std::string previous;
-  Interval previousValid = NEVER;
+  WrittenFile rendered;  // the last frame rendered
+  Interval renderedValid = NEVER;
   int written = 0, reused = 0;
   for (int64_t f = frames.start; f <= frames.end; f += frames.step) {
     TimeValue t = TimeValue(f * kTicksPerFrame);
     std::string path = FrameName(o.out, int(f));
-    // A map that holds still over this frame's time gives the previous frame's pixels.
-    if (!previous.empty() && previousValid.InInterval(t)) {
-      CopyFile(previous, path);
+    // A map that holds still over this frame's time gives the rendered frame's pixels.
+    if (renderedValid.InInterval(t) && CopyFrame(rendered, path)) {
       reused++;
     } else {
       Interval valid = FOREVER;
       map->Update(t, valid);
-      previousValid = valid;
+      renderedValid = valid;
       WriteMapPicture(map.get(), p, t, path);
+      rendered = Written(path);
       written++;
     }
-    previous = path;
   }
   if (!g.quiet)
     std::fprintf(stderr, "wrote %d frames (%d rendered, %d unchanged from the frame before), %d by %d, %s\n",
@@ -250,9 +289,15 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
                   "or down (DirectX convention: green flipped)")
       ->check(CLI::IsMember({"up", "down"}))
       ->capture_default_str();
-  cmd->footer("Parameter names (short, internal or rollup label): velmara params. Gradient presets: velmara gradient list.\nExample: velmara render --size 256 --gradient fire -o fire.png layer1type=curvy Regularity=3");
+  cmd->footer("Parameter names (short, internal or rollup label): velmara params. Gradient presets: velmara gradient list. Looks: velmara look list.\nExample: velmara render --size 256 --gradient fire -o fire.png layer1type=curvy Regularity=3");
+  cmd->add_option("--look", o->look, "start from a shipped look instead of a scene (velmara look list)")
+      ->check(NonEmpty());
   cl.Handle(cmd, [o, size, words](const GlobalOptions& g) {
     SplitSceneWords(*words, false, o->scene, o->sets);
+    if (!o->look.empty()) {
+      if (!o->scene.empty()) UsageFail("--look " + o->look + " and " + o->scene + ": give a look or a scene, not both");
+      o->scene = LookScene(o->look);
+    }
     if (*size > 0) o->width = o->height = *size;
     return RunRender(g, *o);
   });

@@ -22,6 +22,7 @@
 #include "tools/velmara/private_folder.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
+#include "tools/velmara/text.h"
 
 
 OpenRollup::OpenRollup(Texmap* map) {
@@ -92,20 +93,8 @@ std::vector<SavedKey> GradientFileKeys(const std::string& path, const std::vecto
 namespace {
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) Fail(path + ": " + std::strerror(errno));
-  std::vector<uint8_t> bytes;
-  uint8_t buf[8192];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    bytes.insert(bytes.end(), buf, buf + n);
-    if (bytes.size() > 4 + 16 * size_t(kMaxKeys)) break;  // all a gradient file can hold
-  }
-  bool failed = std::ferror(f);
-  int e = errno;
-  std::fclose(f);
-  if (failed) Fail(path + ": " + std::strerror(e));
-  return bytes;
+  std::string bytes = ReadWhole(path, kStoredIntBytes + kStoredKeyBytes * size_t(kMaxKeys));  // all a gradient file can hold
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 bool SameKeys(const std::vector<SavedKey>& a, const std::vector<SavedKey>& b) {
@@ -150,8 +139,9 @@ void ApplyGradientFile(VelmaraModule&, Texmap* map, const std::string& path) {
   OpenRollup rollup(map);
   headless_user::AnswerFileDialog(path.c_str());
   int before = headless_user::LastFileDialog().shown;
-  if (!rollup.BarMenuCommand(ID_GRADIENT_LOAD) || headless_user::LastFileDialog().shown == before)
-    Fail(path + ": the gradient editor offered no \"Load Gradient\"");
+  bool ran = rollup.BarMenuCommand(ID_GRADIENT_LOAD) && headless_user::LastFileDialog().shown > before;
+  headless_user::WithdrawFileDialogAnswers();
+  if (!ran) Fail(path + ": the gradient editor offered no \"Load Gradient\"");
   // Success is the map holding the file's keys, not merely as many of them.
   if (!SameKeys(MapKeys(map), keys)) Fail(path + ": the map did not take the gradient");
 }
@@ -164,6 +154,7 @@ void ExportGradientFile(VelmaraModule&, Texmap* map, const std::string& path) {
   headless_user::AnswerFileDialog(copy.c_str());
   int before = headless_user::LastFileDialog().shown;
   bool ran = rollup.BarMenuCommand(ID_GRADIENT_SAVE) && headless_user::LastFileDialog().shown > before;
+  headless_user::WithdrawFileDialogAnswers();
   std::vector<SavedKey> keys = MapKeys(map);
   std::vector<uint8_t> bytes;
   if (ran) {
@@ -217,11 +208,6 @@ bool Inside(const RECT& outer, const RECT& inner) {
 }
 
 long Area(const RECT& r) { return long(r.right - r.left) * long(r.bottom - r.top); }
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 int ButtonKind(const RollupControl& c) { return Lower(c.className) == "button" ? int(c.style & 0xF) : -1; }
 

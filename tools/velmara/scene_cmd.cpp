@@ -101,13 +101,20 @@ void Show(VelmaraModule& m, Texmap* map, bool json) {
   std::printf("%s}\n}\n", animation.empty() ? "" : "\n  ");
 }
 
-}  // namespace
-
-static bool Exists(const std::string& path) {
+bool Exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
 }
 
+struct SceneOptions {
+  std::string action;  // new, show or set
+  std::string file;
+  std::vector<std::string> sets;
+  std::string gradient;
+  std::vector<std::string> keys;  // POSITION:COLOUR, for new
+  bool json = false;
+  bool force = false;  // scene new: replace an existing file
+};
 
 int RunScene(const GlobalOptions& g, const SceneOptions& o) {
   VelmaraModule& m = LoadVelmaraModule(g);
@@ -118,18 +125,19 @@ int RunScene(const GlobalOptions& g, const SceneOptions& o) {
   }
   if (o.action == "set" && o.sets.empty() && o.gradient.empty())
     UsageFail("scene set " + o.file + ": nothing to set (give NAME=VALUE or --gradient FILE)");
-  if (o.action != "new") RequireScene(o.file);
+  const bool fresh = o.action == "new";
+  if (!fresh) RequireScene(o.file);
   CheckWritable(o.file);
+  // A new map is made before the lock, so that a bad word leaves no lock file behind.
+  MapHolder map;
+  if (fresh) map = OpenMap(m, std::string(), o.sets, o.gradient, 0, o.keys);
   SceneLock lock(o.file);
-  if (o.action == "new" && !o.force && Exists(o.file))
-    Fail(o.file + ": already exists (give --force to replace it)");
-  MapHolder map = OpenMap(m, o.action == "new" ? std::string() : o.file, o.sets, o.gradient, 0, o.keys);
+  if (fresh && !o.force && Exists(o.file)) Fail(o.file + ": already exists (give --force to replace it)");
+  if (!fresh) map = OpenMap(m, o.file, o.sets, o.gradient, 0, o.keys);
   SaveSceneMap(map.get(), o.file);
   if (!g.quiet) std::fprintf(stderr, "wrote %s\n", o.file.c_str());
   return 0;
 }
-
-namespace {
 
 const CommandRegistration kScene(30, [](CommandLine& cl) {
   CLI::App* cmd = cl.app.add_subcommand("scene", "make, show or change a scene file with one map");

@@ -3,13 +3,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <sys/stat.h>
+#include <thread>
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/sysmacros.h>
 #endif
 
 #include "engine/gradient_key_codec.h"
@@ -30,29 +33,118 @@ std::string Folder(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+#ifndef _WIN32
+// Who holds a lock on the file open at fd, as /proc/locks tells: "process 123 (name)", a few
+// joined by commas; empty where the system does not say.
+std::string LockHolders(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return {};
+  std::FILE* f = std::fopen("/proc/locks", "r");
+  if (!f) return {};
+  char want[64];
+  std::snprintf(want, sizeof want, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::string holders;
+  int named = 0;
+  char line[256];
+  while (named < 3 && std::fgets(line, sizeof line, f)) {
+    // "7: FLOCK  ADVISORY  WRITE 1234 fe:00:5376135 0 EOF"; a waiter's line has "->".
+    char kind[16], file[64];
+    int pid = 0;
+    if (std::strstr(line, "->") ||
+        std::sscanf(line, "%*d: %15s %*s %*s %d %63s", kind, &pid, file) != 3 || std::strcmp(kind, "FLOCK") != 0 ||
+        std::strcmp(file, want) != 0 || pid <= 0)
+      continue;
+    std::string name;
+    if (std::FILE* comm = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "r")) {
+      char buf[64] = "";
+      if (std::fgets(buf, sizeof buf, comm)) name = buf;
+      std::fclose(comm);
+      while (!name.empty() && name.back() == '\n') name.pop_back();
+    }
+    holders += (holders.empty() ? "process " : ", process ") + std::to_string(pid) + (name.empty() ? "" : " (" + name + ")");
+    named++;
+  }
+  std::fclose(f);
+  return holders;
+}
+#endif
+
 }  // namespace
 
 SceneLock::SceneLock(const std::string& scene) {
-  std::string path = scene + ".lock";
+  if (!Acquire(scene, kSceneLockWaitMs)) Fail(busy_);
+}
+
+SceneLock::SceneLock(const std::string& scene, int waitMs) { Acquire(scene, waitMs); }
+
+bool SceneLock::Acquire(const std::string& scene, int waitMs) {
+  if (scene == "-") return held_ = true;  // standard output is no file that others change
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  auto refuse = [&](const std::string& holder) {
+    busy_ = lockPath_ + ": another program holds the scene's lock" + (holder.empty() ? "" : " (" + holder + ")") +
+            " and did not let go within " + std::to_string(kSceneLockWaitMs / 1000) + " s";
+    return false;
+  };
 #ifdef _WIN32
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  lockPath_ = scene + ".lock";
+  HANDLE h = CreateFileA(lockPath_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) Fail(path + ": cannot open the scene's lock file (error " + std::to_string(GetLastError()) + ")");
-  OVERLAPPED at = {};
-  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at)) {
+  if (h == INVALID_HANDLE_VALUE)
+    Fail(lockPath_ + ": cannot open the scene's lock file (error " + std::to_string(GetLastError()) + ")");
+  for (;;) {
+    OVERLAPPED at = {};
+    if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) break;
     DWORD e = GetLastError();
-    CloseHandle(h);
-    Fail(path + ": cannot lock the scene (error " + std::to_string(e) + ")");
+    if (e != ERROR_LOCK_VIOLATION && e != ERROR_IO_PENDING) {
+      CloseHandle(h);
+      Fail(lockPath_ + ": cannot lock the scene (error " + std::to_string(e) + ")");
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      CloseHandle(h);
+      return refuse("");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   handle_ = h;
+  return held_ = true;
 #else
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd_ < 0) Fail(path + ": cannot open the scene's lock file: " + std::strerror(errno));
-  while (flock(fd_, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    int e = errno;
+  int loop = 0;
+  if (!replace_file_detail::ResolveLinks(scene, &scenePath_, &loop)) Fail(scene + ": " + std::strerror(loop));
+  // A device or FIFO is written straight into: no file that others replace, and no folder of
+  // ours to put a lock file in.
+  struct stat target;
+  if (stat(scenePath_.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) return held_ = true;
+  lockPath_ = scenePath_ + ".lock";
+  for (;;) {
+    fd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    created_ = fd_ >= 0;
+    if (fd_ < 0 && errno == EEXIST) {
+      fd_ = open(lockPath_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+      if (fd_ < 0 && errno == ENOENT) continue;  // removed in between by its last holder
+    }
+    if (fd_ < 0) Fail(lockPath_ + ": cannot open the scene's lock file: " + std::strerror(errno));
+    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      int e = errno;
+      if (e == EINTR) continue;
+      if (e != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+        std::string holder = e == EWOULDBLOCK ? LockHolders(fd_) : std::string();
+        close(fd_);
+        fd_ = -1;
+        created_ = false;
+        if (e != EWOULDBLOCK) Fail(lockPath_ + ": cannot lock the scene: " + std::strerror(e));
+        return refuse(holder);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Its last holder may have removed the file while this one waited: then the file there
+    // now is the lock.
+    struct stat locked, there;
+    if (fstat(fd_, &locked) == 0 && stat(lockPath_.c_str(), &there) == 0 && locked.st_dev == there.st_dev &&
+        locked.st_ino == there.st_ino)
+      return held_ = true;
     close(fd_);
-    Fail(path + ": cannot lock the scene: " + std::strerror(e));
+    fd_ = -1;
   }
 #endif
 }
@@ -61,7 +153,12 @@ SceneLock::~SceneLock() {
 #ifdef _WIN32
   if (handle_) CloseHandle(static_cast<HANDLE>(handle_));  // closing releases the lock
 #else
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  // A lock file beside no scene is litter; it goes while still locked, so that a waiter that
+  // then gets the removed file knows to lock the one there afresh.
+  struct stat st;
+  if (created_ && stat(scenePath_.c_str(), &st) != 0 && errno == ENOENT) unlink(lockPath_.c_str());
+  close(fd_);
 #endif
 }
 
@@ -72,12 +169,7 @@ void RequireScene(const std::string& path) {
 
 std::vector<uint8_t> ReadSceneBytes(const std::string& path) {
   std::vector<uint8_t> bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-  std::fclose(f);
+  ReadSceneFile(path.c_str(), bytes);
   return bytes;
 }
 
@@ -101,13 +193,12 @@ void CheckWritable(const std::string& path) {
   if (!trial.Begin(path, &error)) Fail(error);
 }
 
-MapHolder LoadSceneMap(VelmaraModule& m, const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) Fail(path + ": " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) Fail(path + ": not a scene file");
-  if (access(path.c_str(), R_OK) != 0) Fail(path + ": " + std::strerror(errno));
+MapHolder LoadSceneMap(VelmaraModule& m, const std::string& path, std::vector<uint8_t>* read) {
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (ReadSceneFile(path.c_str(), bytes, &why) != IO_OK) Fail(path + ": " + why);
   std::vector<ReferenceTarget*> roots;
-  if (LoadScene(path.c_str(), roots) != IO_OK) Fail(path + ": not a readable scene (truncated or damaged)");
+  if (LoadSceneBytes(bytes.data(), bytes.size(), roots) != IO_OK) Fail(path + ": not a readable scene (truncated or damaged)");
   Texmap* map = nullptr;
   for (ReferenceTarget* r : roots) {
     if (!map && r->SuperClassID() == TEXMAP_CLASS_ID && r->ClassID() == m.classDesc->ClassID())
@@ -116,6 +207,7 @@ MapHolder LoadSceneMap(VelmaraModule& m, const std::string& path) {
       r->DeleteThis();
   }
   if (!map) Fail(path + ": the scene holds no Velmara map");
+  if (read) *read = std::move(bytes);
   return MapHolder(map);
 }
 

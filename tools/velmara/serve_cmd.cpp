@@ -51,6 +51,7 @@ void OpenBrowser(const PrivateFolder& folder, const std::string& url) {
 }
 
 int RunServe(const GlobalOptions& g, const ServeOptions& o) {
+  if (o.scene == "-") UsageFail("serve: - is standard output; give the scene file to edit");
   VelmaraModule& m = LoadVelmaraModule(g);
   ServeServer server(o.port);
   PrivateFolder folder;
@@ -60,7 +61,8 @@ int RunServe(const GlobalOptions& g, const ServeOptions& o) {
   config.tempDir = folder.File("");
   config.port = server.Port();
   ServeSession session(m, config);
-  std::string url = "http://127.0.0.1:" + std::to_string(config.port) + "/?token=" + config.token;
+  // The token in the fragment: the browser keeps it to itself and hands it to the page.
+  std::string url = "http://127.0.0.1:" + std::to_string(config.port) + "/#token=" + config.token;
   std::printf("velmara serve: %s on %s\n", o.scene.c_str(), url.c_str());
   std::printf("press Ctrl-C to stop (nothing is saved unless you press \"Save Scene\")\n");
   std::fflush(stdout);

@@ -1,5 +1,6 @@
 // The network side of velmara serve: HTTP on the loopback address through Boost.Beast, every
 // request answered by the session on the one thread that also pumps the rollup's messages.
+// Idle connections cost nothing but a descriptor, and only those of the page are kept.
 #pragma once
 
 #include <memory>
@@ -15,7 +16,9 @@ class ServeServer {
   ServeServer& operator=(const ServeServer&) = delete;
 
   int Port() const;
-  // Serves until Ctrl-C (or the process is asked to end), then closes every connection.
+  // Serves until SIGINT, SIGTERM or SIGHUP (Ctrl-C), which it takes only between requests,
+  // so that a save in progress finishes; saves still waiting for their lock are answered,
+  // then every connection is closed.
   void Run(ServeSession& session);
 
   struct Impl;

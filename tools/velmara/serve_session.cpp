@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -511,17 +512,26 @@ struct ServeSession::State {
     return EncodePng(picture.width, picture.height, 4, picture.rgba.data());
   }
 
-  json SaveScene() {
-    // Under the scene's lock from the check to the replacement, as the other commands write.
-    SceneLock lock(config.scene);
-    Bytes disk;
-    bool exists = ReadWhole(config.scene, disk);
-    if (exists != sceneExisted || (exists && disk != sceneOnDisk))
+  // Under the scene's lock from the check to the replacement, as the other commands write.
+  // Empty, with nothing done, when the lock is held elsewhere and the caller asks again.
+  std::optional<json> SaveScene(bool* again, bool lastTry) {
+    SceneLock lock(config.scene, again ? 0 : kSceneLockWaitMs);
+    if (!lock.Held()) {
+      if (again && !lastTry) {
+        *again = true;
+        return std::nullopt;
+      }
+      Refuse(http::status::locked, lock.Busy() + "; not saved");
+    }
+    struct stat st;
+    bool exists = stat(config.scene.c_str(), &st) == 0;
+    if (exists != sceneExisted || (exists && ReadSceneBytes(config.scene) != sceneOnDisk))
       Refuse(http::status::conflict, "the scene file changed on disk since it was read; not saved");
     SaveSceneMap(map.get(), config.scene);
-    if (!ReadWhole(config.scene, sceneOnDisk)) Fail(config.scene + ": cannot be read back");
+    sceneOnDisk = ReadSceneBytes(config.scene);
+    if (sceneOnDisk.empty()) Fail(config.scene + ": cannot be read back");
     sceneExisted = true;
-    return {{"ok", true}, {"bytes", sceneOnDisk.size()}};
+    return json{{"ok", true}, {"bytes", sceneOnDisk.size()}};
   }
 
   json LoadGradient(const ServeRequest& req, const std::string& query) {
@@ -559,7 +569,7 @@ struct ServeSession::State {
     Change([&] {
       headless_user::AnswerFileDialog(path.c_str());
       chosen = RightClick(x, y, kLoadGradient);
-      if (!chosen) headless_user::AnswerFileDialog(nullptr);
+      headless_user::WithdrawFileDialogAnswers();  // left over where no dialog took it
     });
     if (!chosen || headless_user::LastFileDialog().shown == dialogs)
       Refuse(http::status::conflict, "no \"Load Gradient\" at that point");
@@ -572,7 +582,7 @@ struct ServeSession::State {
     std::remove(path.c_str());
     headless_user::AnswerFileDialog(path.c_str());
     bool chosen = RightClick(x, y, kSaveGradient);
-    if (!chosen) headless_user::AnswerFileDialog(nullptr);
+    headless_user::WithdrawFileDialogAnswers();
     version++;
     Bytes bytes;
     bool ok = chosen && ReadWhole(path, bytes);
@@ -598,8 +608,7 @@ ServeSession::ServeSession(VelmaraModule& module, const ServeConfig& config)
   struct stat st;
   s_->sceneExisted = stat(config.scene.c_str(), &st) == 0;
   if (s_->sceneExisted) {
-    if (!ReadWhole(config.scene, s_->sceneOnDisk)) Fail(config.scene + ": " + std::strerror(errno));
-    s_->Open(LoadSceneMap(module, config.scene));
+    s_->Open(LoadSceneMap(module, config.scene, &s_->sceneOnDisk));
   } else {
     CheckWritable(config.scene);
     s_->Open(CreateMap(module));
@@ -630,68 +639,55 @@ ServeResponse ReplyJson(const ServeRequest& req, const json& j, http::status sta
   return Reply(req, status, j.dump(), "application/json");
 }
 
-std::string CookieValue(const ServeRequest& req, const std::string& name) {
-  auto it = req.find(http::field::cookie);
-  if (it == req.end()) return {};
-  std::string all(it->value());
-  size_t pos = 0;
-  while (pos < all.size()) {
-    size_t semi = all.find(';', pos);
-    if (semi == std::string::npos) semi = all.size();
-    std::string pair = all.substr(pos, semi - pos);
-    size_t a = pair.find_first_not_of(' ');
-    if (a != std::string::npos) pair = pair.substr(a);
-    size_t eq = pair.find('=');
-    if (eq != std::string::npos && pair.substr(0, eq) == name) return pair.substr(eq + 1);
-    pos = semi + 1;
-  }
-  return {};
+// The one value of a header given once; false when it is missing or given twice.
+bool OnlyValue(const ServeRequest& req, const std::string& name, std::string& value) {
+  if (req.count(name) != 1) return false;
+  value = std::string(req[name]);
+  return true;
+}
+
+// Whether the request names our own address: other names would let a foreign site's name
+// point at us. A header given twice is one that another reader might take differently.
+bool NamesUs(const ServeRequest& req, int port) {
+  const std::string p = std::to_string(port);
+  std::string host, origin;
+  if (!OnlyValue(req, "Host", host) || (host != "127.0.0.1:" + p && host != "localhost:" + p)) return false;
+  if (req.count("Origin") > 1) return false;
+  return !OnlyValue(req, "Origin", origin) || origin == "http://127.0.0.1:" + p || origin == "http://localhost:" + p;
 }
 
 }  // namespace
 
-ServeResponse ServeSession::Handle(const ServeRequest& req) {
-  State& s = *s_;
-  const std::string port = std::to_string(s.config.port);
-  const std::string cookieName = "velmara-" + port;
-  try {
-    // Names other than our own address would let a foreign site's name point at us.
-    std::string host(req[http::field::host]);
-    if (host != "127.0.0.1:" + port && host != "localhost:" + port) Refuse(http::status::forbidden, "forbidden");
-    auto origin = req.find(http::field::origin);
-    if (origin != req.end() && origin->value() != "http://127.0.0.1:" + port &&
-        origin->value() != "http://localhost:" + port)
-      Refuse(http::status::forbidden, "forbidden");
+bool ServeSession::Admits(const ServeRequest& req) const {
+  std::string token;
+  return NamesUs(req, s_->config.port) && OnlyValue(req, kTokenHeader, token) && SameSecret(token, s_->config.token);
+}
 
+ServeResponse ServeSession::Handle(const ServeRequest& req, bool* again, bool lastTry) {
+  State& s = *s_;
+  try {
     std::string target(req.target());
     size_t q = target.find('?');
     std::string path = target.substr(0, q);
     std::string query = q == std::string::npos ? std::string() : target.substr(q + 1);
     bool get = req.method() == http::verb::get, post = req.method() == http::verb::post;
 
-    if (path == "/" && get && !QueryValue(query, "token").empty()) {
-      if (!SameSecret(QueryValue(query, "token"), s.config.token)) Refuse(http::status::forbidden, "forbidden");
-      ServeResponse res = Reply(req, http::status::see_other, "", "text/plain");
-      res.set(http::field::location, "/");
-      res.set(http::field::set_cookie, cookieName + "=" + s.config.token + "; Path=/; HttpOnly; SameSite=Strict");
+    // The page holds no secret: it finds the token in its address's fragment, which the
+    // browser sends to no server, and sends it with each request in a header. Nothing the
+    // browser sends by itself (a cookie, say) grants anything.
+    if (get && path == "/") {
+      if (!NamesUs(req, s.config.port)) Refuse(http::status::forbidden, "forbidden");
+      ServeResponse res = Reply(req, http::status::ok, kServePage, "text/html; charset=utf-8");
+      res.set("Content-Security-Policy",
+              "default-src 'self'; img-src 'self' blob: data:; style-src 'self' 'unsafe-inline'; "
+              "script-src 'self' 'unsafe-inline'; frame-ancestors 'none'");
       return res;
     }
-    if (!SameSecret(CookieValue(req, cookieName), s.config.token)) Refuse(http::status::forbidden, "forbidden");
+    if (!Admits(req)) Refuse(http::status::forbidden, "forbidden");
     if (!get && !post) Refuse(http::status::forbidden, "forbidden");
-    if (post && !SameSecret(std::string(req[kTokenHeader]), s.config.token)) Refuse(http::status::forbidden, "forbidden");
     if (req.body().size() > kServeBodyLimit) Refuse(http::status::payload_too_large, "the body is too large");
 
     if (get) {
-      if (path == "/") {
-        std::string page(kServePage);
-        size_t at = page.find("@TOKEN@");
-        if (at != std::string::npos) page.replace(at, 7, s.config.token);
-        ServeResponse res = Reply(req, http::status::ok, page, "text/html; charset=utf-8");
-        res.set("Content-Security-Policy",
-                "default-src 'self'; img-src 'self' blob: data:; style-src 'self' 'unsafe-inline'; "
-                "script-src 'self' 'unsafe-inline'; frame-ancestors 'none'");
-        return res;
-      }
       if (path == "/api/state") return ReplyJson(req, s.StateJson());
       if (path == "/api/rollup.png") return Reply(req, http::status::ok, s.RollupPng(), "image/png");
       if (path == "/api/preview.png") {
@@ -716,7 +712,10 @@ ServeResponse ServeSession::Handle(const ServeRequest& req) {
       s.Restore(step);
       return ReplyJson(req, {{"ok", true}});
     }
-    if (path == "/api/save") return ReplyJson(req, s.SaveScene());
+    if (path == "/api/save") {
+      std::optional<json> saved = s.SaveScene(again, lastTry);
+      return saved ? ReplyJson(req, *saved) : ServeResponse();
+    }
     if (path == "/api/gradient/save") {
       ServeResponse res = Reply(req, http::status::ok, s.SaveGradient(body), "application/octet-stream");
       res.set(http::field::content_disposition, "attachment; filename=\"gradient.OG\"");

@@ -37,8 +37,14 @@ class ServeSession {
   ServeSession(const ServeSession&) = delete;
   ServeSession& operator=(const ServeSession&) = delete;
 
-  // Answers one request; never throws.
-  ServeResponse Handle(const ServeRequest& request);
+  // Answers one request; never throws. Save Scene waits up to kSceneLockWaitMs for a lock
+  // that another process holds; given again, it waits not at all: unless lastTry, it then
+  // comes back with *again set and no answer, to be asked again a little later (the server
+  // meanwhile answers other requests), and on the last try fails naming the lock's holder.
+  ServeResponse Handle(const ServeRequest& request, bool* again = nullptr, bool lastTry = true);
+  // Whether the request names our address and carries the token, as every request of the
+  // page does (only the page itself is served without it).
+  bool Admits(const ServeRequest& request) const;
   void SetPort(int port);
 
   // Bumped by every change that a page shows.

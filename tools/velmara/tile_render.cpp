@@ -3,8 +3,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <system_error>
 #include <thread>
+
+#include "platform/threads.h"
 
 PixelShader::PixelShader(const SampleGrid& grid, int values, Combine combine, std::unique_ptr<PointShader> shader)
     : grid_(grid), values_(values), combine_(combine), shader_(std::move(shader)) {
@@ -157,23 +158,14 @@ int RenderImage(const RenderJob& job, const ShaderFactory& makeShader, uint8_t* 
     shaders.push_back(std::make_unique<PixelShader>(job.grid, job.values, job.combine, makeShader(i)));
 
   RenderProgress progress(job.progress, job.progressAfter);
-  std::vector<std::thread> workers;
-  workers.reserve(size_t(threads - 1));
-  for (int i = 1; i < threads; i++) {
-    try {
-      workers.emplace_back(Work, std::ref(queue), std::ref(*shaders[size_t(i)]), std::cref(job), image, nullptr);
-    } catch (const std::system_error&) {
-      break;  // fewer threads than asked for; the others take up the tiles
+  int used = RunOnThreads(threads, [&](int i) {
+    // The calling thread (0) reports progress, also while the others are at their last tiles.
+    Work(queue, *shaders[size_t(i)], job, image, i == 0 ? &progress : nullptr);
+    while (i == 0 && progress.On() && queue.done.load(std::memory_order_relaxed) < queue.tileCount) {
+      progress.Report(queue.done.load(std::memory_order_relaxed), queue.tileCount);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-  }
-  // The calling thread works too, and is the one that reports progress.
-  Work(queue, *shaders[0], job, image, &progress);
-  // The other threads may still be at their last tiles.
-  while (progress.On() && queue.done.load(std::memory_order_relaxed) < queue.tileCount) {
-    progress.Report(queue.done.load(std::memory_order_relaxed), queue.tileCount);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  for (auto& t : workers) t.join();
+  });
   progress.Finish(queue.tileCount);
-  return int(workers.size()) + 1;
+  return used;
 }

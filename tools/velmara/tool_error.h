@@ -17,3 +17,8 @@ class ToolError : public std::runtime_error {
 [[noreturn]] inline void Fail(const std::string& message) { throw ToolError(kExitFailure, message); }
 // Something wrong with the command line.
 [[noreturn]] inline void UsageFail(const std::string& message) { throw ToolError(kExitUsage, message); }
+
+// "1 key", "2 keys": a count and its noun as a message says it.
+inline std::string CountOf(size_t n, const std::string& noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}

@@ -14,6 +14,16 @@
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
 
+namespace {
+
+struct UiOptions {
+  std::string scene;
+  std::string out;
+  std::string format;
+  bool interactive = false;
+  std::string screenshot;
+};
+
 int RunUi(const GlobalOptions& g, const UiOptions& o) {
   if (o.interactive) {
     if (!o.out.empty()) UsageFail("ui: --output draws a picture, --interactive opens a window: one or the other");
@@ -28,8 +38,7 @@ int RunUi(const GlobalOptions& g, const UiOptions& o) {
     {
       RequireScene(o.scene);
       SceneLock lock(o.scene);
-      bytes = ReadSceneBytes(o.scene);
-      map = LoadSceneMap(m, o.scene);
+      map = LoadSceneMap(m, o.scene, &bytes);
     }
     return RunInteractive(map.get(), o.scene, o.screenshot, bytes);
   }
@@ -47,8 +56,6 @@ int RunUi(const GlobalOptions& g, const UiOptions& o) {
   if (!g.quiet) std::fprintf(stderr, "wrote %s (%d by %d)\n", o.out.c_str(), width, height);
   return 0;
 }
-
-namespace {
 
 const CommandRegistration kUi(60, [](CommandLine& cl) {
   auto o = std::make_shared<UiOptions>();

@@ -9,6 +9,7 @@
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/module_host.h"
 #include "tools/velmara/params.h"
+#include "tools/velmara/render_cmd.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/tool_error.h"
