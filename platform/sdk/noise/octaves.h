@@ -25,13 +25,24 @@ struct OneLane {
   static bool Any(I m) { return m; }
 };
 
-// turbulence: the sum of |noise3(p f)| / f over f = 1, 2, 4, ... below freq. Each term is
+// turbulence: the sum of |noise3(p f)| / f over f = 1, 2, 4, ... below freq, each octave
+// weighted by OctaveWeight, so that the sum grows smoothly with freq. Each term is
 // |n| * 2^-k, which equals |n| / f exactly. Which octaves count and what each weighs is
 // decided here alone; the blocks only evaluate noise.
 //
 // The sum stops once no lane is both due and unsettled: a later term lies below a quarter
 // of the sum's last place, and each is smaller than the one before, so none can change the
 // sum. For the same reason a block may hold octaves past the one where a lane settled.
+
+// How far freq reaches into octave f (1 / f is inv): t = freq / f - 1, exact since f is a
+// power of two, up to 1 once freq reaches 2 f. Linear in freq, so that every change of freq
+// changes the sum: an easing flat at its ends would leave Coverage near a power of two
+// without effect.
+template <class L>
+typename L::F OctaveWeight(typename L::F freq, float inv) {
+  typename L::F t = freq * inv - 1.0f;
+  return L::Sel(L::Lt(t, L::Splat(1.0f)), t, L::Splat(1.0f));
+}
 
 // Where a sum stands: the sum so far, and the next octave's f and 1 / f.
 template <class F>
@@ -64,7 +75,7 @@ __attribute__((always_inline)) inline TurbulenceSum<F> TurbulenceOctaves(B& bloc
       if (j == k) break;
       auto due = L::Lt(L::Splat(s.f), freq);
       if (!L::Any(due)) break;
-      s.sum = L::Sel(due, s.sum + L::Abs(n[j]) * s.inv, s.sum);
+      s.sum = L::Sel(due, s.sum + (L::Abs(n[j]) * s.inv) * OctaveWeight<L>(freq, s.inv), s.sum);
       s.f *= 2.0f;
       s.inv *= 0.5f;
     }

@@ -106,9 +106,15 @@ float noise4(Point3 p, float wc) {
   return Clamp(Lerp(fade[3], cube[0], cube[1]) * kScale4);
 }
 
+// Each octave weighted by how far freq reaches into it, so that the sum is continuous in
+// freq: octaves up to freq / 2 weigh 1.
 float turbulence(Point3 p, float freq) {
   float sum = 0.0f;
-  for (float f = 1.0f; f < freq; f *= 2.0f) sum += std::fabs(noise3(p * f)) / f;
+  for (float f = 1.0f; f < freq; f *= 2.0f) {
+    float t = freq / f - 1.0f;
+    float w = t < 1.0f ? t : 1.0f;
+    sum += (std::fabs(noise3(p * f)) / f) * w;
+  }
   return sum;
 }
 
