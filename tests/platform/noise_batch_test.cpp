@@ -234,7 +234,7 @@ TEST_P(NoiseBatchTest, LanesLeaveTheOctaveLoopsIndependently) {
   Batch().fBm1(p.x, p.y, p.z, 1.0f, 2.0f, 40.5f, kN, out, nullptr);
   for (int i = 0; i < kN; i++)
     EXPECT_TRUE(SameBits("fBm1", p[i], 40.5f, out[i], reference::fBm1(p[i], 1.0f, 2.0f, 40.5f)));
-  EXPECT_EQ(out[0], 0.0f);  // the origin: every octave is 0
+  EXPECT_NE(out[0], 0.0f);  // the origin: the octaves past the first are moved off its lattice point
   EXPECT_NE(out[3], 0.0f);
 }
 

@@ -7,10 +7,17 @@
 
 #include <cstdint>
 
+#include "platform/sdk/noise/octave_shift.h"
+
 namespace {
 
 // A term below a quarter of the sum's last place cannot change it: below |sum| / 2^26.
 constexpr float kNegligible = 0x1p-26f;
+
+// Octave k's offset along axis a (octave_shift.h).
+inline float OctaveShift(int k, int a) { return kOctaveShift[k & (kOctaveShifts - 1)][a]; }
+// The octave whose factor is f, a power of two from 1: its exponent.
+inline int OctaveOf(float f) { return int(__builtin_bit_cast(uint32_t, f) >> 23) - 127; }
 
 // One float in the shape of lanes, for the sums of one point.
 struct OneLane {

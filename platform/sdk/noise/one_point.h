@@ -46,6 +46,21 @@ struct OctaveLanes {
     }();
     return L::Load(kTable.lanes);
   }
+  // The offsets of octaves start, start + 1, ... along axis a in their lanes, loaded whole
+  // from a constant table as Powers is.
+  static F Shifts(int a, int start) {
+    struct Table {
+      float lanes[3][(kOctaveShifts + 8) * C];
+    };
+    static constexpr Table kTable = [] {
+      Table t{};
+      for (int ax = 0; ax < 3; ax++)
+        for (int l = 0; l < (kOctaveShifts + 8) * C; l++)
+          t.lanes[ax][l] = kOctaveShift[(l / C) % kOctaveShifts][ax];
+      return t;
+    }();
+    return L::Load(kTable.lanes[a] + (start & (kOctaveShifts - 1)) * C);
+  }
   static typename L::I Lt(F a, F b) { return L::Lt(a, b); }
   static F Sel(typename L::I m, F a, F b) { return L::Sel(m, a, b); }
   // Octave j in each of its lanes.
@@ -90,10 +105,11 @@ using OctaveBlock = VectorTypes<8>::F;
 // OctaveLanes); noise4 with its corners in the four lanes of P4.
 template <class Narrow, class Wide, class P4>
 struct OnePoint {
-  // True when p times every power of two in T's lanes stays within one period.
+  // True when p times every power of two in T's lanes, each octave's offset added, stays
+  // within one period.
   template <class T>
   static bool Near(float x, float y, float z) {
-    const float far = kPeriod3 / float(1u << (T::W - 1));
+    const float far = kOctaveFar / float(1u << (T::W - 1));
     return __builtin_fabsf(x) < far && __builtin_fabsf(y) < far && __builtin_fabsf(z) < far;
   }
 
@@ -102,7 +118,9 @@ struct OnePoint {
   static float Noise3(float x, float y, float z, float* octaves, int* count) {
     if (!Near<Narrow>(x, y, z)) return Noise3Far(x, y, z, octaves, count);
     typename Narrow::F f = Narrow::Powers();
-    return Kept(Narrow::Noise3Near(x * f, y * f, z * f), Narrow::W, octaves, count);
+    return Kept(Narrow::Noise3Near(x * f + Narrow::Shifts(0, 0), y * f + Narrow::Shifts(1, 0),
+                                   z * f + Narrow::Shifts(2, 0)),
+                Narrow::W, octaves, count);
   }
   // Far out, with the range reduction (and the frame its out-of-line part needs): every
   // lane holds the point itself, one octave.
@@ -126,11 +144,14 @@ struct OnePoint {
     return P4::Get(Lattice<P4>::template Noise4Grouped<4>(F{} + x, F{} + y, F{} + z, F{} + w), 0);
   }
 
-  // noise3 at p * f * 2^j in element j, j < T::W.
+  // noise3 at octave e + j's point, p * f * 2^j moved by its offset, in element j, j < T::W,
+  // where f = 2^e.
   template <class T>
   __attribute__((noinline)) static OctaveBlock Doublings(float x, float y, float z, float f) {
     typename T::F fs = T::Powers() * f;  // f is a power of two: exact, as doubling f is
-    return T::Block(T::Noise3(x * fs, y * fs, z * fs));
+    int e = OctaveOf(f);
+    return T::Block(T::Noise3(x * fs + T::Shifts(0, e), y * fs + T::Shifts(1, e),
+                              z * fs + T::Shifts(2, e)));
   }
 
   // The octaves that noise3 or fBm1 took here, noise3 at p * 2^j for j < count: one block,
@@ -195,7 +216,9 @@ struct OnePoint {
     int* count;
     __attribute__((always_inline)) OctaveBlock Next(int32_t, int32_t total, int& k) {
       typename Wide::F fs = Wide::Powers();
-      OctaveBlock b = Wide::Block(Wide::Noise3Near(x * fs, y * fs, z * fs));
+      OctaveBlock b = Wide::Block(Wide::Noise3Near(x * fs + Wide::Shifts(0, 0),
+                                                   y * fs + Wide::Shifts(1, 0),
+                                                   z * fs + Wide::Shifts(2, 0)));
       __builtin_memcpy(octaves, &b, sizeof b);
       *count = Wide::W;
       k = total;
@@ -236,9 +259,9 @@ struct OnePoint {
         bool near = Near<T>(x, y, z);
         if (!near) fs = T::Sel(T::Lt(fs, F{} + end), fs, F{} + 1.0f);
         held = near ? T::W : k;
-        qx = x * fs;
-        qy = y * fs;
-        qz = z * fs;
+        qx = x * fs + T::Shifts(0, i);
+        qy = y * fs + T::Shifts(1, i);
+        qz = z * fs + T::Shifts(2, i);
         if (i + k <= whole) {
           x = x * end;
           y = y * end;
@@ -246,9 +269,9 @@ struct OnePoint {
         }
       } else {
         for (; k < T::W && i + k < total; k++) {
-          T::Put(qx, k, x);
-          T::Put(qy, k, y);
-          T::Put(qz, k, z);
+          T::Put(qx, k, x + OctaveShift(i + k, 0));
+          T::Put(qy, k, y + OctaveShift(i + k, 1));
+          T::Put(qz, k, z + OctaveShift(i + k, 2));
           if (i + k < whole) {
             x = x * lacunarity;
             y = y * lacunarity;

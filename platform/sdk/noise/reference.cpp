@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/sdk/noise/octave_shift.h"
+
 namespace noise_reference {
 namespace {
 
@@ -41,6 +43,12 @@ float Lerp(float t, float a, float b) { return a * (1.0f - t) + b * t; }
 float Clamp(float n) { return n > 1.0f ? 1.0f : (n < -1.0f ? -1.0f : n); }
 // A gradient component: the hash shifted up, read as a signed number.
 float Field(uint32_t h, int shift) { return float(int32_t(h << shift)); }
+
+// Octave k's point q moved by its own offset (octave_shift.h).
+Point3 Shifted(Point3 q, int k) {
+  const float* s = kOctaveShift[k % kOctaveShifts];
+  return Point3(q.x + s[0], q.y + s[1], q.z + s[2]);
+}
 
 }  // namespace
 
@@ -110,10 +118,11 @@ float noise4(Point3 p, float wc) {
 // freq: octaves up to freq / 2 weigh 1.
 float turbulence(Point3 p, float freq) {
   float sum = 0.0f;
-  for (float f = 1.0f; f < freq; f *= 2.0f) {
+  int k = 0;
+  for (float f = 1.0f; f < freq; f *= 2.0f, k++) {
     float t = freq / f - 1.0f;
     float w = t < 1.0f ? t : 1.0f;
-    sum += (std::fabs(noise3(p * f)) / f) * w;
+    sum += (std::fabs(noise3(Shifted(p * f, k))) / f) * w;
   }
   return sum;
 }
@@ -126,11 +135,11 @@ float fBm1(Point3 p, float H, float lacunarity, float octaves) {
   float ratio = std::pow(lacunarity, -H);
   float weight = 1.0f, value = 0.0f;
   for (int i = 0; i < whole; i++) {
-    value += noise3(p) * weight;
+    value += noise3(Shifted(p, i)) * weight;
     weight *= ratio;
     p *= lacunarity;
   }
-  if (frac > 0.0f) value += frac * noise3(p) * weight;
+  if (frac > 0.0f) value += frac * noise3(Shifted(p, whole)) * weight;
   return value;
 }
 

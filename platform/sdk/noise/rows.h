@@ -107,14 +107,18 @@ struct Rows {
         first = nullptr;
         return o;
       }
+      // Octave e's point, p * f moved by its offset.
+      int e = OctaveOf(f);
       if constexpr (Paired) {
         float g = f * 2.0f;
         if (__builtin_expect(T::Any(T::Lt(T::Splat(g), freq)), 1)) {
           using P = PairLanes<T>;
           using PF = typename P::F;
-          float zf = z * f, zg = z * g;
+          float zf = z * f + OctaveShift(e, 2), zg = z * g + OctaveShift(e + 1, 2);
           PF q = Lattice<P>::template Lattice3<1>(
-              PF{x * f, x * g}, PF{y * f, y * g}, PF{T::Splat(zf * kR3[2]), T::Splat(zg * kR3[2])},
+              PF{x * f + OctaveShift(e, 0), x * g + OctaveShift(e + 1, 0)},
+              PF{y * f + OctaveShift(e, 1), y * g + OctaveShift(e + 1, 1)},
+              PF{T::Splat(zf * kR3[2]), T::Splat(zg * kR3[2])},
               PF{T::Splat(zf * kR3[5]), T::Splat(zg * kR3[5])},
               PF{T::Splat(zf * kR3[8]), T::Splat(zg * kR3[8])});
           o.n[0] = q.a;
@@ -123,17 +127,19 @@ struct Rows {
           return o;
         }
       }
-      o.n[0] = K::Noise3At(x * f, y * f, z * f);
+      o.n[0] = K::Noise3At(x * f + OctaveShift(e, 0), y * f + OctaveShift(e, 1),
+                           z * f + OctaveShift(e, 2));
       return o;
     }
   };
 
-  // True when the row's z is one number and every octave's points lie within one period:
-  // f runs 1, 2, 4, ... below the largest frequency (NaN lanes have no octave).
+  // True when the row's z is one number and every octave's points, moved by their offsets,
+  // lie within one period: f runs 1, 2, 4, ... below the largest frequency (NaN lanes have
+  // no octave).
   static bool FlatTurbulence(const float* x, const float* y, const float* z, const float* freq,
                              int n) {
-    float m = FlatBound(x, y, z, n, kPeriod3);
-    if (!(m < kPeriod3)) return false;
+    float m = FlatBound(x, y, z, n, kOctaveFar);
+    if (!(m < kOctaveFar)) return false;
     // The largest frequency, from the bits: negative ones read as negative numbers, NaN
     // lanes are left out.
     int32_t top = 0;
@@ -144,7 +150,7 @@ struct Rows {
     }
     float most = __builtin_bit_cast(float, top);
     for (float f = 2.0f; f < most; f *= 2.0f)
-      if (!(m * f < kPeriod3)) return false;
+      if (!(m * f < kOctaveFar)) return false;
     return true;
   }
 
@@ -176,8 +182,8 @@ struct Rows {
     }
   }
 
-  // fBm's blocks: one octave, the points multiplied by lacunarity after it; first, when not
-  // null, receives octave 0.
+  // fBm's blocks: one octave, the points moved by its offset, then multiplied by lacunarity
+  // after it; first, when not null, receives octave 0.
   template <class Z>
   struct FBmBlocks {
     using Value = F;
@@ -188,7 +194,7 @@ struct Rows {
     float lacunarity;
     float* first;
     Octaves<1> Next(int32_t i, int32_t, int& k) {
-      F n = K::Noise3At(x, y, z);
+      F n = K::Noise3At(x + OctaveShift(i, 0), y + OctaveShift(i, 1), z + OctaveShift(i, 2));
       if (i == 0 && first) T::Store(first, n);
       x = x * lacunarity;
       y = y * lacunarity;
@@ -202,15 +208,15 @@ struct Rows {
   };
 
   // Octave i's points are p times lacunarity i times over, each product rounded: bounded by
-  // the largest coordinate multiplied the same way.
+  // the largest coordinate multiplied the same way, then moved by less than one.
   static void FBm(const float* x, const float* y, const float* z, int32_t whole, float frac,
                   float ratio, float lacunarity, int n, float* out, float* first) {
     if (n <= 0) return;
-    float m = Flat ? FlatBound(x, y, z, n, kPeriod3) : kPeriod3, l = __builtin_fabsf(lacunarity);
-    bool flat = m < kPeriod3;
+    float m = Flat ? FlatBound(x, y, z, n, kOctaveFar) : kOctaveFar, l = __builtin_fabsf(lacunarity);
+    bool flat = m < kOctaveFar;
     for (int32_t i = 0; flat && i < whole; i++) {
       m = m * l;
-      flat = m < kPeriod3;
+      flat = m < kOctaveFar;
     }
     const float* in[] = {x, y, z};
     if (flat) {
