@@ -99,16 +99,17 @@ struct Rows {
     Z z;
     F freq;
     const F* first;
+    int e;  // the next octave, counted here: read off f, it would delay every block
     Octaves<kMost> Next(float f, int& k) {
       Octaves<kMost> o;
       k = 1;
       if (first) {
         o.n[0] = *first;
         first = nullptr;
+        e = 1;
         return o;
       }
       // Octave e's point, p * f moved by its offset.
-      int e = OctaveOf(f);
       if constexpr (Paired) {
         float g = f * 2.0f;
         if (__builtin_expect(T::Any(T::Lt(T::Splat(g), freq)), 1)) {
@@ -124,11 +125,13 @@ struct Rows {
           o.n[0] = q.a;
           o.n[1] = q.b;
           k = 2;
+          e += 2;
           return o;
         }
       }
       o.n[0] = K::Noise3At(x * f + OctaveShift(e, 0), y * f + OctaveShift(e, 1),
                            z * f + OctaveShift(e, 2));
+      e++;
       return o;
     }
   };
@@ -170,7 +173,7 @@ struct Rows {
       Z zs;
       if constexpr (sizeof(Z) == sizeof(float)) zs = z[0];
       else zs = v[2];
-      TurbulenceBlocks<Z, Paired> blocks{v[0], v[1], zs, v[3], given};
+      TurbulenceBlocks<Z, Paired> blocks{v[0], v[1], zs, v[3], given, 0};
       T::Store(o, TurbulenceOctaves(blocks, v[3], TurbulenceSum<F>{T::Splat(0.0f), 1.0f, 1.0f}).sum);
     };
     if (first) {
