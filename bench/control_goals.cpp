@@ -13,9 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
+#include "bench/pattern_render.h"
 #include "engine/pattern.h"
 #include "platform/sdk/noise/noise_hooks.h"
 
@@ -23,22 +23,7 @@ namespace {
 
 using Image = std::vector<float>;
 
-Image Render(const PatternSettings& s, int n) {
-  Image img(size_t(n) * n);
-  unsigned threads = std::min(5u, std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> pool;
-  for (unsigned k = 0; k < threads; k++)
-    pool.emplace_back([&, k] {
-      for (int y = int(k); y < n; y += int(threads))
-        for (int x = 0; x < n; x++) {
-          float t = 0.0f;
-          PatternPosition(s, (x + 0.5f) / n, 1.0f - (y + 0.5f) / n, t);
-          img[size_t(y) * n + x] = t;
-        }
-    });
-  for (auto& t : pool) t.join();
-  return img;
-}
+Image Render(const PatternSettings& s, int n) { return RenderPositions(s, n); }
 
 double MeanAbsDiff(const Image& a, const Image& b) {
   double s = 0;

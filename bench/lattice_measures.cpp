@@ -23,9 +23,9 @@
 #include <cstdlib>
 #include <numbers>
 #include <random>
-#include <thread>
 #include <vector>
 
+#include "bench/pattern_render.h"
 #include "engine/pattern.h"
 #include "platform/sdk/noise/noise_hooks.h"
 
@@ -33,22 +33,7 @@ namespace {
 
 using Image = std::vector<float>;  // n * n, row-major, row 0 at v = 1
 
-Image Render(const PatternSettings& s, int n) {
-  Image img(size_t(n) * n);
-  unsigned threads = std::min(5u, std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> pool;
-  for (unsigned k = 0; k < threads; k++)
-    pool.emplace_back([&, k] {
-      for (int y = int(k); y < n; y += int(threads))
-        for (int x = 0; x < n; x++) {
-          float t = 0.0f;
-          PatternPosition(s, (x + 0.5f) / n, 1.0f - (y + 0.5f) / n, t);
-          img[size_t(y) * n + x] = t;
-        }
-    });
-  for (auto& t : pool) t.join();
-  return img;
-}
+Image Render(const PatternSettings& s, int n) { return RenderPositions(s, n); }
 
 // Mean jump and crease at each column boundary c (between pixels c - 1 and c), along x
 // when `columns`, else along y.
