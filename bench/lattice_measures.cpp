@@ -10,6 +10,10 @@
 //   picture under a Hann window), the
 //   strongest bin of the spectrum averaged over 3 by 3 bins, over the ring's median;
 //   the worst ring. Straight lines and axis bias show as peaks.
+// averaged spectral peak: the same measure on the power spectrum averaged over 40 renders at
+//   random fractional seeds (768 pixels, Coverage 5), for every layer type at U and V Scale
+//   5, 7, 10 and 13. Creases that all octaves share show as a peak at the same frequency in
+//   every render (goal at most 3; good gradient noises give 1.4 to 2).
 //
 // Usage: lattice_measures [SIZE] (a power of two, default 512).
 #include <algorithm>
@@ -18,25 +22,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <random>
 #include <vector>
 
+#include "bench/pattern_render.h"
 #include "engine/pattern.h"
-#include "platform/sdk/noise_batch_hooks.h"
+#include "platform/sdk/noise/noise_hooks.h"
 
 namespace {
 
 using Image = std::vector<float>;  // n * n, row-major, row 0 at v = 1
 
-Image Render(const PatternSettings& s, int n) {
-  Image img(size_t(n) * n);
-  for (int y = 0; y < n; y++)
-    for (int x = 0; x < n; x++) {
-      float t = 0.0f;
-      PatternPosition(s, (x + 0.5f) / n, 1.0f - (y + 0.5f) / n, t);
-      img[size_t(y) * n + x] = t;
-    }
-  return img;
-}
+Image Render(const PatternSettings& s, int n) { return RenderPositions(s, n); }
 
 // Mean jump and crease at each column boundary c (between pixels c - 1 and c), along x
 // when `columns`, else along y.
@@ -91,31 +88,35 @@ double LatticeLineRatio(const Image& img, int n, float scale) {
   return worst;
 }
 
+// The discrete Fourier transform of n = 2^a 3^b values a[offset + i * stride], in place.
 void Fft(std::vector<std::complex<double>>& a, int stride, int n, int offset) {
-  for (int i = 1, j = 0; i < n; i++) {
-    int bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[offset + size_t(i) * stride], a[offset + size_t(j) * stride]);
-  }
-  for (int len = 2; len <= n; len <<= 1) {
-    double ang = -2 * std::numbers::pi / len;
-    std::complex<double> wl(std::cos(ang), std::sin(ang));
-    for (int i = 0; i < n; i += len) {
-      std::complex<double> w(1);
-      for (int j = 0; j < len / 2; j++) {
-        auto& u = a[offset + size_t(i + j) * stride];
-        auto& v = a[offset + size_t(i + j + len / 2) * stride];
-        std::complex<double> t = v * w;
-        v = u - t;
-        u = u + t;
-        w *= wl;
+  std::vector<std::complex<double>> w(n), v(n), out(n);
+  for (int j = 0; j < n; j++) w[j] = std::polar(1.0, -2 * std::numbers::pi * j / n);
+  for (int i = 0; i < n; i++) v[i] = a[offset + size_t(i) * stride];
+  struct Rec {
+    const std::vector<std::complex<double>>& w;
+    int N;
+    void Go(const std::complex<double>* x, int n, int step, std::complex<double>* out) const {
+      if (n == 1) {
+        out[0] = x[0];
+        return;
+      }
+      int r = n % 2 == 0 ? 2 : 3, m = n / r;
+      std::vector<std::complex<double>> sub(n);
+      for (int q = 0; q < r; q++) Go(x + q * step, m, step * r, sub.data() + q * m);
+      for (int k = 0; k < n; k++) {
+        std::complex<double> s = 0;
+        for (int q = 0; q < r; q++) s += sub[q * m + k % m] * w[size_t(q) * k % n * (N / n)];
+        out[k] = s;
       }
     }
-  }
+  };
+  Rec{w, n}.Go(v.data(), n, 1, out.data());
+  for (int i = 0; i < n; i++) a[offset + size_t(i) * stride] = out[i];
 }
 
-double SpectralPeak(const Image& img, int n) {
+// The power spectrum under a Hann window, the zero frequency in the middle.
+std::vector<double> Power(const Image& img, int n) {
   double mean = 0;
   for (float f : img) mean += f;
   mean /= img.size();
@@ -127,11 +128,16 @@ double SpectralPeak(const Image& img, int n) {
     for (int x = 0; x < n; x++) a[size_t(y) * n + x] = (img[size_t(y) * n + x] - mean) * hann[x] * hann[y];
   for (int r = 0; r < n; r++) Fft(a, 1, n, r * n);
   for (int c = 0; c < n; c++) Fft(a, n, n, c);
-  // Power with the zero frequency in the middle, then 3 by 3 averages.
-  std::vector<double> p(img.size()), box(img.size());
+  std::vector<double> p(img.size());
   auto wrap = [&](int k) { return (k % n + n) % n; };
   for (int y = 0; y < n; y++)
     for (int x = 0; x < n; x++) p[size_t(y) * n + x] = std::norm(a[size_t(wrap(y - n / 2)) * n + wrap(x - n / 2)]);
+  return p;
+}
+
+// The strongest 3 by 3 average of a ring over the ring's median, the worst ring.
+double PeakOfPower(const std::vector<double>& p, int n) {
+  std::vector<double> box(p.size());
   for (int y = 1; y + 1 < n; y++)
     for (int x = 1; x + 1 < n; x++) {
       double s = 0;
@@ -156,6 +162,8 @@ double SpectralPeak(const Image& img, int n) {
   return worst;
 }
 
+double SpectralPeak(const Image& img, int n) { return PeakOfPower(Power(img, n), n); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,7 +176,7 @@ int main(int argc, char** argv) {
   const float seeds[] = {20.0f, 21.0f, 20.5f, 20.37f};
   const float coverages[] = {1, 2, 4, 5, 8};
   std::printf("Single mode, %d x %d grey renders (noise path %s)\n", n, n,
-              NoiseBatchPathName(CurrentNoiseBatchPath()));
+              CpuPathName(NoisePath()));
   std::printf("%-8s %6s %8s %12s %14s\n", "type", "seed", "coverage", "lattice-line", "spectral peak");
   double worstLine = 0, worstPeak = 0;
   for (int type = 0; type < 3; type++)
@@ -188,5 +196,29 @@ int main(int argc, char** argv) {
       }
   std::printf("worst lattice-line ratio %.2f (goal at most 1.6), worst spectral peak %.1f (goal at most 25)\n",
               worstLine, worstPeak);
+
+  const int m = 768, renders = 40;
+  std::printf("averaged spectral peak, %d renders at %d, Coverage 5, random fractional seeds\n", renders, m);
+  std::printf("%-8s %6s %14s\n", "type", "scale", "spectral peak");
+  double worstAveraged = 0;
+  for (int type = 0; type < 3; type++)
+    for (float scale : {5.0f, 7.0f, 10.0f, 13.0f}) {
+      std::mt19937 rng(1234);
+      std::uniform_real_distribution<float> seed(1.0f, 1000.0f);
+      std::vector<double> sum(size_t(m) * m, 0.0);
+      for (int k = 0; k < renders; k++) {
+        PatternSettings s;
+        s.layerCount = 0;
+        s.layer1Type = type;
+        s.seed1 = seed(rng);
+        s.uScale = s.vScale = scale;
+        std::vector<double> p = Power(Render(s, m), m);
+        for (size_t i = 0; i < p.size(); i++) sum[i] += p[i];
+      }
+      double peak = PeakOfPower(sum, m);
+      worstAveraged = std::max(worstAveraged, peak);
+      std::printf("%-8s %6g %14.2f\n", types[type], scale, peak);
+    }
+  std::printf("worst averaged spectral peak %.2f (goal at most 3)\n", worstAveraged);
   return 0;
 }

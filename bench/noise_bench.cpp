@@ -20,7 +20,7 @@
 #include "host/host_noise.h"
 #include "host/plugin.h"
 #include "host/texmap.h"
-#include "platform/sdk/noise_batch_hooks.h"
+#include "platform/sdk/noise/noise_hooks.h"
 #include "platform/sdk/shade_context.h"
 
 namespace {
@@ -375,11 +375,11 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a.rfind("--noise_path=", 0) != 0) continue;
     std::string want = a.substr(13);
-    NoiseBatchPath p = want == "portable" ? NoiseBatchPath::Portable
-                       : want == "avx2"   ? NoiseBatchPath::Avx2
-                       : want == "avx512" ? NoiseBatchPath::Avx512
-                                          : NoiseBatchPath::Automatic;
-    if (p == NoiseBatchPath::Automatic || SetNoiseBatchPath(p) != p) {
+    CpuPath p = CpuPath::Portable;
+    bool known = false;
+    for (CpuPath q : kCpuPaths)
+      if (want == CpuPathName(q)) p = q, known = true;
+    if (!known || UseNoisePath(p) != p) {
       std::fprintf(stderr, "noise path %s is not available here\n", want.c_str());
       return 2;
     }
@@ -388,7 +388,7 @@ int main(int argc, char** argv) {
     i--;
   }
   std::printf("CPU: %s; noise path: %s\n", CpuName().c_str(),
-              NoiseBatchPathName(CurrentNoiseBatchPath()));
+              CpuPathName(NoisePath()));
   std::fflush(stdout);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

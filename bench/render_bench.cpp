@@ -25,8 +25,8 @@
 #include "host/plugin.h"
 #include "host/texmap.h"
 #include "platform/sdk/cpu_paths.h"
+#include "platform/sdk/noise/noise_hooks.h"
 #include "platform/threads.h"
-#include "platform/sdk/noise_batch_hooks.h"
 #include "tools/png/png_deflate.h"
 #include "tools/png/png_stream.h"
 #include "tools/velmara/map_shader.h"
@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> image(size_t(side) * size_t(side) * 4);
   std::vector<uint8_t> check(image.size());
 
-  std::printf("CPU: %s; noise path: %s\n", CpuName().c_str(), NoiseBatchPathName(CurrentNoiseBatchPath()));
+  std::printf("CPU: %s; noise path: %s\n", CpuName().c_str(), CpuPathName(NoisePath()));
   std::printf("velmara render, default map, colour, %d x %d, best of %d\n", side, side, repeat);
   std::printf("  %-24s %14s %14s %9s\n", "path", "1 thread", "threads", "scaling");
   double rate[2][2];

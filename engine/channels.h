@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/pattern.h"
-#include "host/host_core.h"
+#include "engine/host_services.h"
 
 inline constexpr AColor opaqueWhite(1.0f, 1.0f, 1.0f, 1.0f);
 inline constexpr AColor opaqueBlack(0.0f, 0.0f, 0.0f, 1.0f);

@@ -1,12 +1,15 @@
 // The gradient key table: integer keys on a 0..300 scale and the lookup that every
-// evaluation uses.
+// evaluation uses. What a lookup gives is defined plainly in gradient_reference.h; the
+// lookups here give its bits, faster (gradient_kernel.h).
 #pragma once
 
 #include <cstdint>
 
-#include "host/host_core.h"
-#include "host/module_ids.h"  // kMaxKeys
+#include "engine/host_services.h"
+
 constexpr int kGradientWidth = 300;
+// Keys the table holds: slots 1..499.
+constexpr int kMaxKeys = 499;
 
 struct GradientKey {
   int32_t position;  // 0 (t = 0) .. 300 (t = 1)
@@ -29,41 +32,40 @@ void SetKeyColor(GradientTable& g, int k, uint32_t colorWord);
 uint32_t GetKeyColor(const GradientTable& g, int k);
 AColor LookupGradient(const GradientTable& g, float t);
 
-// Many lookups in one table, such as a row of samples: LookupGradient's results, with the
-// key positions converted once and a segment's slopes kept while the samples stay in it.
-class GradientLookup {
- public:
-  explicit GradientLookup(const GradientTable& g);
-  // LookupGradient(g, t).
-  AColor At(float t);
-  // out[i] = At(t[i]) for i < n.
-  void Row(const float* t, int n, AColor* out);
-
- private:
-  AColor AtSegment(int d, float t);
-  // Row for a short table in order with small channels, in AVX2 vectors.
-  void RowAvx2(const float* t, int n, AColor* out) const;
-
-  static constexpr int kTableKeys = 16;
-  // The fourth lane of slope and channel is 0, so that a row computes all four as one
-  // vector (aligned, so that neither straddles two cache lines).
-  struct alignas(32) Segment {
-    double slope[4];
-    double channel[4];
-    double start;
-  };
-
-  const GradientTable& g_;
-  int n_;
-  int segment_ = -1;
-  double slope_[3] = {};
-  double p_[kMaxKeys + 1];
-  bool table_;  // segments_ holds every segment of a short table in order
-  bool smallChannels_ = true;  // every channel within +-2^30
-  Segment segments_[kTableKeys + 1];
-};
-
 // Keys a reader may touch: keyCount clamped to the table's capacity.
 inline int UsableKeyCount(const GradientTable& g) {
   return g.keyCount < 0 ? 0 : (g.keyCount > kMaxKeys ? kMaxKeys : g.keyCount);
 }
+
+// A table's segments worked out once for many lookups (GradientLookup): plain data, which
+// the kernels read.
+struct GradientSegments {
+  // Tables of up to this many keys get every segment worked out; longer ones, which only
+  // files bring, are looked up one sample at a time.
+  static constexpr int kMostKeys = 32;
+  // A segment's slope and its first key's channel, red, green, blue and a fourth lane of 0,
+  // so that a vector computes all of them at once (aligned, so that neither straddles two
+  // cache lines). Segments 0 and 1 are the last and the first key's own colours: a slope
+  // of 0 from the key's channel.
+  struct alignas(32) Segment {
+    double slope[4];
+    double channel[4];
+  };
+  const GradientTable* g;
+  int n;               // UsableKeyCount
+  bool table;          // n <= kMostKeys: p and segment hold every segment
+  bool smallChannels;  // every channel within +-2^30, so that no truncation needs a guard
+  double p[kMostKeys + 1];  // key i's position in [0, 1]
+  Segment segment[kMostKeys + 1];
+};
+
+// Many lookups in one table, such as a row of samples: LookupGradient's results.
+class GradientLookup {
+ public:
+  explicit GradientLookup(const GradientTable& g);
+  // out[i] = LookupGradient(g, t[i]) for i < n.
+  void Row(const float* t, int n, AColor* out) const;
+
+ private:
+  GradientSegments s_;
+};

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/gradient.h"
-#include "host/host_core.h"
+#include "engine/host_services.h"
 
 // Snapshot of the fifteen parameter values that evaluation reads.
 struct PatternSettings {

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "host/host_core.h"
+#include "engine/host_services.h"
 #include "platform/sdk/hsv_dlg.h"
 
 #include <commctrl.h>

@@ -16,6 +16,3 @@ constexpr uint32_t kVelmaraClassIdB = 0x50075311;
 #define HEADER_CHUNK 0x4000
 #define KEY_COUNT_CHUNK 0x5001
 #define KEY_CHUNK_BASE 0x5012
-
-// Keys the gradient table holds.
-constexpr int kMaxKeys = 499;

@@ -5,15 +5,18 @@
 //   VELMARA_CPU=avx512    everything the processor has (the same as unset or "auto")
 //   VELMARA_CPU=avx2      AVX2 at most: the path of a machine without AVX-512
 //   VELMARA_CPU=portable  neither AVX2 nor AVX-512
-// Every dispatcher (the host's noise, the module's gradient lookup) asks here, so that one
-// switch moves them all. Header-only: the module and the host library each keep a copy of
-// the same few lines, and neither links the other for it.
+// Every dispatcher (CpuDispatch below: the host's noise, the module's gradient lookup, the
+// tool's 8-bit store) asks here, so that one switch moves them all. Header-only: the module
+// and the host library each keep a copy of the same few lines, and neither links the other
+// for it.
 #pragma once
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 enum class CpuPath { Portable = 0, Avx2 = 1, Avx512 = 2 };
+inline constexpr CpuPath kCpuPaths[] = {CpuPath::Portable, CpuPath::Avx2, CpuPath::Avx512};
 
 namespace cpu_paths {
 
@@ -71,3 +74,50 @@ inline const char* CpuPathName(CpuPath p) {
     default: return "portable";
   }
 }
+
+// The one way a computation picks its processor path. It has a table of entry points for
+// each path it is built for (a plain reference defines what every entry computes, and a
+// conformance test holds each table to it); Active() is the one in use. The choice is made
+// once, as the program or library loads (a ChooseAtLoad beside the dispatcher): the widest
+// path built that the processor and VELMARA_CPU allow. Until then the portable table
+// answers, which no caller can tell, since every table gives the same results; a test hook
+// may choose another path with Use.
+template <class Kernels>
+class CpuDispatch {
+ public:
+  // Null for a path that is not built; the portable table always is.
+  constexpr CpuDispatch(const Kernels* portable, const Kernels* avx2, const Kernels* avx512)
+      : byPath_{portable, avx2, avx512}, active_(portable) {}
+
+  // A relaxed load: a thread that still sees an earlier choice gets the same results.
+  const Kernels& Active() const { return *active_.load(std::memory_order_relaxed); }
+
+  // The table a machine capped at `cap` uses: the widest built at or below it.
+  const Kernels* For(CpuPath cap) const { return byPath_[int(Built(cap))]; }
+  CpuPath Built(CpuPath cap) const {
+    int p = int(cap);
+    while (p > 0 && !byPath_[p]) p--;
+    return CpuPath(p);
+  }
+
+  // Uses the widest path built at or below `cap` that this process allows; returns it.
+  CpuPath Use(CpuPath cap) {
+    CpuPath p = Built(int(cap) < int(CpuPathAllowed()) ? cap : CpuPathAllowed());
+    current_.store(int(p), std::memory_order_relaxed);
+    active_.store(byPath_[int(p)], std::memory_order_relaxed);
+    return p;
+  }
+  CpuPath Choose() { return Use(CpuPath::Avx512); }
+  CpuPath Current() const { return CpuPath(current_.load(std::memory_order_relaxed)); }
+
+ private:
+  const Kernels* byPath_[3];
+  std::atomic<const Kernels*> active_;
+  std::atomic<int> current_{0};
+};
+
+// Beside each dispatcher, a static object that makes its choice as the program loads.
+template <class Kernels>
+struct ChooseAtLoad {
+  explicit ChooseAtLoad(CpuDispatch<Kernels>& d) { d.Choose(); }
+};

@@ -28,8 +28,11 @@
 VELMARA_NOISE_API float noise3(Point3 p);
 // Output in [-1, 1] (clamped; in practice within [-0.75, 0.75]); w is the fourth coordinate.
 VELMARA_NOISE_API float noise4(Point3 p, float w);
-// Output in [0, 2): sum of |noise3(p*f)|/f over f = 1, 2, 4, ... while f < freq; 0 for freq <= 1 or NaN.
+// Output in [0, 2): sum of |noise3|/f over the octaves f = 1, 2, 4, ... while f < freq, each
+// at p*f moved by its own offset (none for f = 1), the last weighted by how far freq reaches
+// into it (min(freq/f - 1, 1)), so the sum is continuous in freq; 0 for freq <= 1 or NaN.
 VELMARA_NOISE_API float turbulence(Point3& p, float freq);
 // Output in [-W, W], W the sum of the octave weights lacunarity^(-H*i) (W < 2 for H = 1,
 // lacunarity 2); octaves is clamped to [0, 1024] (NaN gives 0), its fraction weights a last octave.
+// Each octave past the first is moved by the same offset as turbulence's octave of that number.
 VELMARA_NOISE_API float fBm1(Point3 p, float H, float lacunarity, float octaves);

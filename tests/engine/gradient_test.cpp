@@ -1,5 +1,4 @@
 #include "engine/gradient.h"
-#include "engine/gradient_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -249,96 +248,6 @@ TEST(Gradient, KeyColourWords) {
   EXPECT_EQ(GetKeyColor(g, 2), 0x00FFCDA1u);
   g.keys[2] = {300, 0x1FF, -1, 0x10002};
   EXPECT_EQ(GetKeyColor(g, 2), 0x0002FFFFu) << "low 8 bits of each channel";
-}
-
-// Rows of lookups must give LookupGradient's exact bits: short tables in order take the
-// precomputed segments (with ordinary and with hostile channel values), others the search.
-TEST(Gradient, RowsOfLookupsMatchOneAtATime) {
-  struct Table {
-    const char* what;
-    std::vector<GradientKey> keys;
-  };
-  const std::vector<Table> tables = {
-      {"default", {{0, 0, 0, 0}, {300, 255, 255, 255}}},
-      {"one key", {{120, 10, 200, 30}}},
-      {"hard edge", {{0, 0, 0, 0}, {150, 255, 0, 0}, {150, 0, 0, 255}, {300, 255, 255, 255}}},
-      {"inset ends", {{40, 9, 8, 7}, {260, 200, 100, 50}}},
-      {"hostile channels", {{-50, INT_MIN, INT_MAX, 1 << 30}, {10, INT_MAX, INT_MIN, -(1 << 30)}, {400, 0, 255, 7}}},
-      {"out of order", {{0, 5, 5, 5}, {260, 90, 40, 10}, {100, 250, 250, 0}}},
-      {"seventeen keys", {}},
-  };
-  std::vector<float> ts = {0.0f, -0.0f, 1.0f, -1.0f, 2.0f, 0.5f, 1.0f / 3.0f, 0.0001f,
-                           std::numeric_limits<float>::quiet_NaN(),
-                           std::numeric_limits<float>::infinity(),
-                           -std::numeric_limits<float>::infinity()};
-  for (int i = 0; i <= 1000; i++) ts.push_back(float(i) / 1000.0f);
-  for (Table tb : tables) {
-    if (tb.keys.empty())
-      for (int k = 0; k < 17; k++) tb.keys.push_back({k * 18, k * 15, 255 - k * 15, k});
-    GradientTable g;
-    g.keyCount = int32_t(tb.keys.size());
-    for (size_t k = 0; k < tb.keys.size(); k++) g.keys[k + 1] = tb.keys[k];
-    for (bool vectors : {false, true}) {
-      bool used = SetGradientVectors(vectors);
-      std::vector<AColor> row(ts.size());
-      GradientLookup(g).Row(ts.data(), int(ts.size()), row.data());
-      GradientLookup single(g);
-      for (size_t i = 0; i < ts.size(); i++) {
-        AColor want = LookupGradient(g, ts[i]);
-        for (const AColor& got : {row[i], single.At(ts[i])}) {
-          ASSERT_EQ(std::memcmp(&got, &want, sizeof want), 0)
-              << tb.what << " at t = " << ts[i] << (used ? " (vectors)" : "");
-        }
-      }
-    }
-  }
-  SetGradientVectors(true);
-}
-
-// Random tables (in order or not, with equal positions, up to the full 499 keys) and rows
-// of every length around the vectors' and blocks' sizes, on both ways of computing a row.
-TEST(Gradient, RandomRowsOfLookupsMatchOneAtATime) {
-  uint32_t seed = 2024;
-  auto next = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-  };
-  const float kSpecial[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                            -std::numeric_limits<float>::infinity(), -0.0f, 0.0f, 1.0f, 1e-30f};
-  for (int table = 0; table < 400; table++) {
-    int count = table % 50 == 49 ? kMaxKeys : 1 + int(next() % 17);
-    bool ordered = table % 5 != 4;
-    std::vector<int32_t> positions(count);
-    for (int32_t& p : positions) p = int32_t(next() % 341) - 20;
-    if (ordered) std::sort(positions.begin(), positions.end());
-    GradientTable g;
-    g.keyCount = count;
-    for (int k = 0; k < count; k++)
-      g.keys[k + 1] = {positions[k], int32_t(next() % 256), int32_t(next() % 256), int32_t(next() % 256)};
-    // Positions as pattern values take them, the exact key positions, and the odd ones.
-    int n = 1 + int(next() % 150);
-    std::vector<float> ts(n);
-    for (float& t : ts) {
-      uint32_t r = next();
-      if (r % 8 == 0)
-        t = kSpecial[r / 8 % 7];
-      else if (r % 8 == 1)
-        t = float(double(positions[r / 8 % count]) * double(1.0f / 300.0f));
-      else
-        t = float(r % 1400000) / 1000000.0f - 0.2f;
-    }
-    for (bool vectors : {false, true}) {
-      bool used = SetGradientVectors(vectors);
-      std::vector<AColor> row(n);
-      GradientLookup(g).Row(ts.data(), n, row.data());
-      for (int i = 0; i < n; i++) {
-        AColor want = LookupGradient(g, ts[i]);
-        ASSERT_EQ(std::memcmp(&row[i], &want, sizeof want), 0)
-            << "table " << table << " of " << count << " keys, t = " << ts[i] << (used ? " (vectors)" : "");
-      }
-    }
-  }
-  SetGradientVectors(true);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/host_noise.h"
-#include "platform/sdk/noise_batch_hooks.h"
+#include "platform/sdk/noise/noise_hooks.h"
 #include "tests/skip_reasons.h"
 
 namespace {
@@ -136,20 +136,20 @@ PatternSettings RandomSettings(std::mt19937& rng) {
 }
 
 struct Setup {
-  NoiseBatchPath path;
+  CpuPath path;
   bool hostBatch;  // the host's table, or the one built from the one-point functions
 };
 void PrintTo(const Setup& s, std::ostream* os) {
-  *os << NoiseBatchPathName(s.path) << (s.hostBatch ? ", host's table" : ", one-point functions");
+  *os << CpuPathName(s.path) << (s.hostBatch ? ", host's table" : ", one-point functions");
 }
 
 class PatternBatchTest : public ::testing::TestWithParam<Setup> {
  protected:
   void SetUp() override {
-    if (const char* why = skip_reason::MissingPath(CpuPathOf(GetParam().path))) VELMARA_SKIP(why);
-    ASSERT_EQ(SetNoiseBatchPath(GetParam().path), GetParam().path);
+    if (const char* why = skip_reason::MissingPath(GetParam().path)) VELMARA_SKIP(why);
+    ASSERT_EQ(UseNoisePath(GetParam().path), NoisePathBuilt(GetParam().path));
   }
-  void TearDown() override { SetNoiseBatchPath(NoiseBatchPath::Automatic); }
+  void TearDown() override { UseNoisePath(CpuPath::Avx512); }
 
   static const NoiseBatch& Noise() {
     return GetParam().hostBatch ? HostNoiseBatch() : OnePointNoiseBatch();
@@ -252,11 +252,11 @@ TEST(PatternBatchHost, TheHostsOwnTableIsFound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PatternBatchTest,
-    ::testing::Values(Setup{NoiseBatchPath::Avx512, true}, Setup{NoiseBatchPath::Avx2, true},
-                      Setup{NoiseBatchPath::Portable, true}, Setup{NoiseBatchPath::Avx512, false},
-                      Setup{NoiseBatchPath::Portable, false}),
+    ::testing::Values(Setup{CpuPath::Avx512, true}, Setup{CpuPath::Avx2, true},
+                      Setup{CpuPath::Portable, true}, Setup{CpuPath::Avx512, false},
+                      Setup{CpuPath::Portable, false}),
     [](const auto& info) {
-      return std::string(NoiseBatchPathName(info.param.path)) +
+      return std::string(CpuPathName(info.param.path)) +
              (info.param.hostBatch ? "_HostBatch" : "_OnePointFunctions");
     });
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/param_block.h"
-#include "platform/sdk/noise_batch_hooks.h"
+#include "platform/sdk/noise/noise_hooks.h"
 #include "platform/sdk/shade_context.h"
 #include "tests/host/host_test_util.h"
 

@@ -1,8 +1,10 @@
-// Every path of the noise (portable lanes, AVX2, AVX-512; rows of points and one point's
-// octaves side by side) must give the exact bits of the plain one-point definition, for
-// ordinary, huge, tiny and non-finite inputs.
+// The noise's conformance test: every path the dispatcher can pick (portable lanes, AVX2,
+// AVX-512; rows of points and one point's octaves side by side) must give the exact bits
+// of the plain definition in platform/sdk/noise/reference.cpp, for ordinary, huge, tiny and
+// non-finite inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -13,126 +15,11 @@
 
 #include "platform/sdk/noise.h"
 #include "platform/sdk/noise_batch.h"
-#include "platform/sdk/noise_batch_hooks.h"
+#include "platform/sdk/noise/noise_hooks.h"
+#include "platform/sdk/noise/reference.h"
 #include "tests/skip_reasons.h"
 
-// The noise written out plainly, one operation after another, without lanes, early stops
-// or skipped reductions: every path of the library must give exactly these bits.
-namespace plain {
-namespace {
-
-const float R3[9] = {21.0f / 37.0f,  -12.0f / 37.0f, 28.0f / 37.0f,  28.0f / 37.0f, 21.0f / 37.0f,
-                     -12.0f / 37.0f, -12.0f / 37.0f, 28.0f / 37.0f, 21.0f / 37.0f};
-const float R4[16] = {1.0f / 5.0f, -2.0f / 5.0f, -2.0f / 5.0f, -4.0f / 5.0f, 2.0f / 5.0f, 1.0f / 5.0f,
-                      -4.0f / 5.0f, 2.0f / 5.0f,  2.0f / 5.0f,  4.0f / 5.0f,  1.0f / 5.0f, -2.0f / 5.0f,
-                      4.0f / 5.0f,  -2.0f / 5.0f, 2.0f / 5.0f,  1.0f / 5.0f};
-
-float Reduce(float c, float period) {
-  float r = std::fmod(c, period);
-  return std::isnan(r) ? 0.0f : r;
-}
-
-// Each axis's cell index modulo 256 times its own odd constant, combined by exclusive or,
-// then one multiply and shift.
-const uint32_t kAxis[4] = {0x8da6b343U, 0xd8163841U, 0xcb1ab31fU, 0x9e3779b1U};
-uint32_t Hash(uint32_t h) {
-  h *= 0x7feb352dU;
-  return h ^ (h >> 15);
-}
-
-float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
-float Lerp(float t, float a, float b) { return a * (1.0f - t) + b * t; }
-float Clamp(float n) { return n > 1.0f ? 1.0f : (n < -1.0f ? -1.0f : n); }
-// A gradient component: the hash shifted up, read as a signed number.
-float Field(uint32_t h, int shift) { return float(int32_t(h << shift)); }
-
-float noise3(Point3 p) {
-  float c[3] = {Reduce(p.x, 9472.0f), Reduce(p.y, 9472.0f), Reduce(p.z, 9472.0f)};
-  int32_t cell[3];
-  float f[3];
-  for (int a = 0; a < 3; a++) {
-    float q = (c[0] * R3[3 * a] + c[1] * R3[3 * a + 1]) + c[2] * R3[3 * a + 2];
-    float fl = std::floor(q);
-    cell[a] = int32_t(fl);
-    f[a] = q - fl;
-  }
-  float g[8];
-  for (int k = 0; k < 8; k++) {
-    uint32_t key = 0;
-    float d[3];
-    for (int a = 0; a < 3; a++) {
-      int bit = (k >> a) & 1;
-      key ^= (uint32_t(cell[a] + bit) & 255u) * kAxis[a];
-      d[a] = bit ? f[a] - 1.0f : f[a];
-    }
-    uint32_t h = Hash(key);
-    g[k] = (Field(h, 0) * d[0] + Field(h, 11) * d[1]) + Field(h, 22) * d[2];
-  }
-  float u = Fade(f[0]), v = Fade(f[1]), w = Fade(f[2]);
-  float z0 = Lerp(v, Lerp(u, g[0], g[1]), Lerp(u, g[2], g[3]));
-  float z1 = Lerp(v, Lerp(u, g[4], g[5]), Lerp(u, g[6], g[7]));
-  return Clamp(Lerp(w, z0, z1) * (0.75f / 2147483648.0f));
-}
-
-float noise4(Point3 p, float wc) {
-  float c[4] = {Reduce(p.x, 1280.0f), Reduce(p.y, 1280.0f), Reduce(p.z, 1280.0f), Reduce(wc, 1280.0f)};
-  int32_t cell[4];
-  float f[4];
-  for (int a = 0; a < 4; a++) {
-    float q = ((c[0] * R4[4 * a] + c[1] * R4[4 * a + 1]) + c[2] * R4[4 * a + 2]) + c[3] * R4[4 * a + 3];
-    float fl = std::floor(q);
-    cell[a] = int32_t(fl);
-    f[a] = q - fl;
-  }
-  float g[16];
-  for (int k = 0; k < 16; k++) {
-    uint32_t key = 0;
-    float d[4];
-    for (int a = 0; a < 4; a++) {
-      int bit = (k >> a) & 1;
-      key ^= (uint32_t(cell[a] + bit) & 255u) * kAxis[a];
-      d[a] = bit ? f[a] - 1.0f : f[a];
-    }
-    uint32_t h = Hash(key);
-    g[k] = ((Field(h, 0) * d[0] + Field(h, 8) * d[1]) + Field(h, 16) * d[2]) + Field(h, 24) * d[3];
-  }
-  float fade[4] = {Fade(f[0]), Fade(f[1]), Fade(f[2]), Fade(f[3])};
-  float cube[2];
-  for (int wi = 0; wi < 2; wi++) {
-    const float* c8 = g + 8 * wi;
-    float z0 = Lerp(fade[1], Lerp(fade[0], c8[0], c8[1]), Lerp(fade[0], c8[2], c8[3]));
-    float z1 = Lerp(fade[1], Lerp(fade[0], c8[4], c8[5]), Lerp(fade[0], c8[6], c8[7]));
-    cube[wi] = Lerp(fade[2], z0, z1);
-  }
-  return Clamp(Lerp(fade[3], cube[0], cube[1]) * (0.8f / 2147483648.0f));
-}
-
-float turbulence(Point3 p, float freq) {
-  float sum = 0.0f;
-  for (float f = 1.0f; f < freq; f *= 2.0f) sum += std::fabs(plain::noise3(p * f)) / f;
-  return sum;
-}
-
-float fBm1(Point3 p, float H, float lacunarity, float octaves) {
-  if (!(octaves > 0.0f)) return 0.0f;
-  if (octaves > 1024.0f) octaves = 1024.0f;
-  int whole = int(octaves);
-  float frac = octaves - float(whole);
-  float ratio = std::pow(lacunarity, -H);
-  float weight = 1.0f, value = 0.0f;
-  for (int i = 0; i < whole; i++) {
-    value += plain::noise3(p) * weight;
-    weight *= ratio;
-    p *= lacunarity;
-  }
-  if (frac > 0.0f) value += frac * plain::noise3(p) * weight;
-  return value;
-}
-
-}  // namespace
-}  // namespace plain
-
-void PrintTo(NoiseBatchPath p, std::ostream* os) { *os << NoiseBatchPathName(p); }
+namespace reference = noise_reference;
 
 namespace {
 
@@ -225,14 +112,17 @@ const NoiseBatch& Batch() {
   return *b;
 }
 
+// The paths the tests below run, each through the public functions.
+const CpuPath kTested[] = {CpuPath::Avx512, CpuPath::Avx2, CpuPath::Portable};
+
 // Runs the body once on each path; a path this processor lacks reports itself skipped.
-class NoiseBatchTest : public ::testing::TestWithParam<NoiseBatchPath> {
+class NoiseBatchTest : public ::testing::TestWithParam<CpuPath> {
  protected:
   void SetUp() override {
-    if (const char* why = skip_reason::MissingPath(CpuPathOf(GetParam()))) VELMARA_SKIP(why);
-    ASSERT_EQ(SetNoiseBatchPath(GetParam()), GetParam());
+    if (const char* why = skip_reason::MissingPath(GetParam())) VELMARA_SKIP(why);
+    ASSERT_EQ(UseNoisePath(GetParam()), NoisePathBuilt(GetParam()));
   }
-  void TearDown() override { SetNoiseBatchPath(NoiseBatchPath::Automatic); }
+  void TearDown() override { UseNoisePath(CpuPath::Avx512); }
 };
 
 TEST_P(NoiseBatchTest, Noise3AndNoise4MatchThePlainDefinition) {
@@ -245,7 +135,7 @@ TEST_P(NoiseBatchTest, Noise3AndNoise4MatchThePlainDefinition) {
     Batch().noise3(p.x, p.y, p.z, kN, out3);
     Batch().noise4(p.x, p.y, p.z, w, kN, out4);
     for (int i = 0; i < kN; i++) {
-      float want3 = plain::noise3(p[i]), want4 = plain::noise4(p[i], w[i]);
+      float want3 = reference::noise3(p[i]), want4 = reference::noise4(p[i], w[i]);
       ASSERT_TRUE(SameBits("batched noise3", p[i], 0, out3[i], want3));
       ASSERT_TRUE(SameBits("one-point noise3", p[i], 0, noise3(p[i]), want3));
       ASSERT_TRUE(SameBits("batched noise4", p[i], w[i], out4[i], want4));
@@ -274,7 +164,7 @@ TEST_P(NoiseBatchTest, TurbulenceMatchesForEveryFrequency) {
     Batch().noise3(p.x, p.y, p.z, kN, atP);
     Batch().turbulence(p.x, p.y, p.z, freq, atP, kN, out2);
     for (int i = 0; i < kN; i++) {
-      float want = plain::turbulence(p[i], freq[i]);
+      float want = reference::turbulence(p[i], freq[i]);
       Point3 q = p[i];
       ASSERT_TRUE(SameBits("batched turbulence", p[i], freq[i], out[i], want));
       ASSERT_TRUE(SameBits("batched turbulence given noise3", p[i], freq[i], out2[i], want));
@@ -309,16 +199,16 @@ TEST_P(NoiseBatchTest, FBm1MatchesForEveryParameterSet) {
       float out[kN], first[kN];
       Batch().fBm1(p.x, p.y, p.z, c.H, c.lacunarity, c.octaves, kN, out, first);
       for (int i = 0; i < kN; i++) {
-        float want = plain::fBm1(p[i], c.H, c.lacunarity, c.octaves);
+        float want = reference::fBm1(p[i], c.H, c.lacunarity, c.octaves);
         ASSERT_TRUE(SameBits("batched fBm1", p[i], c.octaves, out[i], want));
-        ASSERT_TRUE(SameBits("its noise3", p[i], c.octaves, first[i], plain::noise3(p[i])));
+        ASSERT_TRUE(SameBits("its noise3", p[i], c.octaves, first[i], reference::noise3(p[i])));
         ASSERT_TRUE(SameBits("one-point fBm1", p[i], c.octaves,
                              fBm1(p[i], c.H, c.lacunarity, c.octaves), want));
         // fBm1 hands its octaves on to turbulence at the same point: 1 to 12 octaves.
         float freq = std::ldexp(1.5f, i % 12);
         Point3 q = p[i];
         ASSERT_TRUE(SameBits("one-point turbulence after fBm1", p[i], freq, turbulence(q, freq),
-                             plain::turbulence(p[i], freq)));
+                             reference::turbulence(p[i], freq)));
       }
     }
   }
@@ -340,11 +230,11 @@ TEST_P(NoiseBatchTest, LanesLeaveTheOctaveLoopsIndependently) {
   float out[kN];
   Batch().turbulence(p.x, p.y, p.z, freq, nullptr, kN, out);
   for (int i = 0; i < kN; i++)
-    EXPECT_TRUE(SameBits("turbulence", p[i], freq[i], out[i], plain::turbulence(p[i], freq[i])));
+    EXPECT_TRUE(SameBits("turbulence", p[i], freq[i], out[i], reference::turbulence(p[i], freq[i])));
   Batch().fBm1(p.x, p.y, p.z, 1.0f, 2.0f, 40.5f, kN, out, nullptr);
   for (int i = 0; i < kN; i++)
-    EXPECT_TRUE(SameBits("fBm1", p[i], 40.5f, out[i], plain::fBm1(p[i], 1.0f, 2.0f, 40.5f)));
-  EXPECT_EQ(out[0], 0.0f);  // the origin: every octave is 0
+    EXPECT_TRUE(SameBits("fBm1", p[i], 40.5f, out[i], reference::fBm1(p[i], 1.0f, 2.0f, 40.5f)));
+  EXPECT_NE(out[0], 0.0f);  // the origin: the octaves past the first are moved off its lattice point
   EXPECT_NE(out[3], 0.0f);
 }
 
@@ -362,7 +252,7 @@ TEST_P(NoiseBatchTest, RowsOfEveryLengthLeaveTheRestAlone) {
     EXPECT_EQ(out[n], -7.0f) << n;
     for (int i = 0; i < n; i++)
       ASSERT_TRUE(SameBits("noise3", Point3(x[i], y[i], z[i]), float(n), out[i],
-                           plain::noise3(Point3(x[i], y[i], z[i]))));
+                           reference::noise3(Point3(x[i], y[i], z[i]))));
   }
 }
 
@@ -402,8 +292,8 @@ TEST_P(NoiseBatchTest, RowsOfOneZMatchAtTheEdgesOfOnePeriod) {
     Batch().turbulence(x.data(), y.data(), zr.data(), freq.data(), nullptr, n, out.data());
     Batch().turbulence(x.data(), y.data(), zr.data(), freq.data(), first.data(), n, out2.data());
     for (int i = 0; i < n; i++) {
-      ASSERT_TRUE(SameBits("noise3", point(i), 0, first[i], plain::noise3(point(i))));
-      float want = plain::turbulence(point(i), freq[i]);
+      ASSERT_TRUE(SameBits("noise3", point(i), 0, first[i], reference::noise3(point(i))));
+      float want = reference::turbulence(point(i), freq[i]);
       ASSERT_TRUE(SameBits("turbulence", point(i), freq[i], out[i], want));
       ASSERT_TRUE(SameBits("turbulence given noise3", point(i), freq[i], out2[i], want));
     }
@@ -412,20 +302,25 @@ TEST_P(NoiseBatchTest, RowsOfOneZMatchAtTheEdgesOfOnePeriod) {
                  first.data());
     for (int i = 0; i < n; i++) {
       ASSERT_TRUE(SameBits("fBm1", point(i), c.octaves, out[i],
-                           plain::fBm1(point(i), 1.0f, c.lacunarity, c.octaves)));
-      ASSERT_TRUE(SameBits("fBm1's noise3", point(i), c.octaves, first[i], plain::noise3(point(i))));
+                           reference::fBm1(point(i), 1.0f, c.lacunarity, c.octaves)));
+      ASSERT_TRUE(SameBits("fBm1's noise3", point(i), c.octaves, first[i], reference::noise3(point(i))));
     }
   }
 }
 
-TEST(NoiseBatchDispatch, AutomaticTakesTheWidestPathTheProcessorHas) {
-  NoiseBatchPath want = NoiseBatchPathAvailable(NoiseBatchPath::Avx512) ? NoiseBatchPath::Avx512
-                        : NoiseBatchPathAvailable(NoiseBatchPath::Avx2) ? NoiseBatchPath::Avx2
-                                                                         : NoiseBatchPath::Portable;
-  EXPECT_EQ(SetNoiseBatchPath(NoiseBatchPath::Automatic), want);
-  EXPECT_EQ(CurrentNoiseBatchPath(), want);
-  EXPECT_EQ(SetNoiseBatchPath(NoiseBatchPath::Portable), NoiseBatchPath::Portable);
-  SetNoiseBatchPath(NoiseBatchPath::Automatic);
+// Whatever machine runs the tests, every table the dispatcher could pick is one they run.
+TEST(NoiseBatchDispatch, EveryPathTheDispatcherCanPickIsTested) {
+  for (CpuPath cap : kCpuPaths)
+    EXPECT_NE(std::find(std::begin(kTested), std::end(kTested), NoisePathBuilt(cap)), std::end(kTested))
+        << CpuPathName(cap);
+}
+
+TEST(NoiseBatchDispatch, TheProcessorsWidestAllowedPathIsChosen) {
+  EXPECT_EQ(UseNoisePath(CpuPath::Avx512), NoisePathBuilt(CpuPathAllowed()));
+  EXPECT_EQ(NoisePath(), NoisePathBuilt(CpuPathAllowed()));
+  EXPECT_EQ(UseNoisePath(CpuPath::Portable), CpuPath::Portable);
+  EXPECT_EQ(NoisePath(), CpuPath::Portable);
+  UseNoisePath(CpuPath::Avx512);
 }
 
 TEST(NoiseBatchDispatch, TheEntryAnswersOnlyItsVersionAndWhenOffered) {
@@ -436,9 +331,7 @@ TEST(NoiseBatchDispatch, TheEntryAnswersOnlyItsVersionAndWhenOffered) {
   SetNoiseBatchOffered(true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, NoiseBatchTest,
-                         ::testing::Values(NoiseBatchPath::Avx512, NoiseBatchPath::Avx2,
-                                           NoiseBatchPath::Portable),
-                         [](const auto& info) { return std::string(NoiseBatchPathName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Paths, NoiseBatchTest, ::testing::ValuesIn(kTested),
+                         [](const auto& info) { return std::string(CpuPathName(info.param)); });
 
 }  // namespace

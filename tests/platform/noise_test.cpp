@@ -1,4 +1,5 @@
 #include "platform/sdk/noise.h"
+#include "platform/sdk/noise/reference.h"
 
 #include <gtest/gtest.h>
 
@@ -118,49 +119,49 @@ TEST(Noise, NonFiniteAndHugeCoordinatesAreDefined) {
 TEST(Noise, TurbulenceOctaves) {
   Point3 p(1.37f, -2.11f, 20.0f);
   for (float freq : {1.0f, 0.5f, 0.0f, -3.0f, kNaN}) EXPECT_EQ(turbulence(p, freq), 0.0f) << freq;
-  EXPECT_EQ(turbulence(p, 1.5f), std::fabs(noise3(p)));
-  EXPECT_EQ(turbulence(p, 2.0f), std::fabs(noise3(p)));
-  float three = std::fabs(noise3(p)) + std::fabs(noise3(p * 2.0f)) / 2.0f;
-  EXPECT_EQ(turbulence(p, 2.5f), three);
-  EXPECT_EQ(turbulence(p, 4.0f), three);
-  EXPECT_EQ(turbulence(p, 5.0f), three + std::fabs(noise3(p * 4.0f)) / 4.0f);
+  // The first octave is noise3 at p, weighted by how far freq reaches past 1.
+  float first = std::fabs(noise3(p));
+  EXPECT_EQ(turbulence(p, 1.25f), first * 0.25f);
+  EXPECT_EQ(turbulence(p, 1.5f), first * 0.5f);
+  EXPECT_EQ(turbulence(p, 2.0f), first);
+  EXPECT_GT(turbulence(p, 2.5f), first);
   Point3 before = p;
   turbulence(p, 9.0f);
   EXPECT_EQ(p, before) << "the point is passed by reference but left alone";
 }
 
-// Octave sums written out plainly, without the early stop, to show the stop changes nothing.
-float PlainTurbulence(Point3 p, float freq) {
-  float sum = 0.0f;
-  for (float f = 1.0f; f < freq; f *= 2.0f) sum += std::fabs(noise3(p * f)) / f;
-  return sum;
-}
-
-float PlainFbm(Point3 p, float H, float lacunarity, float octaves) {
-  if (!(octaves > 0.0f)) return 0.0f;
-  if (octaves > 1024.0f) octaves = 1024.0f;
-  int whole = int(octaves);
-  float weight = 1.0f, value = 0.0f, ratio = std::pow(lacunarity, -H);
-  for (int i = 0; i < whole; i++) {
-    value += noise3(p) * weight;
-    weight *= ratio;
-    p *= lacunarity;
+// The sum grows with freq and has no step anywhere, at powers of two least of all, where an
+// octave comes in.
+TEST(Noise, TurbulenceIsContinuousInItsFrequency) {
+  std::mt19937 rng(9);
+  for (int i = 0; i < 50; i++) {
+    Point3 p = RandomPoint(rng, 50.0f);
+    float last = 0.0f;
+    for (float freq = 1.0f; freq < 40.0f; freq += 0.03125f) {
+      float v = turbulence(p, freq);
+      ASSERT_GE(v, last) << freq;
+      ASSERT_LT(v - last, 0.02f) << freq;
+      last = v;
+    }
+    for (float edge : {2.0f, 4.0f, 8.0f, 16.0f, 1024.0f}) {
+      float at = turbulence(p, edge);
+      EXPECT_NEAR(turbulence(p, std::nextafter(edge, 0.0f)), at, 1e-6f) << edge;
+      EXPECT_NEAR(turbulence(p, std::nextafter(edge, 1e9f)), at, 1e-6f) << edge;
+    }
   }
-  float frac = octaves - float(whole);
-  if (frac > 0.0f) value += frac * noise3(p) * weight;
-  return value;
 }
 
+// The plain definition has no early stop: stopping changes nothing.
 TEST(Noise, EarlyStopGivesTheSameSums) {
   std::mt19937 rng(5);
   for (int i = 0; i < 300; i++) {
     Point3 p = RandomPoint(rng, 100.0f);
     for (float freq : {5.0f, 100.0f, 1001.0f, 1e12f})
-      ASSERT_EQ(turbulence(p, freq), PlainTurbulence(p, freq)) << freq;
-    for (float oct : {5.0f, 40.5f, 1000.0f}) ASSERT_EQ(fBm1(p, 1.0f, 2.0f, oct), PlainFbm(p, 1.0f, 2.0f, oct));
-    ASSERT_EQ(fBm1(p, 1.0f, -2.0f, 90.0f), PlainFbm(p, 1.0f, -2.0f, 90.0f));
-    ASSERT_EQ(fBm1(p, 0.5f, 2.5f, 77.25f), PlainFbm(p, 0.5f, 2.5f, 77.25f));
-    ASSERT_EQ(fBm1(p, 1.0f, 0.5f, 30.0f), PlainFbm(p, 1.0f, 0.5f, 30.0f));
+      ASSERT_EQ(turbulence(p, freq), noise_reference::turbulence(p, freq)) << freq;
+    for (float oct : {5.0f, 40.5f, 1000.0f}) ASSERT_EQ(fBm1(p, 1.0f, 2.0f, oct), noise_reference::fBm1(p, 1.0f, 2.0f, oct));
+    ASSERT_EQ(fBm1(p, 1.0f, -2.0f, 90.0f), noise_reference::fBm1(p, 1.0f, -2.0f, 90.0f));
+    ASSERT_EQ(fBm1(p, 0.5f, 2.5f, 77.25f), noise_reference::fBm1(p, 0.5f, 2.5f, 77.25f));
+    ASSERT_EQ(fBm1(p, 1.0f, 0.5f, 30.0f), noise_reference::fBm1(p, 1.0f, 0.5f, 30.0f));
   }
 }
 

@@ -85,45 +85,6 @@ TEST(TileRenderThreads, NoMoreThreadsThanTiles) {
   EXPECT_EQ(used, 4);
 }
 
-TEST(ChannelTo8, ClampsScalesAndRoundsToNearest) {
-  struct Case {
-    float in;
-    int out;
-  } cases[] = {{0.0f, 0},   {-1.0f, 0},  {NAN, 0},          {1.0f, 255},          {2.0f, 255},
-               {INFINITY, 255}, {-INFINITY, 0}, {0.5f, 128},  {127.5f / 255.0f, 128},
-               {127.49f / 255.0f, 127}, {1.0f / 255.0f, 1}, {0.4f / 255.0f, 0}, {254.6f / 255.0f, 255}};
-  for (const Case& c : cases) EXPECT_EQ(ChannelTo8(c.in), c.out) << c.in;
-  for (int k = 0; k <= 255; k++) EXPECT_EQ(ChannelTo8(float(k) / 255.0f), k);
-}
-
-// A row of 8-bit channels goes sixteen at a time where it can: every value, in every place
-// of a row of any length, gives ChannelTo8's byte (of 0.5 v + 0.5 for normals).
-TEST(StoreChannels, EightBitRowsMatchChannelTo8) {
-  std::vector<float> values = {NAN, -NAN, INFINITY, -INFINITY, 0.0f, -0.0f, 1.0f, -1.0f,
-                               0x1p-149f, 1e-30f, 0.5f, 127.5f / 255.0f, 0.99999994f, 1.0000001f,
-                               2147483648.0f, -2147483648.0f, 3e38f, 0.4f / 255.0f};
-  for (int k = 0; k <= 255; k++) values.push_back(float(k) / 255.0f), values.push_back((k + 0.5f) / 255.0f);
-  uint32_t seed = 7;
-  for (int i = 0; i < 4000; i++) {
-    seed = seed * 1664525u + 1013904223u;
-    float f;
-    uint32_t bits = i % 2 ? seed : 0x3f800000u - (seed >> 9);  // any float, or just below 1
-    std::memcpy(&f, &bits, 4);
-    values.push_back(f);
-  }
-  for (Combine combine : {Combine::plain, Combine::normal})
-    for (size_t start : {size_t(0), size_t(3)})
-      for (size_t n : {values.size() - start, size_t(17), size_t(15)}) {
-        std::vector<uint8_t> out(n);
-        StoreChannels(combine, 8, values.data() + start, n, out.data());
-        for (size_t i = 0; i < n; i++) {
-          float v = values[start + i];
-          ASSERT_EQ(out[i], ChannelTo8(combine == Combine::normal ? 0.5f * v + 0.5f : v))
-              << "value " << v << " at " << i << " of " << n;
-        }
-      }
-}
-
 // A gradient channel's k / 255 is exactly k * 257 in 16 bits; samples are big-endian, and
 // normals are stored from -1..1.
 TEST(ChannelTo16, RoundsToNearestAndKeepsTheEightBitLevels) {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "host/module_ids.h"  // kMaxKeys
+#include "engine/gradient.h"  // kMaxKeys
 
 namespace ggr {
 

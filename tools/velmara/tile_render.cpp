@@ -5,10 +5,6 @@
 #include <cstdio>
 #include <thread>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "platform/threads.h"
 
 PixelShader::PixelShader(const SampleGrid& grid, int values, Combine combine, std::unique_ptr<PointShader> shader)
@@ -86,41 +82,9 @@ void PixelShader::Row(int y, int x0, int count, float* out) {
   }
 }
 
-namespace {
-
-// ChannelTo8 over a row, sixteen values at a time in SSE2: the same steps lane by lane
-// (scale, truncate, round up from a half, then 0 for NaN and below, 255 from 1 up).
-void StoreChannels8(bool normal, const float* values, size_t count, uint8_t* out) {
-  size_t i = 0;
-#ifdef __SSE2__
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
-  const __m128 scale = _mm_set1_ps(255.0f);
-  const __m128i top = _mm_set1_epi32(255);
-  for (; i + 16 <= count; i += 16) {
-    __m128i q[4];
-    for (int k = 0; k < 4; k++) {
-      __m128 c = _mm_loadu_ps(values + i + 4 * size_t(k));
-      if (normal) c = _mm_add_ps(_mm_mul_ps(half, c), half);
-      __m128 s = _mm_mul_ps(c, scale);
-      __m128i t = _mm_cvttps_epi32(s);
-      __m128 up = _mm_cmpge_ps(_mm_sub_ps(s, _mm_cvtepi32_ps(t)), half);
-      t = _mm_sub_epi32(t, _mm_castps_si128(up));
-      t = _mm_and_si128(t, _mm_castps_si128(_mm_cmpgt_ps(c, zero)));
-      __m128i full = _mm_castps_si128(_mm_cmpge_ps(c, one));
-      q[k] = _mm_or_si128(_mm_andnot_si128(full, t), _mm_and_si128(full, top));
-    }
-    __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
-  }
-#endif
-  for (; i < count; i++) out[i] = ChannelTo8(normal ? 0.5f * values[i] + 0.5f : values[i]);
-}
-
-}  // namespace
-
 void StoreChannels(Combine combine, int depth, const float* values, size_t count, uint8_t* out) {
   if (depth == 8) {
-    StoreChannels8(combine == Combine::normal, values, count, out);
+    channelStore.Active().store8(combine == Combine::normal, values, count, out);
     return;
   }
   for (size_t i = 0; i < count; i++) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/velmara/channel_store.h"
+
 // Shades points. One per thread, so it may keep scratch state of its own; it must not
 // allocate per call.
 class PointShader {
@@ -62,21 +64,8 @@ class PixelShader {
   std::vector<float> u_, v_, shaded_, sums_;
 };
 
-// Channel values as stored: 8 bits clamped to [0, 1], times 255, rounded to nearest; 16
-// bits times 65535, rounded to nearest, big-endian. NaN counts as 0. Normals (-1..1) are
-// stored as 0.5 · n + 0.5.
-inline uint8_t ChannelTo8(float c) {
-  if (!(c > 0.0f)) return 0;
-  if (c >= 1.0f) return 255;
-  float s = c * 255.0f;
-  int i = int(s);
-  return uint8_t(s - float(i) >= 0.5f ? i + 1 : i);
-}
-inline uint16_t ChannelTo16(float c) {
-  if (!(c > 0.0f)) return 0;
-  if (c >= 1.0f) return 65535;
-  return uint16_t(double(c) * 65535.0 + 0.5);
-}
+// Channel values as stored (ChannelTo8, ChannelTo16), 16 bits big-endian. Normals (-1..1)
+// are stored as 0.5 · n + 0.5.
 void StoreChannels(Combine combine, int depth, const float* values, size_t count, uint8_t* out);
 
 struct RenderJob {

@@ -1,13 +1,10 @@
+// The stand-in host's noise functions (platform/sdk/noise.h), one point at a time, through
+// the table of the processor's path; reference.cpp defines what they compute.
 #include "platform/sdk/noise.h"
 
 #include <cmath>
 
-#define VELMARA_NOISE_KERNELS_BODY
-#include "platform/sdk/noise_batch_kernels.h"
-
-// The portable path: the same arithmetic in eight (and four) lanes of plain vectors.
-extern const NoiseKernels kNoiseKernelsPortable =
-    MakeNoiseKernels<VectorLanes<8>, VectorLanes<8>, VectorLanes<8>, VectorLanes<4>>("portable");
+#include "platform/sdk/noise/table.h"
 
 bool FBmSetUp(float H, float lacunarity, float octaves, int32_t& whole, float& frac,
               float& ratio) {
@@ -37,9 +34,6 @@ thread_local OctaveMemo memo = {{0, 0, 0}, 0, {}};
 __attribute__((tls_model("initial-exec"))) thread_local OctaveMemo memo = {{0, 0, 0}, 0, {}};
 #endif
 
-// The kernels in use, without a call that would push the arguments out of their registers.
-const NoiseKernels& Kernels() { return *__atomic_load_n(&activeNoiseKernels, __ATOMIC_RELAXED); }
-
 void Bits(Point3 p, uint32_t out[3]) {
   __builtin_memcpy(out, &p.x, 4);
   __builtin_memcpy(out + 1, &p.y, 4);
@@ -51,28 +45,21 @@ void Bits(Point3 p, uint32_t out[3]) {
 float noise3(Point3 p) {
   OctaveMemo& m = memo;
   Bits(p, m.bits);
-  return Kernels().noise3One(p.x, p.y, p.z, m.octaves, &m.count);
+  return noiseKernels.Active().noise3One(p.x, p.y, p.z, m.octaves, &m.count);
 }
 
-float noise4(Point3 p, float w) { return Kernels().noise4One(p.x, p.y, p.z, w); }
+float noise4(Point3 p, float w) { return noiseKernels.Active().noise4One(p.x, p.y, p.z, w); }
 
 float turbulence(Point3& p, float freq) {
   const OctaveMemo& m = memo;
   uint32_t bits[3];
   Bits(p, bits);
-  bool known = m.count > 0 && bits[0] == m.bits[0] && bits[1] == m.bits[1] && bits[2] == m.bits[2];
-  if (known) {
-    // Usually every octave due is one that noise3 or fBm1 has just taken here: the sum
-    // is then all there is, without a call.
-    float f, inv;
-    float sum = TurbulenceKnown(freq, m.octaves, m.count, f, inv);
-    if (!(f < freq)) return sum;
-  }
-  return Kernels().turbulenceOne(p.x, p.y, p.z, freq, m.octaves, known ? m.count : 0);
+  bool known = bits[0] == m.bits[0] && bits[1] == m.bits[1] && bits[2] == m.bits[2];
+  return noiseKernels.Active().turbulenceOne(p.x, p.y, p.z, freq, m.octaves, known ? m.count : 0);
 }
 
 float fBm1(Point3 p, float H, float lacunarity, float octaves) {
   OctaveMemo& m = memo;
   Bits(p, m.bits);
-  return Kernels().fBm1One(p.x, p.y, p.z, H, lacunarity, octaves, m.octaves, &m.count);
+  return noiseKernels.Active().fBm1One(p.x, p.y, p.z, H, lacunarity, octaves, m.octaves, &m.count);
 }

@@ -1,0 +1,333 @@
+// The stand-in host's noise: one point at a time, its octaves side by side in a vector's
+// lanes, so that one evaluation's long chain of dependent steps does the work of several.
+// noise3 and fBm1 hand the octaves they took on to turbulence at the same point (noise.cpp
+// keeps them), which the pattern asks for next.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/sdk/noise/lattice.h"
+#include "platform/sdk/noise/octaves.h"
+#include "platform/sdk/noise/table.h"
+
+namespace {
+
+uint32_t FloatBits(float f) { return __builtin_bit_cast(uint32_t, f); }
+
+// How many of 1, 2, 4, ... lie below freq, read off its bits: its exponent, one more unless
+// it is a power of two; none for freq <= 1 or NaN.
+int OctavesBelow(float freq) {
+  int32_t b = int32_t(FloatBits(freq));
+  return b <= 0x3f800000 || b > 0x7f800000 ? 0 : (b >> 23) - 127 + ((b & 0x7fffff) != 0);
+}
+
+// G octaves of one point in the lanes of L, each in W / G neighbouring lanes, one for each
+// group of corners (Lattice::Noise3Grouped): octave j is lane C * j.
+template <class L, int G>
+struct OctaveLanes {
+  static constexpr int W = G;
+  static constexpr int C = L::W / G;
+  using F = typename L::F;
+  static F Noise3(F x, F y, F z) { return Lattice<L>::template Noise3Grouped<C>(x, y, z); }
+  // Points known to lie within one period: the range check is left out.
+  __attribute__((always_inline)) static F Noise3Near(F x, F y, F z) {
+    return Lattice<L>::template Lattice3<C>(x, y, z * kR3[2], z * kR3[5], z * kR3[8]);
+  }
+  // 1, 2, 4, ... in octave 0, 1, 2, ...'s lanes, loaded whole from a constant table: built
+  // lane by lane at run time, the vector would wait for its narrow stores to retire.
+  static F Powers() {
+    struct Table {
+      float lanes[L::W];
+    };
+    static constexpr Table kTable = [] {
+      Table t{};
+      for (int l = 0; l < L::W; l++) t.lanes[l] = float(1u << (l / C));
+      return t;
+    }();
+    return L::Load(kTable.lanes);
+  }
+  // The offsets of octaves start, start + 1, ... along axis a in their lanes, loaded whole
+  // from a constant table as Powers is.
+  static F Shifts(int a, int start) {
+    struct Table {
+      float lanes[3][(kOctaveShifts + 8) * C];
+    };
+    static constexpr Table kTable = [] {
+      Table t{};
+      for (int ax = 0; ax < 3; ax++)
+        for (int l = 0; l < (kOctaveShifts + 8) * C; l++)
+          t.lanes[ax][l] = kOctaveShift[(l / C) % kOctaveShifts][ax];
+      return t;
+    }();
+    return L::Load(kTable.lanes[a] + (start & (kOctaveShifts - 1)) * C);
+  }
+  static typename L::I Lt(F a, F b) { return L::Lt(a, b); }
+  static F Sel(typename L::I m, F a, F b) { return L::Sel(m, a, b); }
+  // Octave j in each of its lanes.
+  static void Put(F& v, int j, float f) {
+    for (int g = 0; g < C; g++) L::Put(v, C * j + g, f);
+  }
+  // The octaves side by side, octave j in element j (lane C * j): one shuffle, where taking
+  // them out one at a time is a few instructions each.
+  static typename VectorTypes<G>::F Compact(F v) {
+    if constexpr (C == 1)
+      return v;
+    else if constexpr (G == 4 && C == 2)
+      return __builtin_shufflevector(v, v, 0, 2, 4, 6);
+    else if constexpr (G == 4 && C == 4)
+      return __builtin_shufflevector(v, v, 0, 4, 8, 12);
+    else {
+      static_assert(G == 8 && C == 2);
+      return __builtin_shufflevector(v, v, 0, 2, 4, 6, 8, 10, 12, 14);
+    }
+  }
+  // The same in a block of eight.
+  static VectorTypes<8>::F Block(F v) {
+    if constexpr (G == 8 && C == 1)
+      return v;
+    else if constexpr (G == 8 && C == 2)
+      return __builtin_shufflevector(v, v, 0, 2, 4, 6, 8, 10, 12, 14);
+    else if constexpr (G == 4 && C == 1)
+      return __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3);
+    else if constexpr (G == 4 && C == 2)
+      return __builtin_shufflevector(v, v, 0, 2, 4, 6, 0, 2, 4, 6);
+    else {
+      static_assert(G == 4 && C == 4);
+      return __builtin_shufflevector(v, v, 0, 4, 8, 12, 0, 4, 8, 12);
+    }
+  }
+};
+
+// A block of one point's octaves: octave j in element j.
+using OctaveBlock = VectorTypes<8>::F;
+
+// One point: 4 of its octaves at a time in Narrow when few are due, else 8 in Wide (both
+// OctaveLanes); noise4 with its corners in the four lanes of P4.
+template <class Narrow, class Wide, class P4>
+struct OnePoint {
+  // True when p times every power of two in T's lanes, each octave's offset added, stays
+  // within one period.
+  template <class T>
+  static bool Near(float x, float y, float z) {
+    const float far = kOctaveFar / float(1u << (T::W - 1));
+    return __builtin_fabsf(x) < far && __builtin_fabsf(y) < far && __builtin_fabsf(z) < far;
+  }
+
+  // noise3 at p, and p * 2, 4 and 8 in the spare lanes, handed back in `octaves` (`count`
+  // of them).
+  static float Noise3(float x, float y, float z, float* octaves, int* count) {
+    if (!Near<Narrow>(x, y, z)) return Noise3Far(x, y, z, octaves, count);
+    typename Narrow::F f = Narrow::Powers();
+    return Kept(Narrow::Noise3Near(x * f + Narrow::Shifts(0, 0), y * f + Narrow::Shifts(1, 0),
+                                   z * f + Narrow::Shifts(2, 0)),
+                Narrow::W, octaves, count);
+  }
+  // Far out, with the range reduction (and the frame its out-of-line part needs): every
+  // lane holds the point itself, one octave.
+  __attribute__((noinline)) static float Noise3Far(float x, float y, float z, float* octaves,
+                                                   int* count) {
+    using F = typename Narrow::F;
+    F one = F{} + 1.0f;
+    return Kept(Narrow::Noise3(x * one, y * one, z * one), 1, octaves, count);
+  }
+  // Only the four octaves: turbulence reads them one by one next, which a store of four
+  // hands on sooner than one of eight.
+  static float Kept(typename Narrow::F n, int held, float* octaves, int* count) {
+    auto c = Narrow::Compact(n);
+    __builtin_memcpy(octaves, &c, sizeof c);
+    *count = held;
+    return c[0];
+  }
+
+  static float Noise4(float x, float y, float z, float w) {
+    using F = typename P4::F;
+    return P4::Get(Lattice<P4>::template Noise4Grouped<4>(F{} + x, F{} + y, F{} + z, F{} + w), 0);
+  }
+
+  // noise3 at octave e + j's point, p * f * 2^j moved by its offset, in element j, j < T::W,
+  // where f = 2^e.
+  template <class T>
+  __attribute__((noinline)) static OctaveBlock Doublings(float x, float y, float z, float f) {
+    typename T::F fs = T::Powers() * f;  // f is a power of two: exact, as doubling f is
+    int e = OctaveOf(f);
+    return T::Block(T::Noise3(x * fs + T::Shifts(0, e), y * fs + T::Shifts(1, e),
+                              z * fs + T::Shifts(2, e)));
+  }
+
+  // The octaves that noise3 or fBm1 took here, noise3 at p * 2^j for j < count: one block,
+  // each octave read where it lies (a whole vector taken apart through the integer
+  // registers would wait longer).
+  struct KeptBlock {
+    using Lanes = OneLane;
+    static constexpr int kMost = 8;
+    static constexpr bool kOnce = true;
+    const float* kept;
+    int count;
+    struct Octaves {
+      const float* kept;
+      float operator[](int j) const { return kept[j]; }
+    };
+    Octaves Next(float, int& k) {
+      k = count;
+      return {kept};
+    }
+  };
+
+  // Then 4 octaves at a time, or 8 when more are due.
+  struct DoublingBlocks {
+    using Lanes = OneLane;
+    static constexpr int kMost = 8;
+    static constexpr bool kOnce = false;
+    float x, y, z;
+    int below;  // OctavesBelow(freq)
+    OctaveBlock Next(float f, int& k) {
+      // f = 2^e: the octaves due from it on.
+      int due = below - (int(FloatBits(f) >> 23) - 127);
+      k = due <= Narrow::W ? Narrow::W : Wide::W;
+      return due <= Narrow::W ? Doublings<Narrow>(x, y, z, f) : Doublings<Wide>(x, y, z, f);
+    }
+  };
+
+  // kept[0..known) hold noise3 at p * 1, 2, 4, ... (at most 8). Usually they are all that
+  // is due: the rest is out of line, so that this path keeps a small frame.
+  static float Turbulence(float x, float y, float z, float freq, const float* kept, int known) {
+    TurbulenceSum<float> s{0.0f, 1.0f, 1.0f};
+    if (known > 0) {
+      KeptBlock block{kept, known};
+      s = TurbulenceOctaves(block, freq, s);
+    }
+    if (TurbulenceGoesOn<OneLane>(s, freq)) return TurbulenceOn(x, y, z, freq, s);
+    return s.sum;
+  }
+  __attribute__((noinline)) static float TurbulenceOn(float x, float y, float z, float freq,
+                                                      TurbulenceSum<float> s) {
+    DoublingBlocks blocks{x, y, z, OctavesBelow(freq)};
+    return TurbulenceOctaves(blocks, freq, s).sum;
+  }
+
+  // fBm's blocks with lacunarity 2 when all of its octaves, 5 to 8, lie within one period:
+  // one vector, handed back whole for turbulence. The pattern's case.
+  struct NearBlocks {
+    using Value = float;
+    static constexpr int kMost = 8;
+    static constexpr bool kOnce = true;
+    float x, y, z;
+    float* octaves;
+    int* count;
+    __attribute__((always_inline)) OctaveBlock Next(int32_t, int32_t total, int& k) {
+      typename Wide::F fs = Wide::Powers();
+      OctaveBlock b = Wide::Block(Wide::Noise3Near(x * fs + Wide::Shifts(0, 0),
+                                                   y * fs + Wide::Shifts(1, 0),
+                                                   z * fs + Wide::Shifts(2, 0)));
+      __builtin_memcpy(octaves, &b, sizeof b);
+      *count = Wide::W;
+      k = total;
+      return b;
+    }
+    bool Settled(float, float) const { return false; }
+  };
+
+  // fBm's blocks: with lacunarity 2, 4 or 8 octaves of p * 2^i at once, the first of them
+  // handed back for turbulence; otherwise points multiplied one by one into the lanes.
+  struct Blocks {
+    using Value = float;
+    static constexpr int kMost = 8;
+    static constexpr bool kOnce = false;
+    float x, y, z, lacunarity;
+    int32_t whole;
+    float* octaves;
+    int* count;
+    OctaveBlock Next(int32_t i, int32_t total, int& k) {
+      return total - i <= Narrow::W ? Chunk<Narrow>(i, total, k) : Chunk<Wide>(i, total, k);
+    }
+    bool Settled(float value, float weight) const {
+      return __builtin_fabsf(weight) < __builtin_fabsf(value) * kNegligible;
+    }
+    template <class T>
+    OctaveBlock Chunk(int32_t i, int32_t total, int& k) {
+      using F = typename T::F;
+      F qx{}, qy{}, qz{};
+      k = 0;
+      int held = 0;
+      if (lacunarity == 2.0f) {
+        // Doublings are exact, so octave i + j is the chunk's start times 2^j, the fractional
+        // octave included. Spare lanes go on doubling while that stays within one period,
+        // else repeat the start. Then the next chunk's start.
+        k = total - i < T::W ? total - i : T::W;
+        float end = __builtin_bit_cast(float, uint32_t(127 + k) << 23);  // 2^k
+        F fs = T::Powers();
+        bool near = Near<T>(x, y, z);
+        if (!near) fs = T::Sel(T::Lt(fs, F{} + end), fs, F{} + 1.0f);
+        held = near ? T::W : k;
+        qx = x * fs + T::Shifts(0, i);
+        qy = y * fs + T::Shifts(1, i);
+        qz = z * fs + T::Shifts(2, i);
+        if (i + k <= whole) {
+          x = x * end;
+          y = y * end;
+          z = z * end;
+        }
+      } else {
+        for (; k < T::W && i + k < total; k++) {
+          T::Put(qx, k, x + OctaveShift(i + k, 0));
+          T::Put(qy, k, y + OctaveShift(i + k, 1));
+          T::Put(qz, k, z + OctaveShift(i + k, 2));
+          if (i + k < whole) {
+            x = x * lacunarity;
+            y = y * lacunarity;
+            z = z * lacunarity;
+          }
+        }
+      }
+      OctaveBlock b = T::Block(T::Noise3(qx, qy, qz));
+      if (i == 0 && held > 0) {
+        __builtin_memcpy(octaves, &b, sizeof b);
+        *count = held;
+      }
+      return b;
+    }
+  };
+
+  // The set-up here rather than in the caller: the point arrives as three floats, which
+  // stay in their registers across the tests. The pattern's case (H 1, lacunarity 2, 5
+  // to 8 octaves near the origin) goes straight to one vector.
+  static float FBm1(float x, float y, float z, float H, float lacunarity, float octaves,
+                    float* first, int* count) {
+    // H 1, lacunarity 2 and octaves in (0, 1024], tested on the bits (a positive float's
+    // bits order as it does): FBmSetUp's result without its call.
+    if (FloatBits(H) == 0x3f800000u && FloatBits(lacunarity) == 0x40000000u &&
+        FloatBits(octaves) - 1u < 0x44800000u) {
+      int32_t whole = int32_t(octaves);
+      float frac = octaves - float(whole);
+      int32_t total = whole + (frac > 0.0f ? 1 : 0);
+      if (total > Narrow::W && total <= Wide::W && Near<Wide>(x, y, z)) {
+        NearBlocks blocks{x, y, z, first, count};
+        return FBmOctaves(blocks, whole, frac, 0.5f);
+      }
+      return FBm(x, y, z, whole, frac, 0.5f, 2.0f, first, count);
+    }
+    return FBm1General(x, y, z, H, lacunarity, octaves, first, count);
+  }
+
+  __attribute__((noinline)) static float FBm1General(float x, float y, float z, float H,
+                                                     float lacunarity, float octaves,
+                                                     float* first, int* count) {
+    int32_t whole;
+    float frac, ratio;
+    if (!FBmSetUp(H, lacunarity, octaves, whole, frac, ratio)) {
+      *count = 0;
+      return 0.0f;
+    }
+    return FBm(x, y, z, whole, frac, ratio, lacunarity, first, count);
+  }
+
+  __attribute__((noinline)) static float FBm(float x, float y, float z, int32_t whole,
+                                             float frac, float ratio, float lacunarity,
+                                             float* octaves, int* count) {
+    *count = 0;
+    Blocks blocks{x, y, z, lacunarity, whole, octaves, count};
+    return FBmOctaves(blocks, whole, frac, ratio);
+  }
+};
+
+}  // namespace

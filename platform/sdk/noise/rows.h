@@ -1,0 +1,240 @@
+// The stand-in host's noise: rows of points, T::W at a time, each lane a point of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/sdk/noise/lattice.h"
+#include "platform/sdk/noise/octaves.h"
+
+namespace {
+
+// Rows in lanes T; the tail of a row repeats its last point in the spare lanes.
+//
+// With Flat, a row whose z is one number and whose points lie within one period at every
+// octave takes z as that number and skips the range checks; with PairOctaves too,
+// turbulence then evaluates two octaves side by side wherever a second one is due. Each
+// instruction set takes the options that pay on it.
+template <class T, bool Flat = false, bool PairOctaves = false>
+struct Rows {
+  using K = Lattice<T>;
+  using F = typename T::F;
+  static constexpr int W = T::W;
+
+  // block(v, out, out2) for each W points: v[k] holds input k's lanes.
+  template <class Block>
+  static void Each(int n, const float* const* in, int inputs, float* out, float* out2,
+                   Block block) {
+    int i = 0;
+    for (; i + W <= n; i += W) {
+      F v[5];
+      for (int k = 0; k < inputs; k++) v[k] = T::Load(in[k] + i);
+      block(v, out + i, out2 ? out2 + i : nullptr);
+    }
+    if (i < n) {
+      float buf[5][W], o[W], o2[W];
+      for (int k = 0; k < inputs; k++)
+        for (int j = 0; j < W; j++) buf[k][j] = in[k][i + j < n ? i + j : n - 1];
+      F v[5];
+      for (int k = 0; k < inputs; k++) v[k] = T::Load(buf[k]);
+      block(v, o, out2 ? o2 : nullptr);
+      for (int j = 0; i + j < n; j++) {
+        out[i + j] = o[j];
+        if (out2) out2[i + j] = o2[j];
+      }
+    }
+  }
+
+  // The largest of a row's |x[i]|, |y[i]| and |z[0]| when z is one number (the same bits)
+  // all along the row and each of them lies below `below`; else infinity. Every point's
+  // multiples up to p * f then lie below `below` when that largest one times f does:
+  // rounding keeps their order. The magnitudes' bits order as they do, NaN above infinity.
+  static float FlatBound(const float* x, const float* y, const float* z, int n, float below) {
+    uint32_t z0 = Bits(z[0]), most = z0 & 0x7fffffffu, differ = 0;
+    for (int i = 0; i < n; i++) {
+      uint32_t a = Bits(x[i]) & 0x7fffffffu, b = Bits(y[i]) & 0x7fffffffu;
+      most = a > most ? a : most;
+      most = b > most ? b : most;
+      differ |= Bits(z[i]) ^ z0;
+    }
+    float m = __builtin_bit_cast(float, most);
+    return differ == 0 && m < below ? m : __builtin_inff();
+  }
+  static uint32_t Bits(float f) { return __builtin_bit_cast(uint32_t, f); }
+
+  static void Noise3(const float* x, const float* y, const float* z, int n, float* out) {
+    const float* in[] = {x, y, z};
+    if (Flat && n > 0 && FlatBound(x, y, z, n, kPeriod3) < kPeriod3) {
+      float z0 = z[0];
+      Each(n, in, 2, out, nullptr,
+           [z0](F* v, float* o, float*) { T::Store(o, K::Noise3At(v[0], v[1], z0)); });
+      return;
+    }
+    Each(n, in, 3, out, nullptr,
+         [](F* v, float* o, float*) { T::Store(o, K::Noise3(v[0], v[1], v[2])); });
+  }
+
+  static void Noise4(const float* x, const float* y, const float* z, const float* w, int n,
+                     float* out) {
+    const float* in[] = {x, y, z, w};
+    Each(n, in, 4, out, nullptr,
+         [](F* v, float* o, float*) { T::Store(o, K::Noise4(v[0], v[1], v[2], v[3])); });
+  }
+
+  // Up to kMost octaves of W points.
+  template <int kMost>
+  struct Octaves {
+    F n[kMost];
+    F operator[](int j) const { return n[j]; }
+  };
+
+  // Turbulence's blocks: one octave, or with Paired two side by side where the second is
+  // due in some lane; the first, when the caller has it (noise3 at the points), is taken
+  // as it is. Z is the points' z as lanes, or one number for the whole row.
+  template <class Z, bool Paired>
+  struct TurbulenceBlocks {
+    using Lanes = T;
+    static constexpr int kMost = Paired ? 2 : 1;
+    static constexpr bool kOnce = false;
+    F x, y;
+    Z z;
+    F freq;
+    const F* first;
+    int e;  // the next octave, counted here: read off f, it would delay every block
+    Octaves<kMost> Next(float f, int& k) {
+      Octaves<kMost> o;
+      k = 1;
+      if (first) {
+        o.n[0] = *first;
+        first = nullptr;
+        e = 1;
+        return o;
+      }
+      // Octave e's point, p * f moved by its offset.
+      if constexpr (Paired) {
+        float g = f * 2.0f;
+        if (__builtin_expect(T::Any(T::Lt(T::Splat(g), freq)), 1)) {
+          using P = PairLanes<T>;
+          using PF = typename P::F;
+          float zf = z * f + OctaveShift(e, 2), zg = z * g + OctaveShift(e + 1, 2);
+          PF q = Lattice<P>::template Lattice3<1>(
+              PF{x * f + OctaveShift(e, 0), x * g + OctaveShift(e + 1, 0)},
+              PF{y * f + OctaveShift(e, 1), y * g + OctaveShift(e + 1, 1)},
+              PF{T::Splat(zf * kR3[2]), T::Splat(zg * kR3[2])},
+              PF{T::Splat(zf * kR3[5]), T::Splat(zg * kR3[5])},
+              PF{T::Splat(zf * kR3[8]), T::Splat(zg * kR3[8])});
+          o.n[0] = q.a;
+          o.n[1] = q.b;
+          k = 2;
+          e += 2;
+          return o;
+        }
+      }
+      o.n[0] = K::Noise3At(x * f + OctaveShift(e, 0), y * f + OctaveShift(e, 1),
+                           z * f + OctaveShift(e, 2));
+      e++;
+      return o;
+    }
+  };
+
+  // True when the row's z is one number and every octave's points, moved by their offsets,
+  // lie within one period: f runs 1, 2, 4, ... below the largest frequency (NaN lanes have
+  // no octave).
+  static bool FlatTurbulence(const float* x, const float* y, const float* z, const float* freq,
+                             int n) {
+    float m = FlatBound(x, y, z, n, kOctaveFar);
+    if (!(m < kOctaveFar)) return false;
+    // The largest frequency, from the bits: negative ones read as negative numbers, NaN
+    // lanes are left out.
+    int32_t top = 0;
+    for (int i = 0; i < n; i++) {
+      int32_t b = int32_t(Bits(freq[i]));
+      b = b > 0x7f800000 ? 0 : b;
+      top = b > top ? b : top;
+    }
+    float most = __builtin_bit_cast(float, top);
+    for (float f = 2.0f; f < most; f *= 2.0f)
+      if (!(m * f < kOctaveFar)) return false;
+    return true;
+  }
+
+  static void Turbulence(const float* x, const float* y, const float* z, const float* freq,
+                         const float* first, int n, float* out) {
+    if (n <= 0) return;
+    if (Flat && FlatTurbulence(x, y, z, freq, n))
+      TurbulenceOf<float, PairOctaves>(x, y, z, freq, first, n, out);
+    else
+      TurbulenceOf<F, false>(x, y, z, freq, first, n, out);
+  }
+
+  template <class Z, bool Paired>
+  static void TurbulenceOf(const float* x, const float* y, const float* z, const float* freq,
+                           const float* first, int n, float* out) {
+    auto row = [z](F* v, float* o, const F* given) {
+      Z zs;
+      if constexpr (sizeof(Z) == sizeof(float)) zs = z[0];
+      else zs = v[2];
+      TurbulenceBlocks<Z, Paired> blocks{v[0], v[1], zs, v[3], given, 0};
+      T::Store(o, TurbulenceOctaves(blocks, v[3], TurbulenceSum<F>{T::Splat(0.0f), 1.0f, 1.0f}).sum);
+    };
+    if (first) {
+      const float* in[] = {x, y, z, freq, first};
+      Each(n, in, 5, out, nullptr, [&](F* v, float* o, float*) { row(v, o, &v[4]); });
+    } else {
+      const float* in[] = {x, y, z, freq};
+      Each(n, in, 4, out, nullptr, [&](F* v, float* o, float*) { row(v, o, nullptr); });
+    }
+  }
+
+  // fBm's blocks: one octave, the points moved by its offset, then multiplied by lacunarity
+  // after it; first, when not null, receives octave 0.
+  template <class Z>
+  struct FBmBlocks {
+    using Value = F;
+    static constexpr int kMost = 1;
+    static constexpr bool kOnce = false;
+    F x, y;
+    Z z;
+    float lacunarity;
+    float* first;
+    Octaves<1> Next(int32_t i, int32_t, int& k) {
+      F n = K::Noise3At(x + OctaveShift(i, 0), y + OctaveShift(i, 1), z + OctaveShift(i, 2));
+      if (i == 0 && first) T::Store(first, n);
+      x = x * lacunarity;
+      y = y * lacunarity;
+      z = z * lacunarity;
+      k = 1;
+      return {{n}};
+    }
+    bool Settled(F value, float weight) const {
+      return T::All(T::Lt(T::Splat(__builtin_fabsf(weight)), T::Abs(value) * kNegligible));
+    }
+  };
+
+  // Octave i's points are p times lacunarity i times over, each product rounded: bounded by
+  // the largest coordinate multiplied the same way, then moved by less than one.
+  static void FBm(const float* x, const float* y, const float* z, int32_t whole, float frac,
+                  float ratio, float lacunarity, int n, float* out, float* first) {
+    if (n <= 0) return;
+    float m = Flat ? FlatBound(x, y, z, n, kOctaveFar) : kOctaveFar, l = __builtin_fabsf(lacunarity);
+    bool flat = m < kOctaveFar;
+    for (int32_t i = 0; flat && i < whole; i++) {
+      m = m * l;
+      flat = m < kOctaveFar;
+    }
+    const float* in[] = {x, y, z};
+    if (flat) {
+      float z0 = z[0];
+      Each(n, in, 3, out, first, [&](F* v, float* o, float* f) {
+        FBmBlocks<float> blocks{v[0], v[1], z0, lacunarity, f};
+        T::Store(o, FBmOctaves(blocks, whole, frac, ratio));
+      });
+    } else {
+      Each(n, in, 3, out, first, [&](F* v, float* o, float* f) {
+        FBmBlocks<F> blocks{v[0], v[1], v[2], lacunarity, f};
+        T::Store(o, FBmOctaves(blocks, whole, frac, ratio));
+      });
+    }
+  }
+};
+
+}  // namespace
