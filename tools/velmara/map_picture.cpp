@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "tools/exr/exr_writer.h"
+#include "host/row_eval.h"
 #include "tools/png/png_writer.h"
+#include "tools/velmara/seamless.h"
 #include "tools/velmara/tool_error.h"
 
 namespace {
@@ -19,6 +21,12 @@ std::vector<std::unique_ptr<PixelShader>> MakeShaders(Texmap* map, const MapPict
   setup.du = p.grid.Du();
   setup.dv = p.grid.Dv();
   setup.bumpScale = p.bumpScale;
+  if (p.tile) {
+    auto* rows = static_cast<VelmaraRowEval*>(map->GetInterface(I_VELMARA_ROW_EVAL));
+    if (!rows) Fail("the map cannot be tiled (it has no row interface)");
+    setup.periodU = p.grid.ExtentU(), setup.periodV = p.grid.ExtentV();
+    setup.tileMean = TiledValueMean(rows, setup.periodU, setup.periodV);
+  }
   std::vector<std::unique_ptr<PixelShader>> shaders;
   for (int i = 0; i < p.threads; i++) {
     std::unique_ptr<PointShader> shader = MakeMapShader(setup);

@@ -18,6 +18,7 @@ struct MapPicture {
   float bumpScale = 0.05f;
   int threads = 1;
   bool progress = false;   // a progress line on stderr once it takes a while
+  bool tile = false;       // seamless: the picture repeats over its own extent (seamless.h)
 };
 
 // Writes the map as it is after its Update at t (the time goes into the shading context).

@@ -169,6 +169,7 @@ MapPicture PictureFor(const GlobalOptions& g, const RenderOptions& o, const std:
   p.exr = ChooseImageFormat(name, o.format, RenderImageFormats()) == "exr";
   if (p.exr && o.depth != 8) UsageFail("--depth is for PNG files; an EXR file holds half floats, or 32-bit with --float32");
   if (!p.exr && o.float32) UsageFail("--float32 is for EXR files (-o NAME.exr)");
+  p.tile = o.tile;
   p.depth = o.depth, p.float32 = o.float32, p.bumpScale = o.bumpScale;
   p.progress = !g.quiet && isatty(STDERR_FILENO);
   return p;
@@ -269,6 +270,9 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
       ->capture_default_str();
   cmd->add_flag("--stretch", o->stretch,
                 "map both sides of the image to 0..1 (default: square pixels, the longer side spans 0..1)");
+  cmd->add_flag("--tile", o->tile,
+                "seamless: the image repeats without a seam, side by side and top to bottom, in every channel "
+                "(with --stretch too)");
   cmd->add_option("--set", o->sets, "set a parameter first: NAME=VALUE (\"U Scale=2\" or uscale=2)")
       ->allow_extra_args(false);
   cmd->add_option("--gradient", o->gradient, "apply a gradient first: a .OG or .ggr file, or a preset (velmara gradient list)")

@@ -27,6 +27,7 @@ struct RenderOptions {
   std::string normalY = "up";
   std::string frames;     // START:END[:STEP], empty: one picture at time
   std::string look;       // a shipped look to start from instead of a scene
+  bool tile = false;      // seamless: the image repeats over its own extent
 };
 
 int RunRender(const GlobalOptions& g, const RenderOptions& o);

@@ -34,6 +34,9 @@ struct SampleGrid {
 
   float U(int x, int sx) const { return (float(x) + Cell(sx)) / SpanU(); }
   float V(int y, int sy) const { return 1.0f - (float(y + RowOffset()) + Cell(sy)) / SpanV(); }
+  // The extent that the image covers in u and in v: a seamless tile's periods.
+  float ExtentU() const { return float(width) / SpanU(); }
+  float ExtentV() const { return float(height) / SpanV(); }
   // One sample's footprint.
   float Du() const { return 1.0f / (SpanU() * float(samples)); }
   float Dv() const { return 1.0f / (SpanV() * float(samples)); }
