@@ -10,10 +10,7 @@
 #include "tools/velmara/seamless.h"
 #include "tools/velmara/tool_error.h"
 
-namespace {
-
-// One PixelShader per thread, all on the same map.
-std::vector<std::unique_ptr<PixelShader>> MakeShaders(Texmap* map, const MapPicture& p, TimeValue t) {
+MapShaderSetup MapSetup(Texmap* map, const MapPicture& p, TimeValue t) {
   MapShaderSetup setup;
   setup.map = map;
   setup.channel = p.channel;
@@ -27,6 +24,41 @@ std::vector<std::unique_ptr<PixelShader>> MakeShaders(Texmap* map, const MapPict
     setup.periodU = p.grid.ExtentU(), setup.periodV = p.grid.ExtentV();
     setup.tileMean = TiledValueMean(rows, setup.periodU, setup.periodV);
   }
+  return setup;
+}
+
+void StoreExrRow(MapChannel channel, bool flipGreen, const float* row, int width, float* out) {
+  const int values = ChannelValues(channel);
+  for (int x = 0; x < width; x++) {
+    const float* px = &row[size_t(x) * size_t(values)];
+    if (channel == MapChannel::color) {
+      // EXR colour is premultiplied by its alpha.
+      for (int c = 0; c < 3; c++) out[size_t(c) * size_t(width) + size_t(x)] = px[c] * px[3];
+      out[3 * size_t(width) + size_t(x)] = px[3];
+    } else {
+      for (int c = 0; c < values; c++) out[size_t(c) * size_t(width) + size_t(x)] = px[c];
+      if (flipGreen) out[size_t(width) + size_t(x)] = -px[1];
+    }
+  }
+}
+
+void FlipGreen(uint8_t* out, int width, int depth) {
+  for (int x = 0; x < width; x++) {
+    if (depth == 8) {
+      out[3 * x + 1] = uint8_t(255 - out[3 * x + 1]);
+    } else {
+      uint8_t* g = out + 6 * x + 2;
+      int w = 65535 - (g[0] << 8 | g[1]);
+      g[0] = uint8_t(w >> 8), g[1] = uint8_t(w);
+    }
+  }
+}
+
+namespace {
+
+// One PixelShader per thread, all on the same map.
+std::vector<std::unique_ptr<PixelShader>> MakeShaders(Texmap* map, const MapPicture& p, TimeValue t) {
+  MapShaderSetup setup = MapSetup(map, p, t);
   std::vector<std::unique_ptr<PixelShader>> shaders;
   for (int i = 0; i < p.threads; i++) {
     std::unique_ptr<PointShader> shader = MakeMapShader(setup);
@@ -44,7 +76,6 @@ void WritePngPicture(Texmap* map, const MapPicture& p, TimeValue t, const std::s
   std::vector<std::unique_ptr<PixelShader>> shaders = MakeShaders(map, p, t);
   std::vector<std::vector<float>> rows(size_t(p.threads), std::vector<float>(size_t(width) * size_t(values)));
   const size_t rowBytes = size_t(width) * size_t(values) * size_t(p.depth / 8);
-  const int maxValue = p.depth == 8 ? 255 : 65535;
   RenderProgress progress(p.progress, 1.0);
   std::atomic<int64_t> done{0};
   PngRowSource source = [&](int worker, int y, int count, uint8_t* out) {
@@ -52,16 +83,7 @@ void WritePngPicture(Texmap* map, const MapPicture& p, TimeValue t, const std::s
     for (int r = 0; r < count; r++, out += rowBytes) {
       shaders[size_t(worker)]->Row(y + r, 0, width, row.data());
       StoreChannels(combine, p.depth, row.data(), row.size(), out);
-      if (p.flipGreen)
-        for (int x = 0; x < width; x++) {
-          if (p.depth == 8) {
-            out[3 * x + 1] = uint8_t(maxValue - out[3 * x + 1]);
-          } else {
-            uint8_t* g = out + 6 * x + 2;
-            int w = maxValue - (g[0] << 8 | g[1]);
-            g[0] = uint8_t(w >> 8), g[1] = uint8_t(w);
-          }
-        }
+      if (p.flipGreen) FlipGreen(out, width, p.depth);
     }
     // Rows at the seams of the encoder's pieces are made twice; the line stops at 100.
     int64_t n = done.fetch_add(count) + count;
@@ -86,17 +108,7 @@ void WriteExrPicture(Texmap* map, const MapPicture& p, TimeValue t, const std::s
   ExrRowSource source = [&](int worker, int y, float* out) {
     std::vector<float>& row = rows[size_t(worker)];
     shaders[size_t(worker)]->Row(y, 0, width, row.data());
-    for (int x = 0; x < width; x++) {
-      const float* px = &row[size_t(x) * size_t(values)];
-      if (p.channel == MapChannel::color) {
-        // EXR colour is premultiplied by its alpha.
-        for (int c = 0; c < 3; c++) out[size_t(c) * size_t(width) + size_t(x)] = px[c] * px[3];
-        out[3 * size_t(width) + size_t(x)] = px[3];
-      } else {
-        for (int c = 0; c < values; c++) out[size_t(c) * size_t(width) + size_t(x)] = px[c];
-        if (p.flipGreen) out[size_t(width) + size_t(x)] = -px[1];
-      }
-    }
+    StoreExrRow(p.channel, p.flipGreen, row.data(), width, out);
     int64_t n = done.fetch_add(1) + 1;
     if (worker == 0) progress.Report(n, p.grid.height);
     return true;

@@ -80,6 +80,8 @@ inline uint16_t ChannelTo16(float c) {
   if (c >= 1.0f) return 65535;
   return uint16_t(double(c) * 65535.0 + 0.5);
 }
+// Makes a normal unit length; one that cannot be stands straight up.
+void NormaliseNormal(float* n);
 void StoreChannels(Combine combine, int depth, const float* values, size_t count, uint8_t* out);
 
 struct RenderJob {
