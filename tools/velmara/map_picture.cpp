@@ -1,6 +1,7 @@
 #include "tools/velmara/map_picture.h"
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -32,14 +33,20 @@ void StoreExrRow(MapChannel channel, bool flipGreen, const float* row, int width
   for (int x = 0; x < width; x++) {
     const float* px = &row[size_t(x) * size_t(values)];
     if (channel == MapChannel::color) {
-      // EXR colour is premultiplied by its alpha.
-      for (int c = 0; c < 3; c++) out[size_t(c) * size_t(width) + size_t(x)] = px[c] * px[3];
+      // EXR colour is scene-linear (the gradient's colours are sRGB-encoded) and premultiplied
+      // by its alpha.
+      for (int c = 0; c < 3; c++) out[size_t(c) * size_t(width) + size_t(x)] = SrgbToLinear(px[c]) * px[3];
       out[3 * size_t(width) + size_t(x)] = px[3];
     } else {
       for (int c = 0; c < values; c++) out[size_t(c) * size_t(width) + size_t(x)] = px[c];
       if (flipGreen) out[size_t(width) + size_t(x)] = -px[1];
     }
   }
+}
+
+float SrgbToLinear(float c) {
+  if (!(c > 0.04045f)) return c / 12.92f;
+  return float(std::pow((double(c) + 0.055) / 1.055, 2.4));
 }
 
 void FlipGreen(uint8_t* out, int width, int depth) {
@@ -92,6 +99,7 @@ void WritePngPicture(Texmap* map, const MapPicture& p, TimeValue t, const std::s
   };
   PngFormat format;
   format.width = width, format.height = p.grid.height, format.channels = values, format.depth = p.depth;
+  format.srgb = p.channel == MapChannel::color;
   std::string error;
   if (!WritePngFile(path, format, p.threads, source, error)) Fail(error);
   progress.Finish(p.grid.height);

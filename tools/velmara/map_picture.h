@@ -23,9 +23,9 @@ struct MapPicture {
 };
 
 // Writes the map as it is after its Update at t (the time goes into the shading context).
-// PNG: colour RGBA with straight alpha, mono and value grey, bump RGB from 0.5 · n + 0.5.
-// EXR: R, G, B premultiplied and A for colour, Y for mono and value, the normal's R, G, B
-// in -1..1 for bump. Throws ToolError, and leaves the target as it was, on failure.
+// PNG: colour RGBA with straight alpha (marked sRGB), mono and value grey, bump RGB from
+// 0.5 · n + 0.5. EXR: R, G, B scene-linear and premultiplied, and A, for colour; Y for mono
+// and value, the normal's R, G, B in -1..1 for bump (data, as they are). Throws ToolError, and leaves the target as it was, on failure.
 void WriteMapPicture(Texmap* map, const MapPicture& picture, TimeValue t, const std::string& path);
 
 // The maps of one surface. color: the colour channel (RGBA); normal: the height's normal
@@ -52,8 +52,10 @@ void WriteSurfaceMaps(Texmap* map, const MapPicture& picture, const std::vector<
 
 // Pieces that both writers share.
 MapShaderSetup MapSetup(Texmap* map, const MapPicture& picture, TimeValue t);
-// A row of the channel's floats as the EXR's channels, one after the other (colour
-// premultiplied; flipGreen negates the normal's green).
+// A row of the channel's floats as the EXR's channels, one after the other (colour decoded
+// from sRGB to linear and premultiplied; flipGreen negates the normal's green).
 void StoreExrRow(MapChannel channel, bool flipGreen, const float* row, int width, float* out);
+// The sRGB transfer function undone: an 8-bit colour's k/255 as the linear light it stands for.
+float SrgbToLinear(float c);
 // Green of a stored RGB row the other way up (8 or 16 bits).
 void FlipGreen(uint8_t* row, int width, int depth);

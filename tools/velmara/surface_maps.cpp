@@ -346,6 +346,7 @@ void WriteSurfaceMaps(Texmap* map, const MapPicture& p, const std::vector<Surfac
       } else {
         PngFormat format;
         format.width = width, format.height = height, format.channels = MapValues(m), format.depth = target.depth;
+        format.srgb = m == SurfaceMap::color;
         const size_t rowBytes = count * size_t(target.depth / 8);
         PngRowSource source = [&](int, int y, int n, uint8_t* out) {
           for (int r = 0; r < n; r++, out += rowBytes) {
