@@ -137,3 +137,18 @@ void EvalPatternRow(const NoiseBatch& noise, const PatternSettings& s, const Gra
     lookup.Row(t, m, out + i);
   }
 }
+
+void PatternColorAtRow(const PatternSettings& s, const GradientTable& g, const float* t, int n, AColor* out) {
+  if (g.keyCount < 1 || !TypesKnown(s)) {
+    for (int i = 0; i < n; i++) out[i] = AColor(0, 0, 0, 0);
+    return;
+  }
+  float c[kBlock];
+  GradientLookup lookup(g);
+  for (int i = 0; i < n; i += kBlock) {
+    int m = n - i < kBlock ? n - i : kBlock;
+    // The pattern's own clamp: NaN and below 0 give 0.
+    for (int k = 0; k < m; k++) c[k] = t[i + k] >= 1.0f ? 1.0f : t[i + k] > 0.0f ? t[i + k] : 0.0f;
+    lookup.Row(c, m, out + i);
+  }
+}

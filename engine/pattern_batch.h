@@ -16,3 +16,6 @@ bool PatternPositionRow(const NoiseBatch& noise, const PatternSettings& s, const
 // out[i] = EvalPattern(s, g, u[i], v[i]) for i < n. Allocates nothing.
 void EvalPatternRow(const NoiseBatch& noise, const PatternSettings& s, const GradientTable& g,
                     const float* u, const float* v, int n, AColor* out);
+// out[i] = the pattern colour wherever the pattern's position is t[i] (clamped to 0..1 here),
+// as EvalPatternRow gives it: transparent black for an empty gradient or an unknown layer type.
+void PatternColorAtRow(const PatternSettings& s, const GradientTable& g, const float* t, int n, AColor* out);

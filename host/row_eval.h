@@ -23,6 +23,12 @@ class VelmaraRowEval {
   // gradient lookup, so continuous where colour and mono step with the gradient's keys; 0
   // for a layer type the map does not know. Leaves the mono preview alone.
   virtual void EvalValueRow(const float* u, const float* v, int n, float* out) = 0;
+  // The channels of given gradient positions t[i] (clamped to 0..1), as the rows above give
+  // them wherever the pattern's position is t[i]: colour with the transparency rule applied,
+  // and mono. For tools that make the position itself over (seamless tiles). Leave the mono
+  // preview alone.
+  virtual void ColorAtRow(const float* t, int n, AColor* out) = 0;
+  virtual void MonoAtRow(const float* t, int n, float* out) = 0;
 
  protected:
   ~VelmaraRowEval() = default;

@@ -183,3 +183,17 @@ void VelmaraTexmap::EvalValueRow(const float* u, const float* v, int n, float* o
   if (!PatternPositionRow(HostNoiseBatch(), settings, u, v, n, out))
     for (int i = 0; i < n; i++) out[i] = 0.0f;
 }
+
+void VelmaraTexmap::ColorAtRow(const float* t, int n, AColor* out) {
+  PatternColorAtRow(settings, gradient, t, n, out);
+  for (int i = 0; i < n; i++) out[i] = ApplyTransparency(settings, out[i]);
+}
+
+void VelmaraTexmap::MonoAtRow(const float* t, int n, float* out) {
+  AColor c[kRowChunk];
+  for (int i = 0; i < n; i += kRowChunk) {
+    int m = n - i < kRowChunk ? n - i : kRowChunk;
+    PatternColorAtRow(settings, gradient, t + i, m, c);
+    for (int k = 0; k < m; k++) out[i + k] = (c[k].r + c[k].g + c[k].b) * kOneThird;
+  }
+}

@@ -8,7 +8,7 @@ base="build-essential cmake ninja-build pkg-config zlib1g-dev libisal-dev libstb
 browser="chromium chromium-driver python3-selenium"
 case "$job" in
   render) want="$base" ;;
-  test) want="$base libgtest-dev libgmock-dev openexr time strace $browser" ;;
+  test) want="$base libgtest-dev libgmock-dev openexr openimageio-tools time strace $browser" ;;
   windows) want="$base $browser googletest g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 xvfb xauth" ;;
   bench) want="$base libbenchmark-dev libnoise-dev libpng-dev" ;;
   fuzz) want="$base clang libclang-rt-14-dev" ;;

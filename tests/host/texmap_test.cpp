@@ -490,4 +490,42 @@ TEST(Texmap, RowsThroughAHostWithoutBatchedNoiseGiveTheSameBytes) {
   m->DeleteThis();
 }
 
+// The channels of given positions are the rows' channels wherever the pattern sits at that
+// position, bit for bit: whatever the transparency rule, reversed, with no keys, and with a
+// layer type the map does not know (transparent black, as the rows give).
+TEST(Texmap, ChannelsOfGivenPositionsMatchTheRows) {
+  struct Case {
+    const char* name;
+    int32_t transparencyType, interpolate, noTransparency, reverse, layer1Type;
+    bool empty;
+  };
+  const Case cases[] = {
+      {"opaque", 1, 1, 1, 0, 1, false},        {"white interpolated", 0, 1, 0, 0, 2, false},
+      {"black exact", 1, 0, 0, 1, 0, false},   {"white exact", 0, 0, 0, 0, 1, false},
+      {"no keys", 0, 1, 0, 0, 1, true},        {"unknown layer type", 1, 1, 0, 0, 7, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VelmaraTexmap* m = NewMap();
+    Interval valid = FOREVER;
+    m->Update(0, valid);
+    m->settings.transparencyType = c.transparencyType, m->settings.interpolate = c.interpolate;
+    m->settings.noTransparency = c.noTransparency, m->settings.reverse = c.reverse;
+    m->settings.layer1Type = c.layer1Type;
+    if (c.empty) m->gradient.keyCount = 0;
+    const int n = 300;
+    std::vector<float> u(n), v(n), t(n), mono(n), monoAt(n);
+    std::vector<AColor> colour(n), colourAt(n);
+    for (int i = 0; i < n; i++) u[i] = float(i % 20) / 7.0f - 0.5f, v[i] = float(i / 20) / 5.0f;
+    m->EvalValueRow(u.data(), v.data(), n, t.data());
+    m->EvalColorRow(u.data(), v.data(), n, colour.data());
+    m->EvalMonoRow(u.data(), v.data(), n, mono.data());
+    m->ColorAtRow(t.data(), n, colourAt.data());
+    m->MonoAtRow(t.data(), n, monoAt.data());
+    EXPECT_EQ(0, std::memcmp(colour.data(), colourAt.data(), n * sizeof(AColor)));
+    EXPECT_EQ(0, std::memcmp(mono.data(), monoAt.data(), n * sizeof(float)));
+    m->DeleteThis();
+  }
+}
+
 }  // namespace

@@ -4,11 +4,14 @@
 #include <tinyexr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/channels.h"
 #include "engine/pattern.h"
@@ -121,6 +124,9 @@ TEST_F(VelmaraOutput, ValueChannelIsContinuousWhereColourStepsWithTheGradient) {
   EXPECT_LE(reds.size(), 256u);
 }
 
+// The sRGB curve undone, as the standard defines it.
+float Linear(float c) { return c <= 0.04045f ? c / 12.92f : float(std::pow((double(c) + 0.055) / 1.055, 2.4)); }
+
 TEST_F(VelmaraOutput, ExrHoldsLinearValuesWithPremultipliedColour) {
   const int n = 24;
   Engine e(n);
@@ -146,8 +152,8 @@ TEST_F(VelmaraOutput, ExrHoldsLinearValuesWithPremultipliedColour) {
     for (int x = 0; x < n; x++) {
       size_t i = size_t(y) * n + size_t(x);
       AColor col = e.Color(x, y);
-      differing += c.channels["R"][i] != col.r * col.a || c.channels["G"][i] != col.g * col.a ||
-                   c.channels["B"][i] != col.b * col.a || c.channels["A"][i] != col.a;
+      differing += c.channels["R"][i] != Linear(col.r) * col.a || c.channels["G"][i] != Linear(col.g) * col.a ||
+                   c.channels["B"][i] != Linear(col.b) * col.a || c.channels["A"][i] != col.a;
       differing += v.channels["Y"][i] != e.Value(x, y) || m.channels["Y"][i] != e.Mono(x, y);
       // Half floats keep 11 significant bits.
       halfOff += std::fabs(h.channels["A"][i] - col.a) > col.a / 2048.0f;
@@ -157,6 +163,31 @@ TEST_F(VelmaraOutput, ExrHoldsLinearValuesWithPremultipliedColour) {
   EXPECT_EQ(differing, 0);
   EXPECT_EQ(halfOff, 0);
   EXPECT_EQ(notUnit, 0);
+}
+
+// The chunk types of a PNG, in order.
+std::vector<std::string> ChunkTypes(const std::vector<uint8_t>& png) {
+  std::vector<std::string> types;
+  for (size_t at = 8; at + 8 <= png.size();) {
+    size_t n = size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3];
+    types.emplace_back(reinterpret_cast<const char*>(&png[at + 4]), 4);
+    at += 12 + n;
+  }
+  return types;
+}
+
+// Colour PNGs say they are sRGB; data (mono, value, bump, and the maps' normal, height and
+// mask) say nothing that would make a reader convert them.
+TEST_F(VelmaraOutput, ColourPngsAreMarkedSrgbAndDataIsNot) {
+  RunOk({"render", "-q", "--size", "8", "-o", "c.png"});
+  RunOk({"render", "-q", "--size", "8", "--maps", "color,normal,height,mask", "-o", "m_%m.png"});
+  for (const char* ch : {"mono", "value", "bump"})
+    RunOk({"render", "-q", "--size", "8", "--channel", ch, "-o", std::string(ch) + ".png"});
+  const std::vector<std::string> colour = {"IHDR", "sRGB", "IDAT", "IEND"}, data = {"IHDR", "IDAT", "IEND"};
+  EXPECT_EQ(ChunkTypes(ReadBytes("c.png")), colour);
+  EXPECT_EQ(ChunkTypes(ReadBytes("m_color.png")), colour);
+  for (const char* name : {"mono.png", "value.png", "bump.png", "m_normal.png", "m_height.png", "m_mask.png"})
+    EXPECT_EQ(ChunkTypes(ReadBytes(name)), data) << name;
 }
 
 #ifndef _WIN32
@@ -170,6 +201,34 @@ TEST_F(VelmaraOutput, OpenExrsOwnToolReadsTheFile) {
   for (const char* needle : {"A, 16-bit floating-point", "B, 16-bit floating-point", "G, 16-bit floating-point",
                              "R, 16-bit floating-point", "zip", "(0 0) - (19 19)"})
     EXPECT_NE(text.find(needle), std::string::npos) << needle << " in\n" << text;
+}
+
+// A colour-managed reader takes the EXR's colour for what it is: OpenImageIO's oiiotool,
+// converting an opaque render from linear to sRGB, gets the PNG's pixels back within 1/255,
+// for the render and for the colour of --maps.
+TEST_F(VelmaraOutput, OpenImageIOReadsTheExrsColourAsThePngs) {
+  if (std::system("command -v oiiotool >/dev/null 2>&1") != 0) GTEST_FAIL() << "oiiotool is not installed";
+  RunOk({"render", "-q", "--size", "64", "--gradient", "earth", "-o", "c.png"});
+  RunOk({"render", "-q", "--size", "64", "--gradient", "earth", "-o", "c.exr"});
+  RunOk({"render", "-q", "--size", "64", "--gradient", "earth", "--maps", "color", "-o", "m_%m.exr"});
+  for (const char* exr : {"c.exr", "m_color.exr"}) {
+    SCOPED_TRACE(exr);
+    std::string command = "oiiotool '" + Path(exr) + "' --colorconvert linear sRGB -d uint8 -o '" + Path("s.png") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    DecodedPng png = DecodePng(ReadBytes("c.png")), back = DecodePng(ReadBytes("s.png"));
+    ASSERT_TRUE(png.ok && back.ok);
+    ASSERT_EQ(back.width, 64);
+    int worst = 0;
+    double sumPng = 0, sumBack = 0;
+    for (int y = 0; y < 64; y++)
+      for (int x = 0; x < 64; x++)
+        for (int k = 0; k < 3; k++) {
+          worst = std::max(worst, std::abs(int(png.At(x, y, k)) - int(back.At(x, y, k))));
+          sumPng += png.At(x, y, k), sumBack += back.At(x, y, k);
+        }
+    EXPECT_LE(worst, 1);
+    EXPECT_NEAR(sumPng, sumBack, 64 * 64 * 3 * 0.5);
+  }
 }
 #endif
 

@@ -102,6 +102,10 @@ class Encoder {
     ihdr[8] = uint8_t(fmt.depth), ihdr[9] = kColourType[fmt.channels], ihdr[10] = ihdr[11] = ihdr[12] = 0;
     Write(kSignature, 8);
     Chunk("IHDR", ihdr, 13);
+    if (fmt.srgb) {
+      static const unsigned char kPerceptual = 0;
+      Chunk("sRGB", &kPerceptual, 1);
+    }
     if (seekable_) {
       idatAt_ = written_;
       unsigned char head[8] = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};

@@ -15,6 +15,7 @@ struct PngFormat {
   int width = 0, height = 0;
   int channels = 4;  // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
   int depth = 8;     // bits per sample: 8 or 16 (16-bit samples big-endian, as PNG stores them)
+  bool srgb = false; // an sRGB chunk: colour that readers show as sRGB (data carries none)
 };
 
 // Fills count rows from row y on, each width * channels * depth / 8 bytes, one after the

@@ -1,7 +1,10 @@
 #include "tools/velmara/map_shader.h"
 
 #include "host/row_eval.h"
+#include <optional>
+
 #include "platform/sdk/shade_context.h"
+#include "tools/velmara/seamless.h"
 
 namespace {
 
@@ -41,18 +44,69 @@ class ValueSampler : public MapSampler {
     return t;
   }
   float SampleMonoFilter(ShadeContext& sc, float u, float v, float, float) override { return SampleMono(sc, u, v); }
+  VelmaraRowEval* Rows() const { return rows_; }
 
  private:
   VelmaraRowEval* rows_;
 };
 
-// Every point through the map's own shading entry points.
+bool Tiled(const MapShaderSetup& s) { return s.periodU > 0.0f && s.periodV > 0.0f; }
+
+std::optional<ValueTiler> TilerFor(const MapShaderSetup& s, VelmaraRowEval* rows) {
+  if (!Tiled(s) || !rows) return std::nullopt;
+  return ValueTiler(rows, s.periodU, s.periodV, s.tileMean);
+}
+
+// A tiled map's sampler: each channel from the tiled value where the generator samples.
+class TiledSampler : public MapSampler {
+ public:
+  TiledSampler(VelmaraRowEval* rows, ValueTiler* tiler, bool value) : rows_(rows), tiler_(tiler), value_(value) {}
+  AColor Sample(ShadeContext&, float u, float v) override {
+    AColor c;
+    float t = Value(u, v);
+    rows_->ColorAtRow(&t, 1, &c);
+    return c;
+  }
+  AColor SampleFilter(ShadeContext& sc, float u, float v, float, float) override { return Sample(sc, u, v); }
+  void SetTileNumbers(int, int) override {}
+  float SampleMono(ShadeContext&, float u, float v) override {
+    float t = Value(u, v), m;
+    if (value_) return t;
+    rows_->MonoAtRow(&t, 1, &m);
+    return m;
+  }
+  float SampleMonoFilter(ShadeContext& sc, float u, float v, float, float) override { return SampleMono(sc, u, v); }
+
+ private:
+  float Value(float u, float v) {
+    float t;
+    tiler_->Values(&u, &v, 1, &t);
+    return t;
+  }
+  VelmaraRowEval* rows_;
+  ValueTiler* tiler_;
+  bool value_;
+};
+
+// Every point through the map's own shading entry points (or, tiled, the generator with the
+// tiled sampler).
 class SampleShader : public PointShader {
  public:
-  SampleShader(const MapShaderSetup& s, VelmaraRowEval* rows) : s_(s), points_(s), values_(rows) {}
+  SampleShader(const MapShaderSetup& s, VelmaraRowEval* rows)
+      : s_(s), points_(s), values_(rows), tiler_(TilerFor(s, rows)) {}
 
   void Shade(const float* u, const float* v, int count, float* out) override {
     PointShadeContext& sc = points_.sc;
+    if (tiler_) {
+      UVGen* gen = s_.map->GetTheUVGen();
+      TiledSampler sampler(values_.Rows(), &*tiler_, s_.channel == MapChannel::value);
+      for (int i = 0; i < count; i++) {
+        points_.At(u[i], v[i]);
+        if (s_.channel == MapChannel::color) PutColor(gen->EvalUVMap(sc, &sampler, TRUE), out), out += 4;
+        else *out++ = gen->EvalUVMapMono(sc, &sampler, TRUE);
+      }
+      return;
+    }
     for (int i = 0; i < count; i++) {
       points_.At(u[i], v[i]);
       switch (s_.channel) {
@@ -68,6 +122,7 @@ class SampleShader : public PointShader {
   MapShaderSetup s_;
   Points points_;
   ValueSampler values_;
+  std::optional<ValueTiler> tiler_;
 };
 
 constexpr int kChunk = 64;                 // pixels shaded together
@@ -143,7 +198,7 @@ class PointReplayer : public MapSampler {
 class RowEvalShader : public PointShader {
  public:
   RowEvalShader(const MapShaderSetup& s, VelmaraRowEval* rows, UVGen* gen, bool direct)
-      : s_(s), rows_(rows), gen_(gen), direct_(direct), points_(s), fallback_(s, rows) {}
+      : s_(s), rows_(rows), gen_(gen), direct_(direct), points_(s), fallback_(s, rows), tiler_(TilerFor(s, rows)) {}
 
   void Shade(const float* u, const float* v, int count, float* out) override {
     int values = ChannelValues(s_.channel);
@@ -157,6 +212,13 @@ class RowEvalShader : public PointShader {
 
  private:
   void Evaluate(const float* u, const float* v, int n) {
+    if (tiler_) {
+      float* t = s_.channel == MapChannel::color ? tiled_ : monos_;
+      tiler_->Values(u, v, n, t);
+      if (s_.channel == MapChannel::color) rows_->ColorAtRow(t, n, colors_);
+      else if (s_.channel == MapChannel::mono) rows_->MonoAtRow(t, n, monos_);
+      return;
+    }
     switch (s_.channel) {
       case MapChannel::color: rows_->EvalColorRow(u, v, n, colors_); break;
       case MapChannel::mono: rows_->EvalMonoRow(u, v, n, monos_); break;
@@ -203,8 +265,40 @@ class RowEvalShader : public PointShader {
   SampleShader fallback_;
   PointRecorder recorder_;
   PointReplayer replayer_;
+  std::optional<ValueTiler> tiler_;
   AColor colors_[kCapacity];
   float monos_[kCapacity];
+  float tiled_[kCapacity];
+};
+
+// A tiled map's normal: the tiled value's slope by central differences a sample's footprint
+// apart, (-scale dt/du, -scale dt/dv, 1) as the bump channel gives it.
+class TiledBumpShader : public PointShader {
+ public:
+  TiledBumpShader(const MapShaderSetup& s, std::unique_ptr<PointShader> value) : s_(s), value_(std::move(value)) {}
+
+  void Shade(const float* u, const float* v, int count, float* out) override {
+    for (int c = 0; c < count; c += kChunk) {
+      int m = count - c < kChunk ? count - c : kChunk;
+      for (int k = 0; k < 4; k++)
+        for (int i = 0; i < m; i++) {
+          pu_[k * m + i] = u[c + i] + (k == 0 ? s_.du : k == 1 ? -s_.du : 0.0f);
+          pv_[k * m + i] = v[c + i] + (k == 2 ? s_.dv : k == 3 ? -s_.dv : 0.0f);
+        }
+      value_->Shade(pu_, pv_, 4 * m, t_);
+      for (int i = 0; i < m; i++) {
+        float dtdu = (t_[i] - t_[m + i]) / (2.0f * s_.du);
+        float dtdv = (t_[2 * m + i] - t_[3 * m + i]) / (2.0f * s_.dv);
+        float* o = out + 3 * size_t(c + i);
+        o[0] = -s_.bumpScale * dtdu, o[1] = -s_.bumpScale * dtdv, o[2] = 1.0f;
+      }
+    }
+  }
+
+ private:
+  MapShaderSetup s_;
+  std::unique_ptr<PointShader> value_;
+  float pu_[4 * kChunk], pv_[4 * kChunk], t_[4 * kChunk];
 };
 
 // The standard generator leaves (u, v) inside the unit square untouched when its offsets
@@ -226,7 +320,12 @@ Combine ChannelCombine(MapChannel c) {
 
 std::unique_ptr<PointShader> MakeMapShader(const MapShaderSetup& s) {
   auto* rows = static_cast<VelmaraRowEval*>(s.map->GetInterface(I_VELMARA_ROW_EVAL));
-  if (!rows && s.channel == MapChannel::value) return nullptr;
+  if (!rows && (s.channel == MapChannel::value || Tiled(s))) return nullptr;
+  if (Tiled(s) && s.channel == MapChannel::bump) {
+    MapShaderSetup value = s;
+    value.channel = MapChannel::value;
+    return std::make_unique<TiledBumpShader>(s, MakeMapShader(value));
+  }
   UVGen* gen = rows && s.rows ? s.map->GetTheUVGen() : nullptr;
   // Bump takes the map's own EvalNormalPerturb, a point at a time: the tool combines nothing.
   if (!gen || s.channel == MapChannel::bump) return std::make_unique<SampleShader>(s, rows);

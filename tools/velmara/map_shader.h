@@ -26,8 +26,12 @@ struct MapShaderSetup {
   // Whole rows through the map's row interface where it offers one; false shades every
   // point through EvalColor, EvalMono or EvalNormalPerturb. Both give the same values.
   bool rows = true;
+  // Seamless tiles (seamless.h): the value made periodic over periodU by periodV, every
+  // channel then taken from it; 0 for the map as it is. tileMean is TiledValueMean's.
+  float periodU = 0.0f, periodV = 0.0f;
+  float tileMean = 0.0f;
 };
 
 // One thread's shader; every thread shades the same map, as a renderer does. Null when the
-// map cannot give the channel (value needs the map's row interface).
+// map cannot give the channel (value and tiles need the map's row interface).
 std::unique_ptr<PointShader> MakeMapShader(const MapShaderSetup& setup);

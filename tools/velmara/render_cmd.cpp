@@ -155,6 +155,47 @@ bool CopyFrame(const WrittenFile& from, const std::string& to) {
   return true;
 }
 
+// The maps that --maps lists, each once.
+std::vector<SurfaceMap> ParseMaps(const std::string& list) {
+  std::vector<SurfaceMap> maps;
+  size_t from = 0;
+  for (;;) {
+    size_t comma = list.find(',', from);
+    std::string name = list.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    SurfaceMap m;
+    if (!ParseSurfaceMap(name, m))
+      UsageFail("--maps " + list + ": \"" + name + "\" is not a map; the maps are color, normal, height and mask");
+    for (SurfaceMap seen : maps)
+      if (seen == m) UsageFail("--maps " + list + ": " + name + " is listed twice (two maps to one file)");
+    maps.push_back(m);
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return maps;
+}
+
+// The name with each %m replaced by the map's name; with frames, %% stays for the frame
+// number's formatting (and is not read as the start of %m).
+std::string MapFileName(const std::string& pattern, SurfaceMap m, bool frames) {
+  std::string out;
+  for (size_t i = 0; i < pattern.size(); i++) {
+    if (pattern[i] == '%' && i + 1 < pattern.size()) {
+      if (pattern[i + 1] == 'm') {
+        out += SurfaceMapName(m);
+        i++;
+        continue;
+      }
+      if (frames && pattern[i + 1] == '%') {
+        out += "%%";
+        i++;
+        continue;
+      }
+    }
+    out += pattern[i];
+  }
+  return out;
+}
+
 // The picture that o asks for, checked before anything is loaded.
 MapPicture PictureFor(const GlobalOptions& g, const RenderOptions& o, const std::string& name) {
   MapPicture p;
@@ -162,13 +203,16 @@ MapPicture PictureFor(const GlobalOptions& g, const RenderOptions& o, const std:
               : o.channel == "bump"  ? MapChannel::bump
               : o.channel == "value" ? MapChannel::value
                                      : MapChannel::color;
-  if (o.normalY != "up" && p.channel != MapChannel::bump) UsageFail("--normal-y goes with --channel bump");
-  p.flipGreen = p.channel == MapChannel::bump && o.normalY == "down";
+  const bool mapNormal = !o.maps.empty() && o.maps.find("normal") != std::string::npos;
+  if (o.normalY != "up" && p.channel != MapChannel::bump && !mapNormal)
+    UsageFail("--normal-y goes with --channel bump or the normal of --maps");
+  p.flipGreen = (p.channel == MapChannel::bump || mapNormal) && o.normalY == "down";
   p.grid.width = o.width, p.grid.height = o.height, p.grid.samples = o.samples, p.grid.stretch = o.stretch;
   p.threads = o.threads > 0 ? o.threads : DefaultThreadCount();
   p.exr = ChooseImageFormat(name, o.format, RenderImageFormats()) == "exr";
   if (p.exr && o.depth != 8) UsageFail("--depth is for PNG files; an EXR file holds half floats, or 32-bit with --float32");
   if (!p.exr && o.float32) UsageFail("--float32 is for EXR files (-o NAME.exr)");
+  p.tile = o.tile;
   p.depth = o.depth, p.float32 = o.float32, p.bumpScale = o.bumpScale;
   p.progress = !g.quiet && isatty(STDERR_FILENO);
   return p;
@@ -182,10 +226,76 @@ void LimitArenas() {
 #endif
 }
 
+// The files of --maps for one frame (or the one picture), checked.
+std::vector<SurfaceMapTarget> MapTargets(const RenderOptions& o, const std::vector<SurfaceMap>& maps, const MapPicture& p,
+                                         int frame) {
+  std::vector<SurfaceMapTarget> targets;
+  const bool frames = !o.frames.empty();
+  for (SurfaceMap m : maps) {
+    SurfaceMapTarget t;
+    t.map = m;
+    t.path = MapFileName(o.out, m, frames);
+    if (frames) t.path = FrameName(t.path, frame);
+    t.exr = p.exr, t.float32 = p.float32;
+    t.depth = o.depthGiven || m != SurfaceMap::height ? o.depth : 16;
+    for (const SurfaceMapTarget& other : targets)
+      if (other.path == t.path) UsageFail("-o " + o.out + ": two maps would go to one file, " + t.path);
+    targets.push_back(t);
+  }
+  return targets;
+}
+
+int RunMaps(const GlobalOptions& g, const RenderOptions& o) {
+  if (o.channel != "color") UsageFail("--channel and --maps: give one (--maps names each map it writes)");
+  std::vector<SurfaceMap> maps = ParseMaps(o.maps);
+  if (maps.size() > 1 && o.out.find("%m") == std::string::npos)
+    UsageFail("-o " + o.out + ": several maps need %m in the name, for each map's name (such as rock_%m.png)");
+  Frames frames;
+  if (!o.frames.empty()) {
+    frames = ParseFrames(o.frames);
+    for (SurfaceMap m : maps) CheckPattern(MapFileName(o.out, m, true));
+    if (o.time != 0) UsageFail("--time and --frames: a sequence takes its times from its frames");
+  }
+  const std::string first = o.frames.empty() ? MapFileName(o.out, maps[0], false)
+                                             : FrameName(MapFileName(o.out, maps[0], true), frames.start);
+  MapPicture p = PictureFor(g, o, first);
+  std::vector<SurfaceMapTarget> targets = MapTargets(o, maps, p, frames.start);
+  for (const SurfaceMapTarget& t : targets) {
+    if (ChooseImageFormat(t.path, o.format, RenderImageFormats()) == "exr" ? !t.exr : t.exr)
+      UsageFail("-o " + o.out + ": every map takes the same format");
+    CheckWritable(t.path);
+  }
+  VelmaraModule& m = LoadVelmaraModule(g);
+  MapHolder map = OpenMap(m, o.scene, o.sets, o.gradient, o.time, o.keys);
+  if (o.frames.empty()) {
+    Interval valid = FOREVER;
+    map->Update(o.time, valid);
+    WriteSurfaceMaps(map.get(), p, targets, o.time);
+    if (!g.quiet) {
+      std::string names;
+      for (const SurfaceMapTarget& t : targets) names += (names.empty() ? "" : ", ") + t.path;
+      std::fprintf(stderr, "wrote %s (%d by %d)\n", names.c_str(), o.width, o.height);
+    }
+    return 0;
+  }
+  int written = 0;
+  for (int64_t f = frames.start; f <= frames.end; f += frames.step) {
+    TimeValue t = TimeValue(f * kTicksPerFrame);
+    Interval valid = FOREVER;
+    map->Update(t, valid);
+    WriteSurfaceMaps(map.get(), p, MapTargets(o, maps, p, int(f)), t);
+    written++;
+  }
+  if (!g.quiet)
+    std::fprintf(stderr, "wrote %d frames of %zu maps, %d by %d\n", written, maps.size(), o.width, o.height);
+  return 0;
+}
+
 }  // namespace
 
 int RunRender(const GlobalOptions& g, const RenderOptions& o) {
   LimitArenas();
+  if (!o.maps.empty()) return RunMaps(g, o);
   if (o.frames.empty()) {
     CheckWritable(o.out);
     PictureFor(g, o, o.out);
@@ -256,10 +366,11 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
       ->check(CLI::Range(1, 1024));
   cmd->add_option("--channel", o->channel,
                   "color (RGBA), mono (grey), value (the pattern's gradient position, a continuous height "
-                  "map) or bump (normal map)")
+                  "map) or bump (a normal map of the mono value's slope, as the module's own bump follows it; "
+                  "--maps normal is the normal of the height instead)")
       ->check(CLI::IsMember({"color", "mono", "bump", "value"}))
       ->capture_default_str();
-  cmd->add_option("--depth", o->depth, "PNG bits per channel: 8 or 16")
+  auto* depthOpt = cmd->add_option("--depth", o->depth, "PNG bits per channel: 8 or 16 (--maps: the height map 16 unless given)")
       ->check(CLI::IsMember({8, 16}))
       ->capture_default_str();
   cmd->add_flag("--float32", o->float32, "EXR: 32-bit floats instead of half floats");
@@ -269,6 +380,14 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
       ->capture_default_str();
   cmd->add_flag("--stretch", o->stretch,
                 "map both sides of the image to 0..1 (default: square pixels, the longer side spans 0..1)");
+  cmd->add_option("--maps", o->maps,
+                  "several maps of the one surface in one pass, comma-separated: color, normal (the height's "
+                  "normal map), height (the value channel, 16-bit PNG by default), mask (the colour's alpha as "
+                  "grey); -o names each with %m, such as rock_%m.png")
+      ->check(NonEmpty());
+  cmd->add_flag("--tile", o->tile,
+                "seamless: the image repeats without a seam, side by side and top to bottom, in every channel "
+                "(with --stretch too)");
   cmd->add_option("--set", o->sets, "set a parameter first: NAME=VALUE (\"U Scale=2\" or uscale=2)")
       ->allow_extra_args(false);
   cmd->add_option("--gradient", o->gradient, "apply a gradient first: a .OG or .ggr file, or a preset (velmara gradient list)")
@@ -289,10 +408,12 @@ const CommandRegistration kRender(10, [](CommandLine& cl) {
                   "or down (DirectX convention: green flipped)")
       ->check(CLI::IsMember({"up", "down"}))
       ->capture_default_str();
-  cmd->footer("Parameter names (short, internal or rollup label): velmara params. Gradient presets: velmara gradient list. Looks: velmara look list.\nExample: velmara render --size 256 --gradient fire -o fire.png layer1type=curvy Regularity=3");
+  cmd->footer("Parameter names (short, internal or rollup label): velmara params. Gradient presets: velmara gradient list. Looks: velmara look list.\nExample: velmara render --size 256 --gradient fire -o fire.png layer1type=curvy Regularity=3\n"
+             "Texture set: velmara render --look rock --tile --maps color,normal,height,mask -o 'rock_%m.png'");
   cmd->add_option("--look", o->look, "start from a shipped look instead of a scene (velmara look list)")
       ->check(NonEmpty());
-  cl.Handle(cmd, [o, size, words](const GlobalOptions& g) {
+  cl.Handle(cmd, [o, size, words, depthOpt](const GlobalOptions& g) {
+    o->depthGiven = depthOpt->count() > 0;
     SplitSceneWords(*words, false, o->scene, o->sets);
     if (!o->look.empty()) {
       if (!o->scene.empty()) UsageFail("--look " + o->look + " and " + o->scene + ": give a look or a scene, not both");

@@ -27,6 +27,9 @@ struct RenderOptions {
   std::string normalY = "up";
   std::string frames;     // START:END[:STEP], empty: one picture at time
   std::string look;       // a shipped look to start from instead of a scene
+  bool tile = false;      // seamless: the image repeats over its own extent
+  std::string maps;       // color,normal,height,mask: those maps at once, -o naming them with %m
+  bool depthGiven = false;  // --depth given (the height map is 16-bit otherwise)
 };
 
 int RunRender(const GlobalOptions& g, const RenderOptions& o);

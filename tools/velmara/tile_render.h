@@ -36,6 +36,9 @@ struct SampleGrid {
 
   float U(int x, int sx) const { return (float(x) + Cell(sx)) / SpanU(); }
   float V(int y, int sy) const { return 1.0f - (float(y + RowOffset()) + Cell(sy)) / SpanV(); }
+  // The extent that the image covers in u and in v: a seamless tile's periods.
+  float ExtentU() const { return float(width) / SpanU(); }
+  float ExtentV() const { return float(height) / SpanV(); }
   // One sample's footprint.
   float Du() const { return 1.0f / (SpanU() * float(samples)); }
   float Dv() const { return 1.0f / (SpanV() * float(samples)); }
@@ -66,6 +69,8 @@ class PixelShader {
 
 // Channel values as stored (ChannelTo8, ChannelTo16), 16 bits big-endian. Normals (-1..1)
 // are stored as 0.5 · n + 0.5.
+// Makes a normal unit length; one that cannot be stands straight up.
+void NormaliseNormal(float* n);
 void StoreChannels(Combine combine, int depth, const float* values, size_t count, uint8_t* out);
 
 struct RenderJob {

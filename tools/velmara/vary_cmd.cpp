@@ -25,6 +25,7 @@ struct VaryOptions {
   std::string scenes;
   int size = 256;
   int threads = 0;
+  bool tile = false;
 };
 
 // A file-name pattern with exactly one %d or %0Nd.
@@ -101,6 +102,7 @@ int RunVary(const GlobalOptions& g, const VaryOptions& o) {
   RenderOptions render;
   render.width = render.height = o.size;
   render.threads = o.threads;
+  render.tile = o.tile;
   ReproducibleScope live;
   for (int i = 1; i <= o.count; i++) {
     MapHolder map = OpenMap(m, scene, sets, "", 0);
@@ -131,6 +133,7 @@ const CommandRegistration kVary(80, [](CommandLine& cl) {
   cmd->add_option("--scenes", o->scenes, "also write each variation's scene, named like -o");
   cmd->add_option("--size", o->size, "width and height of each image, 1 to 16384")->check(SizeRange())->capture_default_str();
   cmd->add_option("--threads", o->threads, "threads to render on (default: every core)")->check(CLI::Range(1, 1024));
+  cmd->add_flag("--tile", o->tile, "seamless images: each repeats without a seam (as render --tile)");
   cmd->footer(
       "One seed gives the same set again; without --seed the seed used is printed.\n"
       "Parameter names: velmara params.\n"

@@ -1,0 +1,162 @@
+// velmara render --maps: every map of one surface from one pass, each the same pixels as the
+// channel it stands for, the normal the height's own.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/tool/png_decode.h"
+#include "tests/tool/tool_harness.h"
+
+namespace {
+
+using SurfaceMaps = ToolTest;
+
+// Pixels equal, component by component (a grey map against one component of another).
+int Differing(const DecodedPng& a, int ca, const DecodedPng& b, int cb, int components) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  int n = 0;
+  for (int y = 0; y < a.height; y++)
+    for (int x = 0; x < a.width; x++)
+      for (int k = 0; k < components; k++) n += a.At(x, y, ca + k) != b.At(x, y, cb + k);
+  return n;
+}
+
+// Each map holds the pixels of the channel it stands for, plain and tiled, with one and with
+// several samples a pixel, transparency on.
+TEST_F(SurfaceMaps, EachMapIsItsChannel) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"one sample", {"--width", "96", "--height", "64"}},
+      {"2 by 2 samples, tiled", {"--width", "80", "--height", "72", "--samples", "2", "--tile"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> common = {"notrans=off", "transtype=white", "interpolate=on"};
+    common.insert(common.end(), c.args.begin(), c.args.end());
+    auto run = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), {"render", "-q"});
+      args.insert(args.end(), common.begin(), common.end());
+      RunOk(args);
+    };
+    run({"--maps", "color,height,mask", "-o", "m_%m.png"});
+    run({"-o", "color.png"});
+    run({"--channel", "value", "--depth", "16", "-o", "value.png"});
+    DecodedPng colour = DecodePng(ReadBytes("m_color.png")), height = DecodePng(ReadBytes("m_height.png"));
+    DecodedPng mask = DecodePng(ReadBytes("m_mask.png"));
+    DecodedPng colourCh = DecodePng(ReadBytes("color.png")), value = DecodePng(ReadBytes("value.png"));
+    ASSERT_TRUE(colour.ok && height.ok && mask.ok && colourCh.ok && value.ok);
+    EXPECT_EQ(colour.channels, 4);
+    EXPECT_EQ(height.channels, 1);
+    EXPECT_EQ(height.depth, 16);
+    EXPECT_EQ(mask.channels, 1);
+    EXPECT_EQ(mask.depth, 8);
+    EXPECT_EQ(Differing(colour, 0, colourCh, 0, 4), 0);
+    EXPECT_EQ(Differing(height, 0, value, 0, 1), 0);
+    EXPECT_EQ(Differing(mask, 0, colourCh, 3, 1), 0);
+    int see = 0;  // the mask is not all opaque
+    for (int y = 0; y < mask.height; y++)
+      for (int x = 0; x < mask.width; x++) see += mask.At(x, y, 0) < 250;
+    EXPECT_GT(see, 100);
+  }
+}
+
+// The normal map is the height's: the slope it encodes (x / z) follows the height's slope
+// along u (downhill, as a normal leans), and y / z the slope along v, on any gradient; a
+// low-contrast gradient gives no flat terraces, which the bump channel (the mono value's
+// slope) still has: it is flat only where the height is. (x itself bends away from the slope
+// where the normal leans far over.)
+TEST_F(SurfaceMaps, TheNormalIsTheHeightsOwn) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"earth", {"--gradient", "earth"}},
+      {"fire, single", {"--gradient", "fire", "layercount=single"}},
+      {"low contrast", {"--key", "0:#282828", "--key", "300:#3c3c3c", "--bump-scale", "1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"render", "-q", "--size", "256", "--maps", "normal,height", "-o", "s_%m.png"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunOk(args);
+    DecodedPng n = DecodePng(ReadBytes("s_normal.png")), h = DecodePng(ReadBytes("s_height.png"));
+    ASSERT_TRUE(n.ok && h.ok);
+    ASSERT_EQ(n.channels, 3);
+    // Pearson's r of the normal's x with the height's central slope along u (rightwards),
+    // and of y with the slope along v (upwards: towards row 0).
+    for (int axis = 0; axis < 2; axis++) {
+      double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+      int count = 0;
+      for (int y = 1; y + 1 < h.height; y++)
+        for (int x = 1; x + 1 < h.width; x++) {
+          double slope = axis == 0 ? double(h.At(x + 1, y, 0)) - h.At(x - 1, y, 0)
+                                   : double(h.At(x, y - 1, 0)) - h.At(x, y + 1, 0);
+          double a = -slope, b = (n.At(x, y, axis) - 127.5) / (n.At(x, y, 2) - 127.5);
+          sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b, count++;
+        }
+      double cov = sab / count - sa / count * sb / count;
+      double r = cov / std::sqrt((saa / count - sa * sa / count / count) * (sbb / count - sb * sb / count / count));
+      EXPECT_GE(r, 0.95) << "axis " << axis;
+    }
+    if (std::string(c.name) == "low contrast") {
+      args = {"render", "-q", "--size", "256", "--channel", "bump", "-o", "bump.png"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      RunOk(args);
+      DecodedPng b = DecodePng(ReadBytes("bump.png"));
+      ASSERT_TRUE(b.ok);
+      // Flat only where the height itself is (the pattern's value clamped at a gradient end):
+      // exactly the plateaus, a few per cent here, and never the bump's terraces.
+      int flat = 0, flatOnASlope = 0, plateau = 0, bumpFlat = 0;
+      for (int y = 1; y + 1 < n.height; y++)
+        for (int x = 1; x + 1 < n.width; x++) {
+          const int level = h.At(x, y, 0);
+          const bool still = h.At(x - 1, y, 0) == level && h.At(x + 1, y, 0) == level && h.At(x, y - 1, 0) == level &&
+                             h.At(x, y + 1, 0) == level;
+          const bool isFlat = n.At(x, y, 0) == 128 && n.At(x, y, 1) == 128;
+          flat += isFlat, plateau += still, flatOnASlope += isFlat && !still;
+          bumpFlat += b.At(x, y, 0) == 128 && b.At(x, y, 1) == 128;
+        }
+      EXPECT_LE(flatOnASlope, n.width * n.height / 1000);
+      EXPECT_LE(flat, plateau + n.width * n.height / 1000);
+      EXPECT_GT(bumpFlat, n.width * n.height / 20);
+    }
+  }
+}
+
+// %m is replaced before the frame number is formatted and never formatted itself; one map
+// needs no %m; EXR maps hold their channels.
+TEST_F(SurfaceMaps, NamesFramesAndFormats) {
+  RunOk({"render", "-q", "--size", "16", "--maps", "mask,height", "--frames", "0:1", "-o", "f-%m-%%-%02d.png"});
+  for (const char* name : {"f-mask-%-00.png", "f-mask-%-01.png", "f-height-%-00.png", "f-height-%-01.png"})
+    EXPECT_TRUE(Exists(name)) << name;
+  RunOk({"render", "-q", "--size", "16", "--maps", "normal", "-o", "plain%s.png"});
+  EXPECT_TRUE(Exists("plain%s.png"));
+  RunOk({"render", "-q", "--size", "16", "--maps", "color,normal,height,mask", "-o", "e_%m.exr"});
+  for (const char* name : {"e_color.exr", "e_normal.exr", "e_height.exr", "e_mask.exr"}) EXPECT_TRUE(Exists(name)) << name;
+}
+
+TEST_F(SurfaceMaps, BadInputWritesNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> needles;
+  };
+  const Case cases[] = {
+      {{"--maps", "color,albedo", "-o", "x_%m.png"}, {"albedo", "is not a map"}},
+      {{"--maps", "color,normal", "-o", "x.png"}, {"%m"}},
+      {{"--maps", "height,height", "-o", "x_%m.png"}, {"twice"}},
+      {{"--maps", "color", "--channel", "mono", "-o", "x_%m.png"}, {"--channel and --maps"}},
+      {{"--maps", "", "-o", "x_%m.png"}, {"--maps"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"render", "--size", "16"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunFails(args, 2, c.needles);
+    EXPECT_TRUE(Listing().empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,376 @@
+// The maps of one surface in one pass: the pattern's value once per sample, over bands of
+// rows that every map's encoder takes its rows from, all files streamed at the same time.
+//
+// Each encoder runs on a thread of its own and asks for its rows top to bottom (one worker
+// each, so that none jumps ahead into the image); the other threads make the bands just
+// ahead of the slowest encoder. A band is dropped once every encoder has taken all its rows,
+// and none is made more than a few bands ahead, so what is held is a few bands, never a
+// plane. The normal is the value's slope by central differences between neighbouring
+// samples, so each band also evaluates one sample beyond each of its sides.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "host/row_eval.h"
+#include "platform/threads.h"
+#include "tools/exr/exr_writer.h"
+#include "tools/png/png_writer.h"
+#include "tools/velmara/map_picture.h"
+#include "tools/velmara/seamless.h"
+#include "tools/velmara/tool_error.h"
+
+namespace {
+
+constexpr int kBandRows = 16;
+constexpr size_t kHeldBytes = size_t(24) << 20;  // bands held at the most, roughly
+
+int MapValues(SurfaceMap m) { return m == SurfaceMap::color ? 4 : m == SurfaceMap::normal ? 3 : 1; }
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// One thread's maker of bands: the pixels of every map over rows [y0, y0 + kBandRows).
+class BandMaker {
+ public:
+  BandMaker(const MapPicture& p, const MapShaderSetup& value, VelmaraRowEval* rows, bool colours)
+      : p_(p), rows_(rows), colours_(colours), value_(MakeMapShader(value)) {
+    if (!value_) Fail("the map offers no value channel (it has no row interface)");
+    const int s = p.grid.samples;
+    cols_ = p.grid.width * s + 2;
+    u_.resize(size_t(cols_)), v_.resize(size_t(cols_));
+    t_.resize(3 * size_t(cols_));
+    for (int j = 0; j < cols_; j++) {
+      int i = j - 1;
+      int x = FloorDiv(i, s);
+      u_[size_t(j)] = p.grid.U(x, i - x * s);
+    }
+    colour_.resize(size_t(p.grid.width) * size_t(s));
+    sums_.resize(size_t(p.grid.width) * 12);
+  }
+
+  // out[k] gets map k's floats, rows of width * MapValues pixels one after the other.
+  void Make(int band, const std::vector<SurfaceMap>& maps, std::vector<std::vector<float>>& out) {
+    const SampleGrid& g = p_.grid;
+    const int s = g.samples, w = g.width;
+    const int y0 = band * kBandRows, y1 = std::min(g.height, y0 + kBandRows);
+    for (int slot = 0; slot < 3; slot++) held_[slot] = INT32_MIN;
+    out.resize(maps.size());
+    for (size_t k = 0; k < maps.size(); k++) out[k].resize(size_t(y1 - y0) * size_t(w) * size_t(MapValues(maps[k])));
+    const float du = g.Du(), dv = g.Dv(), scale = p_.bumpScale;
+    const float n = float(s * s);
+    for (int y = y0; y < y1; y++) {
+      // Per pixel: premultiplied colour and alpha, plain colour, value, normal.
+      std::fill(sums_.begin(), sums_.end(), 0.0f);
+      for (int sy = 0; sy < s; sy++) {
+        const int i = y * s + sy;  // the sample row, from the top
+        const float* above = SampleRow(i - 1);
+        const float* t = SampleRow(i);
+        const float* below = SampleRow(i + 1);
+        if (colours_) rows_->ColorAtRow(t + 1, w * s, colour_.data());
+        for (int x = 0; x < w; x++) {
+          float* sum = &sums_[size_t(x) * 12];
+          for (int sx = 0; sx < s; sx++) {
+            const int j = x * s + sx + 1;
+            if (colours_) {
+              const AColor& c = colour_[size_t(j - 1)];
+              sum[0] += c.r * c.a, sum[1] += c.g * c.a, sum[2] += c.b * c.a, sum[3] += c.a;
+              sum[4] += c.r, sum[5] += c.g, sum[6] += c.b;
+            }
+            sum[7] += t[j];
+            // v grows upwards: the row above is the larger v.
+            sum[8] += -scale * ((t[j + 1] - t[j - 1]) / (2.0f * du));
+            sum[9] += -scale * ((above[j] - below[j]) / (2.0f * dv));
+            sum[10] += 1.0f;
+          }
+        }
+      }
+      for (size_t k = 0; k < maps.size(); k++) {
+        const int nv = MapValues(maps[k]);
+        float* o = &out[k][size_t(y - y0) * size_t(w) * size_t(nv)];
+        for (int x = 0; x < w; x++, o += nv) {
+          const float* sum = &sums_[size_t(x) * 12];
+          switch (maps[k]) {
+            case SurfaceMap::color:
+              if (s == 1) {
+                const AColor& c = colour_[size_t(x)];
+                o[0] = c.r, o[1] = c.g, o[2] = c.b, o[3] = c.a;
+              } else {
+                // As a pixel of the colour channel: where every sample is transparent the
+                // colour has no weight, its plain average.
+                if (sum[3] > 0.0f) o[0] = sum[0] / sum[3], o[1] = sum[1] / sum[3], o[2] = sum[2] / sum[3];
+                else o[0] = sum[4] / n, o[1] = sum[5] / n, o[2] = sum[6] / n;
+                o[3] = sum[3] / n;
+              }
+              break;
+            case SurfaceMap::mask: o[0] = s == 1 ? colour_[size_t(x)].a : sum[3] / n; break;
+            case SurfaceMap::height: o[0] = s == 1 ? sum[7] : sum[7] / n; break;
+            case SurfaceMap::normal:
+              o[0] = sum[8], o[1] = sum[9], o[2] = sum[10];
+              NormaliseNormal(o);
+              break;
+          }
+        }
+      }
+    }
+  }
+
+ private:
+  // The value along sample row i (from the top; -1 and one past the last lie beyond the
+  // image), from column -1 on; the last three rows are kept.
+  const float* SampleRow(int i) {
+    const int slot = ((i % 3) + 3) % 3;
+    float* t = &t_[size_t(slot) * size_t(cols_)];
+    if (held_[slot] != i) {
+      const int s = p_.grid.samples;
+      const int y = FloorDiv(i, s);
+      std::fill(v_.begin(), v_.end(), p_.grid.V(y, i - y * s));
+      value_->Shade(u_.data(), v_.data(), cols_, t);
+      held_[slot] = i;
+    }
+    return t;
+  }
+
+  const MapPicture& p_;
+  VelmaraRowEval* rows_;
+  bool colours_;
+  int held_[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+  std::unique_ptr<PointShader> value_;
+  int cols_ = 0;
+  std::vector<float> u_, v_, t_, sums_;
+  std::vector<AColor> colour_;
+};
+
+// The bands that the encoders take their rows from.
+class BandCache {
+ public:
+  BandCache(int height, int consumers, int ahead)
+      : bands_((height + kBandRows - 1) / kBandRows), lastRows_(height - (bands_ - 1) * kBandRows),
+        consumers_(consumers), ahead_(ahead), band_(size_t(bands_)) {
+    for (Band& b : band_) b.taken.assign(size_t(consumers), 0);
+  }
+
+  int Bands() const { return bands_; }
+
+  // An encoder's thread has begun: once all have, none runs further ahead than the makers.
+  void Started() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    started_++;
+    changed_.notify_all();
+  }
+
+  void Stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+    changed_.notify_all();
+  }
+
+  // A maker's next band, or -1 when all are made (or the write stopped).
+  int NextToMake() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      while (next_ < bands_ && band_[size_t(next_)].state != kNone) next_++;
+      if (stop_ || next_ >= bands_) return -1;
+      if (next_ < low_ + ahead_) {
+        band_[size_t(next_)].state = kMaking;
+        return next_++;
+      }
+      changed_.wait(lock);
+    }
+  }
+
+  void Made(int b, std::vector<std::vector<float>>&& pixels) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    band_[size_t(b)].pixels = std::make_shared<std::vector<std::vector<float>>>(std::move(pixels));
+    band_[size_t(b)].state = kReady;
+    changed_.notify_all();
+  }
+
+  // Row y of map k for consumer c into out (count floats); makes the band on this thread
+  // when no maker has begun it, or again when it was dropped (a row asked for twice, at the
+  // seams of a PNG's pieces). False once the write has stopped.
+  bool Row(int c, int k, int y, float* out, size_t count, BandMaker& maker, const std::vector<SurfaceMap>& maps) {
+    const int b = y / kBandRows;
+    std::shared_ptr<std::vector<std::vector<float>>> pixels;
+    bool make = false;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      for (;;) {
+        Band& band = band_[size_t(b)];
+        if (stop_) return false;
+        if (band.state == kReady) {
+          pixels = band.pixels;
+          break;
+        }
+        if (band.state == kDropped) {
+          make = true;
+          break;
+        }
+        if (band.state == kNone && (b < low_ + ahead_ || started_ < consumers_)) {
+          band.state = kMaking;
+          make = true;
+          break;
+        }
+        changed_.wait(lock);
+      }
+    }
+    if (make) {
+      std::vector<std::vector<float>> mine;
+      maker.Make(b, maps, mine);
+      pixels = std::make_shared<std::vector<std::vector<float>>>(std::move(mine));
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (band_[size_t(b)].state == kMaking) {
+        band_[size_t(b)].pixels = pixels;
+        band_[size_t(b)].state = kReady;
+        changed_.notify_all();
+      }
+    }
+    std::memcpy(out, &(*pixels)[size_t(k)][size_t(y - b * kBandRows) * count], count * sizeof(float));
+    Taken(c, b, y - b * kBandRows);
+    return true;
+  }
+
+ private:
+  enum State { kNone, kMaking, kReady, kDropped };
+  struct Band {
+    State state = kNone;
+    std::shared_ptr<std::vector<std::vector<float>>> pixels;
+    std::vector<uint32_t> taken;  // per consumer, a bit a row
+  };
+
+  void Taken(int c, int b, int row) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Band& band = band_[size_t(b)];
+    if (band.state != kReady) return;
+    band.taken[size_t(c)] |= uint32_t(1) << row;
+    const int rows = b + 1 < bands_ ? kBandRows : lastRows_;
+    const uint32_t full = rows == 32 ? ~uint32_t(0) : (uint32_t(1) << rows) - 1;
+    for (uint32_t t : band.taken)
+      if (t != full) return;
+    band.state = kDropped;
+    band.pixels.reset();
+    while (low_ < bands_ && band_[size_t(low_)].state == kDropped) low_++;
+    changed_.notify_all();
+  }
+  const int bands_, lastRows_, consumers_, ahead_;
+  std::vector<Band> band_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int low_ = 0, next_ = 0, started_ = 0;
+  bool stop_ = false;
+};
+
+// Stores a row of one map as its PNG holds it.
+void StoreMapRow(SurfaceMap m, const MapPicture& p, int depth, const float* row, int width, uint8_t* out) {
+  const size_t count = size_t(width) * size_t(MapValues(m));
+  StoreChannels(m == SurfaceMap::normal ? Combine::normal : Combine::plain, depth, row, count, out);
+  if (m == SurfaceMap::normal && p.flipGreen) FlipGreen(out, width, depth);
+}
+
+}  // namespace
+
+const char* SurfaceMapName(SurfaceMap m) {
+  switch (m) {
+    case SurfaceMap::color: return "color";
+    case SurfaceMap::normal: return "normal";
+    case SurfaceMap::height: return "height";
+    case SurfaceMap::mask: return "mask";
+  }
+  return "color";
+}
+
+bool ParseSurfaceMap(const std::string& name, SurfaceMap& m) {
+  for (SurfaceMap k : {SurfaceMap::color, SurfaceMap::normal, SurfaceMap::height, SurfaceMap::mask})
+    if (name == SurfaceMapName(k)) return m = k, true;
+  return false;
+}
+
+void WriteSurfaceMaps(Texmap* map, const MapPicture& p, const std::vector<SurfaceMapTarget>& targets, TimeValue t) {
+  if (targets.empty()) return;
+  auto* rows = static_cast<VelmaraRowEval*>(map->GetInterface(I_VELMARA_ROW_EVAL));
+  if (!rows) Fail("the map offers no value channel (it has no row interface)");
+  MapShaderSetup value = MapSetup(map, p, t);
+  value.channel = MapChannel::value;
+  std::vector<SurfaceMap> maps;
+  bool colours = false;
+  for (const SurfaceMapTarget& target : targets) {
+    maps.push_back(target.map);
+    colours |= target.map == SurfaceMap::color || target.map == SurfaceMap::mask;
+  }
+  const int width = p.grid.width, height = p.grid.height;
+  const int consumers = int(targets.size());
+  const int makers = std::max(1, p.threads);
+  size_t bandBytes = 0;
+  for (SurfaceMap m : maps) bandBytes += size_t(kBandRows) * size_t(width) * size_t(MapValues(m)) * sizeof(float);
+  const int ahead = int(std::clamp<size_t>(kHeldBytes / std::max<size_t>(bandBytes, 1), 2, size_t(2 * makers)));
+  BandCache cache(height, consumers, ahead);
+
+  std::mutex failMutex;
+  std::string failure;  // the first, whichever thread it stopped
+  // A thread each encoder, the lowest indices (those that surely run); the rest make bands.
+  auto work = [&](int i) {
+    try {
+      BandMaker maker(p, value, rows, colours);
+      if (i >= consumers) {
+        std::vector<std::vector<float>> pixels;
+        for (int b; (b = cache.NextToMake()) >= 0;) {
+          maker.Make(b, maps, pixels);
+          cache.Made(b, std::move(pixels));
+          pixels.clear();
+        }
+        return;
+      }
+      cache.Started();
+      const SurfaceMapTarget& target = targets[size_t(i)];
+      const SurfaceMap m = target.map;
+      const size_t count = size_t(width) * size_t(MapValues(m));
+      std::vector<float> row(count);
+      std::string error;
+      bool ok;
+      if (target.exr) {
+        ExrFormat format;
+        format.width = width, format.height = height, format.float32 = target.float32;
+        format.channels = m == SurfaceMap::color    ? std::vector<std::string>{"R", "G", "B", "A"}
+                          : m == SurfaceMap::normal ? std::vector<std::string>{"R", "G", "B"}
+                                                    : std::vector<std::string>{"Y"};
+        ExrRowSource source = [&](int, int y, float* out) {
+          if (!cache.Row(i, i, y, row.data(), count, maker, maps)) return false;
+          StoreExrRow(m == SurfaceMap::color ? MapChannel::color : m == SurfaceMap::normal ? MapChannel::bump : MapChannel::value,
+                      p.flipGreen && m == SurfaceMap::normal, row.data(), width, out);
+          return true;
+        };
+        ok = WriteExrFile(target.path, format, 1, source, error);
+      } else {
+        PngFormat format;
+        format.width = width, format.height = height, format.channels = MapValues(m), format.depth = target.depth;
+        format.srgb = m == SurfaceMap::color;
+        const size_t rowBytes = count * size_t(target.depth / 8);
+        PngRowSource source = [&](int, int y, int n, uint8_t* out) {
+          for (int r = 0; r < n; r++, out += rowBytes) {
+            if (!cache.Row(i, i, y + r, row.data(), count, maker, maps)) return false;
+            StoreMapRow(m, p, target.depth, row.data(), width, out);
+          }
+          return true;
+        };
+        ok = WritePngFile(target.path, format, 1, source, error);
+      }
+      if (!ok) {
+        std::lock_guard<std::mutex> lock(failMutex);
+        if (failure.empty()) failure = error.empty() ? target.path + ": could not write the image" : error;
+        cache.Stop();
+      }
+    } catch (const ToolError& e) {
+      std::lock_guard<std::mutex> lock(failMutex);
+      if (failure.empty()) failure = e.what();
+      cache.Stop();
+    }
+  };
+  const int ran = RunOnThreads(consumers + makers, work);
+  // Encoders whose threads the system refused: one after the other here, the bands being
+  // held for them (none is dropped before every encoder has taken it).
+  for (int i = ran; i < consumers; i++) work(i);
+  if (!failure.empty()) Fail(failure);
+}
