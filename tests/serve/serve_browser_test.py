@@ -193,7 +193,7 @@ try:
     def settled(version):
         wait.until(lambda d: state()["version"] > version)
         wait.until(lambda d: d.execute_script(
-            "return +document.getElementById('version').textContent") >= state()["version"])
+            "return +(document.body.dataset.version || 0)") >= state()["version"])
 
     def save_and_show():
         driver.find_element(By.ID, "save").click()
@@ -224,13 +224,41 @@ try:
 
     # A spinner changes the preview.
     before = driver.find_element(By.ID, "preview").screenshot_as_png
-    renders = int(driver.find_element(By.ID, "renders").text)
+    def renders():
+        return int(driver.execute_script("return document.getElementById('preview').dataset.renders || 0"))
+    before_renders = renders()
     field = driver.find_element(By.ID, "param-uscale")
     field.clear()
     field.send_keys("2.5", Keys.TAB)
-    wait.until(lambda d: int(d.find_element(By.ID, "renders").text) > renders)
+    wait.until(lambda d: renders() > before_renders)
     time.sleep(0.3)
     assert driver.find_element(By.ID, "preview").screenshot_as_png != before, "the preview did not change"
+    assert "U Scale = 2.5" in save_and_show()
+    # No counters on the page: each number field under the rollup's label alone.
+    body = driver.find_element(By.TAG_NAME, "body").text
+    assert not re.search(r"\bchange \d|\d+ renders", body), body
+    assert driver.execute_script("return document.querySelector('label[for=\"param-coverage\"]').textContent") \
+        == "Regularity"
+
+    # Typing into the rollup's own edit field, as into the dialog's.
+    edit = [p for p in state()["params"] if p["name"] == "uscale"][0]["edit"]
+    ex, ey = control(edit)
+    click(ex + 4, ey + 4)
+    wait.until(lambda d: d.execute_script("return document.activeElement.id") == "typing")
+    typing = driver.find_element(By.ID, "typing")
+    typing.send_keys(Keys.CONTROL, "a")
+    typing.send_keys("3.25", Keys.ENTER)
+    wait.until(lambda d: d.find_element(By.ID, "param-uscale").get_attribute("value") == "3.25")
+
+    # An error stays until the next action succeeds.
+    field = driver.find_element(By.ID, "param-uscale")
+    field.clear()
+    field.send_keys("1e9", Keys.TAB)
+    wait.until(lambda d: d.find_element(By.ID, "status").get_attribute("class") == "error")
+    field = driver.find_element(By.ID, "param-uscale")
+    field.clear()
+    field.send_keys("2.5", Keys.TAB)
+    wait.until(lambda d: d.find_element(By.ID, "status").text == "")
     assert "U Scale = 2.5" in save_and_show()
 
     # The value channel once: a grey picture of its own, then colour again.
@@ -248,13 +276,13 @@ try:
         return preview_pixels()
 
     colour = preview_pixels()
-    mono, value = show_channel("mono"), show_channel("value")
-    assert all(value[i] == value[i + 1] == value[i + 2] for i in range(0, len(value), 4)), "the value preview is not grey"
-    assert value != mono and value != colour, "the value preview shows another channel"
+    mono, value = show_channel("mono"), show_channel("height")
+    assert all(value[i] == value[i + 1] == value[i + 2] for i in range(0, len(value), 4)), "the height preview is not grey"
+    assert value != mono and value != colour, "the height preview shows another channel"
     show_channel("color")
     driver.execute_script("document.activeElement.blur()")
 
-    # "Download" at a chosen size: a 16-bit grey PNG of the value channel.
+    # "Download" at a chosen size: a 16-bit grey PNG of the height, named after the scene.
     downloads = os.path.join(work, "downloads")
     os.makedirs(downloads)
     driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
@@ -262,10 +290,10 @@ try:
         field = driver.find_element(By.ID, ident)
         field.clear()
         field.send_keys(v)
-    Select(driver.find_element(By.ID, "dlChannel")).select_by_value("value")
+    Select(driver.find_element(By.ID, "dlChannel")).select_by_value("height")
     Select(driver.find_element(By.ID, "dlFormat")).select_by_value("png16")
     driver.find_element(By.ID, "download").click()
-    picture = os.path.join(downloads, "velmara.png")
+    picture = os.path.join(downloads, "map_height.png")
     wait.until(lambda d: os.path.exists(picture))
     with open(picture, "rb") as f:
         head = f.read(26)
@@ -298,7 +326,7 @@ try:
     assert driver.get_cookies() == [], driver.get_cookies()
     # A tab opened without the token gets nothing and says where the address is.
     wait.until(lambda d: "velmara serve printed" in d.find_element(By.ID, "status").text)
-    assert driver.find_element(By.ID, "version").text == "0"
+    assert driver.execute_script("return document.body.dataset.version") is None
     driver.close()
     driver.switch_to.window(first)
     assert save_and_show() == shown
@@ -306,7 +334,7 @@ try:
     # A second tab, opened with the address, sees the same map and follows the first one's changes.
     driver.switch_to.new_window("tab")
     driver.get(url)
-    wait.until(lambda d: d.execute_script("return +document.getElementById('version').textContent") == state()["version"])
+    wait.until(lambda d: d.execute_script("return +(document.body.dataset.version || 0)") == state()["version"])
     assert driver.find_element(By.ID, "param-seed1").get_attribute("value") != seed
     second = driver.current_window_handle
     driver.switch_to.window(first)
@@ -316,7 +344,7 @@ try:
     click(gx + 250, gy + 40)
     driver.switch_to.window(first)
     rollup = driver.find_element(By.ID, "rollup")
-    wait.until(lambda d: d.execute_script("return +document.getElementById('version').textContent") > v)
+    wait.until(lambda d: d.execute_script("return +(document.body.dataset.version || 0)") > v)
     driver.switch_to.window(second)
     driver.close()
     driver.switch_to.window(first)
