@@ -152,7 +152,9 @@ options = webdriver.ChromeOptions()
 options.binary_location = "/usr/bin/chromium"
 profile = tempfile.mkdtemp(prefix="velmara-chromium-")
 flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile, "--window-size=1200,820"]
+         "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile, "--window-size=1400,820",
+         # WebGL for the 3-D view, drawn by the processor.
+         "--enable-unsafe-swiftshader", "--use-angle=swiftshader"]
 if os.geteuid() == 0:
     flags.append("--no-sandbox")
 for f in flags:
@@ -203,6 +205,57 @@ try:
 
     def keys(shown):
         return re.findall(r"^key \d+ = (.*)$", shown, re.M)
+
+    # The sphere of the 3-D view against the map: the histograms of their chromaticity
+    # (brightness divided out, as the light shades the sphere), and of the map's mean colour.
+    def view_ready():
+        return driver.execute_script("return +(document.getElementById('view3d').dataset.version || -1)") \
+            == state()["mapVersion"]
+
+    def check_3d_view():
+        wait.until(lambda d: view_ready())
+        time.sleep(0.2)
+        got = driver.execute_script("""
+          const pixels = (source, w, h, keep) => {
+            const c = document.createElement('canvas'); c.width = w; c.height = h;
+            const g = c.getContext('2d'); g.drawImage(source, 0, 0, w, h);
+            const d = g.getImageData(0, 0, w, h).data, out = [];
+            for (let y = 0; y < h; y++) for (let x = 0; x < w; x++)
+              if (keep(x, y)) out.push([d[4 * (y * w + x)], d[4 * (y * w + x) + 1], d[4 * (y * w + x) + 2]]);
+            return out;
+          };
+          const hist = px => {
+            const h = new Array(100).fill(0); let n = 0;
+            for (const [r, g, b] of px) {
+              const s = r + g + b; if (s < 24) continue;
+              h[Math.min(9, Math.floor(10 * r / s)) * 10 + Math.min(9, Math.floor(10 * g / s))]++; n++;
+            }
+            return h.map(v => v / Math.max(n, 1));
+          };
+          const meet = (a, b) => a.reduce((t, v, i) => t + Math.min(v, b[i]), 0);
+          const view = document.getElementById('view3d'), img = document.getElementById('preview');
+          // The middle of the sphere, well inside its outline.
+          const sphere = pixels(view, 128, 128, (x, y) => (x - 64) ** 2 + (y - 64) ** 2 < 26 ** 2);
+          const map = pixels(img, 128, 128, () => true);
+          const mean = [0, 1, 2].map(c => map.reduce((t, p) => t + p[c], 0) / map.length);
+          const hs = hist(sphere), hm = hist(map), hmean = hist([mean]);
+          return [meet(hs, hm), meet(hs, hmean), hs.filter(v => v > 0.02).length, sphere.map(p => p.join()).join()];""")
+        with_map, with_mean, bins, first = got
+        print("3-D view: chromaticity overlap with the map %.2f, with its mean colour %.2f, %d bins" %
+              (with_map, with_mean, bins))
+        assert with_map > 0.5 and with_map > with_mean + 0.3 and bins >= 4, got[:3]
+        # A change of a parameter reaches the sphere.
+        field = driver.find_element(By.ID, "param-uscale")
+        field.clear()
+        field.send_keys("7", Keys.TAB)
+        wait.until(lambda d: state()["mapVersion"] and view_ready() and
+                   d.execute_script("return document.getElementById('view3d').dataset.version") is not None)
+        wait.until(lambda d: d.execute_script("""const c = document.createElement('canvas'); c.width = c.height = 128;
+          const g = c.getContext('2d'); g.drawImage(document.getElementById('view3d'), 0, 0, 128, 128);
+          const d = g.getImageData(0, 0, 128, 128).data, out = [];
+          for (let y = 0; y < 128; y++) for (let x = 0; x < 128; x++)
+            if ((x - 64) ** 2 + (y - 64) ** 2 < 26 ** 2) out.push([d[4 * (y * 128 + x)], d[4 * (y * 128 + x) + 1], d[4 * (y * 128 + x) + 2]].join());
+          return out.join()""") != first)
 
     gx, gy = control(1000)
     # A new key where the strip is empty.
@@ -306,6 +359,8 @@ try:
     click(bx + 10, by + 8)
     wait.until(lambda d: d.find_element(By.ID, "param-seed1").get_attribute("value") != seed)
     if screenshot:
+        if not wine:
+            wait.until(lambda d: view_ready())
         time.sleep(1)
         driver.save_screenshot(screenshot)
 
@@ -375,6 +430,8 @@ try:
     wait.until(lambda d: len(keys(save_and_show())) == 4)
     driver.find_element(By.ID, "redo").click()
     wait.until(lambda d: keys(save_and_show()) == loaded)
+    if not wine:
+        check_3d_view()
 
     # The key menu's texts as the editor builds them, and a colour from the browser's picker.
     texts = right_click_menu(gx + 100, gy + 40, "Delete Key #2")

@@ -1,5 +1,7 @@
 // Gradient files through the editor's own Load Gradient and Save Gradient: .OG as the editor
 // reads and writes them, GIMP's .ggr as the keys that fit it.
+#include "tools/velmara/serve_state.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "platform/headless_user.h"
 #include "tools/ggr/ggr.h"
 #include "tools/velmara/scene_store.h"
-#include "tools/velmara/serve_state.h"
 #include "tools/velmara/text.h"
 #include "tools/velmara/tool_error.h"
 

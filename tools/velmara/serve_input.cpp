@@ -1,9 +1,10 @@
 // The rollup's picture under the page's mouse: presses, drags and the editor's menus.
+#include "tools/velmara/serve_state.h"
+
 #include <algorithm>
 
 #include "platform/headless_user.h"
 #include "tools/velmara/gradient_words.h"
-#include "tools/velmara/serve_state.h"
 #include "tools/velmara/text.h"
 #include "tools/velmara/tool_error.h"
 

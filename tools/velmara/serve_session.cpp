@@ -291,6 +291,12 @@ const Route kRoutes[] = {
        const ServeMapKind& kind = MapNamed(QueryValue(c.query, "channel"));
        return Reply(c.req, http::status::ok, s.Preview(w, h, kind), "image/png");
      }},
+    {http::verb::get, "/api/three.js", false,
+     [](ServeSession::State&, const Call& c) {
+       if (kServeThreeSize == 0) Refuse(http::status::not_found, "this velmara was built without three.js (libjs-three)");
+       std::string script(reinterpret_cast<const char*>(kServeThree), kServeThreeSize);
+       return Reply(c.req, http::status::ok, std::move(script), "text/javascript; charset=utf-8");
+     }},
     {http::verb::post, "/api/gradient/load", false,
      [](ServeSession::State& s, const Call& c) { return ReplyJson(c.req, s.LoadGradient(c.req, c.query)); }},
     {http::verb::post, "/api/mouse", true, [](ServeSession::State& s, const Call& c) { return ReplyJson(c.req, s.Mouse(c.body)); }},

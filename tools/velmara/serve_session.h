@@ -6,8 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "tools/velmara/module_host.h"
+// Boost's socket headers before windows.h.
 #include "tools/velmara/serve_request.h"
+#include "tools/velmara/module_host.h"
 
 // Largest request body taken (a gradient file is at most 7988 bytes, a .ggr a few kB).
 constexpr uint64_t kServeBodyLimit = 256 * 1024;

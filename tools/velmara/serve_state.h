@@ -3,6 +3,10 @@
 // (the mouse and the menus on the rollup) and serve_gradient.cpp (gradient files).
 #pragma once
 
+// Boost's socket headers before windows.h.
+#include "tools/velmara/serve_request.h"
+#include "tools/velmara/serve_session.h"
+
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -16,8 +20,6 @@
 #include "tools/velmara/params.h"
 #include "tools/velmara/rollup.h"
 #include "tools/velmara/serve_maps.h"
-#include "tools/velmara/serve_request.h"
-#include "tools/velmara/serve_session.h"
 
 namespace serve_detail {
 
