@@ -44,10 +44,6 @@ const ServeMapKind& serve_detail::MapNamed(const std::string& name) {
 }
 
 MapSettings& ServeSession::State::Settings() {
-  if (!settings) {
-    namesMap = CreateMap(module);
-    settings = std::make_unique<MapSettings>(module, namesMap.get());
-  }
   settings->Rebind(map.get());
   return *settings;
 }
@@ -62,7 +58,6 @@ void ServeSession::State::Open(MapHolder next) {
 
 void ServeSession::State::Close() {
   settings.reset();
-  namesMap.Reset();
   rollup.reset();
   watcher.ReplaceReference(0, nullptr, FALSE);
   map.Reset();
@@ -235,12 +230,15 @@ ServeSession::ServeSession(VelmaraModule& module, const ServeConfig& config)
     : s_(std::make_unique<State>(module, config)) {
   struct stat st;
   s_->sceneExisted = stat(config.scene.c_str(), &st) == 0;
+  MapHolder map;
   if (s_->sceneExisted) {
-    s_->Open(LoadSceneMap(module, config.scene, &s_->sceneOnDisk));
+    map = LoadSceneMap(module, config.scene, &s_->sceneOnDisk);
   } else {
     CheckWritable(config.scene);
-    s_->Open(CreateMap(module));
+    map = CreateMap(module);
   }
+  s_->settings = std::make_unique<MapSettings>(module, map.get());
+  s_->Open(std::move(map));
 }
 
 ServeSession::~ServeSession() { s_->Close(); }

@@ -74,9 +74,9 @@ struct ServeSession::State {
   } preview;
 
   VelmaraModule& module;
-  // The settings' names, learnt from a map of their own (a rollup opened on ours would take
-  // its controls from the page's), and then pointed at ours.
-  MapHolder namesMap;
+  // The settings' names, learnt from the first map before its rollup opens (a second rollup
+  // of the class beside the page's would take over its controls), then pointed at the map
+  // of the moment.
   std::unique_ptr<MapSettings> settings;
 
   State(VelmaraModule& m, const ServeConfig& c) : config(c), module(m) {}
