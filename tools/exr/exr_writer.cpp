@@ -7,7 +7,6 @@
 #include <map>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #ifndef _WIN32
@@ -15,6 +14,7 @@
 #endif
 
 #include "platform/replace_file.h"
+#include "platform/threads.h"
 
 #define TINYEXR_IMPLEMENTATION
 #pragma GCC diagnostic push
@@ -148,16 +148,7 @@ class Writer {
   bool Blocks(int threads, std::string& error) {
     claimed_ = next_ = 0;
     failed_ = false;
-    std::vector<std::thread> workers;
-    for (int i = 1; i < threads; i++) {
-      try {
-        workers.emplace_back([this, i] { Work(i); });
-      } catch (const std::system_error&) {
-        break;  // fewer threads than asked for; the others take up the blocks
-      }
-    }
-    Work(0);
-    for (auto& w : workers) w.join();
+    RunOnThreads(threads, [this](int i) { Work(i); });  // fewer threads take up the blocks too
     if (failed_) error = failure_;
     return !failed_;
   }

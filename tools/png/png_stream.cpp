@@ -10,10 +10,10 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "platform/threads.h"
 #include "tools/png/png_deflate.h"
 
 namespace {
@@ -112,31 +112,24 @@ class Encoder {
     Emit(kZlibHeader, 2);
 
     if (size_t(threads) > tasks_.size()) threads = int(tasks_.size());
-    std::vector<std::thread> workers;
-    for (int i = 1; i < threads; i++) {
-      try {
-        workers.emplace_back([this, i] {
-          {
-            std::unique_lock<std::mutex> lock(startMutex_);
-            start_.wait(lock, [this] { return started_; });
-          }
-          Work(i);
-        });
-      } catch (const std::system_error&) {
-        break;  // fewer threads than asked for; the others take up the bands
-      }
-    }
     // The threads begin together: while some are being started, the others' page faults and
-    // allocations would contend with the starting for the address space.
+    // allocations would contend with the starting for the address space. Thread 0 lets them
+    // go once every other one has been started.
     // (A mutex and condition variable: atomic waits miss wakeups in some C++ libraries
     // without a native wait, MinGW's among them.)
-    {
-      std::lock_guard<std::mutex> lock(startMutex_);
-      started_ = true;
-    }
-    start_.notify_all();
-    Work(0);
-    for (auto& w : workers) w.join();
+    RunOnThreads(threads, [this](int i) {
+      if (i == 0) {
+        {
+          std::lock_guard<std::mutex> lock(startMutex_);
+          started_ = true;
+        }
+        start_.notify_all();
+      } else {
+        std::unique_lock<std::mutex> lock(startMutex_);
+        start_.wait(lock, [this] { return started_; });
+      }
+      Work(i);
+    });
     if (failed_) return Error(error, failure_.empty() ? SinkError() : failure_.c_str());
 
     uint32_t adler = 1;
@@ -451,7 +444,7 @@ class Encoder {
 
 int PngPieceCount(uint64_t total) {
   // Pieces of at least 256 KiB, one per core at most.
-  uint64_t cores = std::thread::hardware_concurrency();
+  uint64_t cores = uint64_t(DefaultThreadCount());
   uint64_t count = total >> 18;
   if (count > cores) count = cores;
   if (count < 1) count = 1;

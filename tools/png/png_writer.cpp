@@ -9,6 +9,7 @@
 #endif
 
 #include "platform/replace_file.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -44,8 +45,7 @@ bool EncodePngPixels(ByteSink& sink, int width, int height, int channels, const 
   PngFormat format;
   format.width = width, format.height = height, format.channels = channels, format.depth = 8;
   const size_t rowBytes = size_t(width) * size_t(channels);
-  unsigned cores = std::thread::hardware_concurrency();
-  return EncodePng(sink, format, cores ? int(cores) : 1,
+  return EncodePng(sink, format, DefaultThreadCount(),
                    [&](int, int y, int count, uint8_t* out) {
                      std::memcpy(out, pixels + size_t(y) * rowBytes, size_t(count) * rowBytes);
                      return true;
