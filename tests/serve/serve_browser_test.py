@@ -206,13 +206,23 @@ try:
     def keys(shown):
         return re.findall(r"^key \d+ = (.*)$", shown, re.M)
 
-    # The sphere of the 3-D view against the map: the histograms of their chromaticity
-    # (brightness divided out, as the light shades the sphere), and of the map's mean colour.
+    # Types over a number field's text, selected first as a user would.
+    def retype(ident, text):
+        field = driver.find_element(By.ID, ident)
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys(text, Keys.TAB)
+
     def view_ready():
         return driver.execute_script("return +(document.getElementById('view3d').dataset.version || -1)") \
             == state()["mapVersion"]
 
+    # The sphere of the 3-D view against the map: the histograms of their chromaticity
+    # (brightness divided out, as the light shades the sphere), and of the map's mean colour.
     def check_3d_view():
+        # A fine pattern, so that the part of the map the sphere shows has the whole map's mix.
+        for name, label in (("uscale", "U Scale"), ("vscale", "V Scale")):
+            retype("param-" + name, "40")
+            wait.until(lambda d: label + " = 40" in save_and_show())
         wait.until(lambda d: view_ready())
         time.sleep(0.2)
         got = driver.execute_script("""
@@ -245,9 +255,7 @@ try:
               (with_map, with_mean, bins))
         assert with_map > 0.5 and with_map > with_mean + 0.3 and bins >= 4, got[:3]
         # A change of a parameter reaches the sphere.
-        field = driver.find_element(By.ID, "param-uscale")
-        field.clear()
-        field.send_keys("7", Keys.TAB)
+        retype("param-uscale", "30")
         wait.until(lambda d: state()["mapVersion"] and view_ready() and
                    d.execute_script("return document.getElementById('view3d').dataset.version") is not None)
         wait.until(lambda d: d.execute_script("""const c = document.createElement('canvas'); c.width = c.height = 128;
@@ -303,14 +311,12 @@ try:
     typing.send_keys("3.25", Keys.ENTER)
     wait.until(lambda d: d.find_element(By.ID, "param-uscale").get_attribute("value") == "3.25")
 
-    # An error stays until the next action succeeds.
-    field = driver.find_element(By.ID, "param-uscale")
-    field.clear()
-    field.send_keys("1e9", Keys.TAB)
-    wait.until(lambda d: d.find_element(By.ID, "status").get_attribute("class") == "error")
-    field = driver.find_element(By.ID, "param-uscale")
-    field.clear()
-    field.send_keys("2.5", Keys.TAB)
+    # An error stays until the next action succeeds (the server's own refusal, not the page's
+    # "needs a number" that an emptied field would give).
+    retype("param-uscale", "1e9")
+    wait.until(lambda d: d.find_element(By.ID, "status").get_attribute("class") == "error" and
+               "needs a number" not in d.find_element(By.ID, "status").text)
+    retype("param-uscale", "2.5")
     wait.until(lambda d: d.find_element(By.ID, "status").text == "")
     assert "U Scale = 2.5" in save_and_show()
 
