@@ -4,7 +4,7 @@
 set -euo pipefail
 job=${1:?usage: deps.sh render|test|windows|bench|fuzz}
 base="build-essential cmake ninja-build pkg-config zlib1g-dev libisal-dev libstb-dev libcli11-dev libtinyexr-dev
-  fonts-dejavu-core libboost-dev nlohmann-json3-dev"
+  fonts-dejavu-core libboost-dev nlohmann-json3-dev libjs-three"
 browser="chromium chromium-driver python3-selenium"
 case "$job" in
   render) want="$base" ;;

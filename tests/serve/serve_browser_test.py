@@ -152,7 +152,9 @@ options = webdriver.ChromeOptions()
 options.binary_location = "/usr/bin/chromium"
 profile = tempfile.mkdtemp(prefix="velmara-chromium-")
 flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile, "--window-size=1200,820"]
+         "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile, "--window-size=1400,820",
+         # WebGL for the 3-D view, drawn by the processor.
+         "--enable-unsafe-swiftshader", "--use-angle=swiftshader"]
 if os.geteuid() == 0:
     flags.append("--no-sandbox")
 for f in flags:
@@ -193,7 +195,7 @@ try:
     def settled(version):
         wait.until(lambda d: state()["version"] > version)
         wait.until(lambda d: d.execute_script(
-            "return +document.getElementById('version').textContent") >= state()["version"])
+            "return +(document.body.dataset.version || 0)") >= state()["version"])
 
     def save_and_show():
         driver.find_element(By.ID, "save").click()
@@ -203,6 +205,65 @@ try:
 
     def keys(shown):
         return re.findall(r"^key \d+ = (.*)$", shown, re.M)
+
+    # Types over a number field's text, selected first as a user would.
+    def retype(ident, text):
+        field = driver.find_element(By.ID, ident)
+        field.send_keys(Keys.CONTROL, "a")
+        field.send_keys(text, Keys.TAB)
+
+    def view_ready():
+        return driver.execute_script("return +(document.getElementById('view3d').dataset.version || -1)") \
+            == state()["mapVersion"]
+
+    # The sphere of the 3-D view against the map: the histograms of their chromaticity
+    # (brightness divided out, as the light shades the sphere), and of the map's mean colour.
+    def check_3d_view():
+        # A fine pattern, so that the part of the map the sphere shows has the whole map's mix.
+        for name, label in (("uscale", "U Scale"), ("vscale", "V Scale")):
+            retype("param-" + name, "40")
+            wait.until(lambda d: label + " = 40" in save_and_show())
+        wait.until(lambda d: view_ready())
+        time.sleep(0.2)
+        got = driver.execute_script("""
+          const pixels = (source, w, h, keep) => {
+            const c = document.createElement('canvas'); c.width = w; c.height = h;
+            const g = c.getContext('2d'); g.drawImage(source, 0, 0, w, h);
+            const d = g.getImageData(0, 0, w, h).data, out = [];
+            for (let y = 0; y < h; y++) for (let x = 0; x < w; x++)
+              if (keep(x, y)) out.push([d[4 * (y * w + x)], d[4 * (y * w + x) + 1], d[4 * (y * w + x) + 2]]);
+            return out;
+          };
+          const hist = px => {
+            const h = new Array(100).fill(0); let n = 0;
+            for (const [r, g, b] of px) {
+              const s = r + g + b; if (s < 24) continue;
+              h[Math.min(9, Math.floor(10 * r / s)) * 10 + Math.min(9, Math.floor(10 * g / s))]++; n++;
+            }
+            return h.map(v => v / Math.max(n, 1));
+          };
+          const meet = (a, b) => a.reduce((t, v, i) => t + Math.min(v, b[i]), 0);
+          const view = document.getElementById('view3d'), img = document.getElementById('preview');
+          // The middle of the sphere, well inside its outline.
+          const sphere = pixels(view, 128, 128, (x, y) => (x - 64) ** 2 + (y - 64) ** 2 < 26 ** 2);
+          const map = pixels(img, 128, 128, () => true);
+          const mean = [0, 1, 2].map(c => map.reduce((t, p) => t + p[c], 0) / map.length);
+          const hs = hist(sphere), hm = hist(map), hmean = hist([mean]);
+          return [meet(hs, hm), meet(hs, hmean), hs.filter(v => v > 0.02).length, sphere.map(p => p.join()).join()];""")
+        with_map, with_mean, bins, first = got
+        print("3-D view: chromaticity overlap with the map %.2f, with its mean colour %.2f, %d bins" %
+              (with_map, with_mean, bins))
+        assert with_map > 0.5 and with_map > with_mean + 0.3 and bins >= 4, got[:3]
+        # A change of a parameter reaches the sphere.
+        retype("param-uscale", "30")
+        wait.until(lambda d: state()["mapVersion"] and view_ready() and
+                   d.execute_script("return document.getElementById('view3d').dataset.version") is not None)
+        wait.until(lambda d: d.execute_script("""const c = document.createElement('canvas'); c.width = c.height = 128;
+          const g = c.getContext('2d'); g.drawImage(document.getElementById('view3d'), 0, 0, 128, 128);
+          const d = g.getImageData(0, 0, 128, 128).data, out = [];
+          for (let y = 0; y < 128; y++) for (let x = 0; x < 128; x++)
+            if ((x - 64) ** 2 + (y - 64) ** 2 < 26 ** 2) out.push([d[4 * (y * 128 + x)], d[4 * (y * 128 + x) + 1], d[4 * (y * 128 + x) + 2]].join());
+          return out.join()""") != first)
 
     gx, gy = control(1000)
     # A new key where the strip is empty.
@@ -224,13 +285,39 @@ try:
 
     # A spinner changes the preview.
     before = driver.find_element(By.ID, "preview").screenshot_as_png
-    renders = int(driver.find_element(By.ID, "renders").text)
+    def renders():
+        return int(driver.execute_script("return document.getElementById('preview').dataset.renders || 0"))
+    before_renders = renders()
     field = driver.find_element(By.ID, "param-uscale")
     field.clear()
     field.send_keys("2.5", Keys.TAB)
-    wait.until(lambda d: int(d.find_element(By.ID, "renders").text) > renders)
+    wait.until(lambda d: renders() > before_renders)
     time.sleep(0.3)
     assert driver.find_element(By.ID, "preview").screenshot_as_png != before, "the preview did not change"
+    assert "U Scale = 2.5" in save_and_show()
+    # No counters on the page: each number field under the rollup's label alone.
+    body = driver.find_element(By.TAG_NAME, "body").text
+    assert not re.search(r"\bchange \d|\d+ renders", body), body
+    assert driver.execute_script("return document.querySelector('label[for=\"param-coverage\"]').textContent") \
+        == "Regularity"
+
+    # Typing into the rollup's own edit field, as into the dialog's.
+    edit = [p for p in state()["params"] if p["name"] == "uscale"][0]["edit"]
+    ex, ey = control(edit)
+    click(ex + 4, ey + 4)
+    wait.until(lambda d: d.execute_script("return document.activeElement.id") == "typing")
+    typing = driver.find_element(By.ID, "typing")
+    typing.send_keys(Keys.CONTROL, "a")
+    typing.send_keys("3.25", Keys.ENTER)
+    wait.until(lambda d: d.find_element(By.ID, "param-uscale").get_attribute("value") == "3.25")
+
+    # An error stays until the next action succeeds (the server's own refusal, not the page's
+    # "needs a number" that an emptied field would give).
+    retype("param-uscale", "1e9")
+    wait.until(lambda d: d.find_element(By.ID, "status").get_attribute("class") == "error" and
+               "needs a number" not in d.find_element(By.ID, "status").text)
+    retype("param-uscale", "2.5")
+    wait.until(lambda d: d.find_element(By.ID, "status").text == "")
     assert "U Scale = 2.5" in save_and_show()
 
     # The value channel once: a grey picture of its own, then colour again.
@@ -248,13 +335,13 @@ try:
         return preview_pixels()
 
     colour = preview_pixels()
-    mono, value = show_channel("mono"), show_channel("value")
-    assert all(value[i] == value[i + 1] == value[i + 2] for i in range(0, len(value), 4)), "the value preview is not grey"
-    assert value != mono and value != colour, "the value preview shows another channel"
+    mono, value = show_channel("mono"), show_channel("height")
+    assert all(value[i] == value[i + 1] == value[i + 2] for i in range(0, len(value), 4)), "the height preview is not grey"
+    assert value != mono and value != colour, "the height preview shows another channel"
     show_channel("color")
     driver.execute_script("document.activeElement.blur()")
 
-    # "Download" at a chosen size: a 16-bit grey PNG of the value channel.
+    # "Download" at a chosen size: a 16-bit grey PNG of the height, named after the scene.
     downloads = os.path.join(work, "downloads")
     os.makedirs(downloads)
     driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
@@ -262,10 +349,10 @@ try:
         field = driver.find_element(By.ID, ident)
         field.clear()
         field.send_keys(v)
-    Select(driver.find_element(By.ID, "dlChannel")).select_by_value("value")
+    Select(driver.find_element(By.ID, "dlChannel")).select_by_value("height")
     Select(driver.find_element(By.ID, "dlFormat")).select_by_value("png16")
     driver.find_element(By.ID, "download").click()
-    picture = os.path.join(downloads, "velmara.png")
+    picture = os.path.join(downloads, "map_height.png")
     wait.until(lambda d: os.path.exists(picture))
     with open(picture, "rb") as f:
         head = f.read(26)
@@ -278,6 +365,8 @@ try:
     click(bx + 10, by + 8)
     wait.until(lambda d: d.find_element(By.ID, "param-seed1").get_attribute("value") != seed)
     if screenshot:
+        if not wine:
+            wait.until(lambda d: view_ready())
         time.sleep(1)
         driver.save_screenshot(screenshot)
 
@@ -298,7 +387,7 @@ try:
     assert driver.get_cookies() == [], driver.get_cookies()
     # A tab opened without the token gets nothing and says where the address is.
     wait.until(lambda d: "velmara serve printed" in d.find_element(By.ID, "status").text)
-    assert driver.find_element(By.ID, "version").text == "0"
+    assert driver.execute_script("return document.body.dataset.version") is None
     driver.close()
     driver.switch_to.window(first)
     assert save_and_show() == shown
@@ -306,7 +395,7 @@ try:
     # A second tab, opened with the address, sees the same map and follows the first one's changes.
     driver.switch_to.new_window("tab")
     driver.get(url)
-    wait.until(lambda d: d.execute_script("return +document.getElementById('version').textContent") == state()["version"])
+    wait.until(lambda d: d.execute_script("return +(document.body.dataset.version || 0)") == state()["version"])
     assert driver.find_element(By.ID, "param-seed1").get_attribute("value") != seed
     second = driver.current_window_handle
     driver.switch_to.window(first)
@@ -316,7 +405,7 @@ try:
     click(gx + 250, gy + 40)
     driver.switch_to.window(first)
     rollup = driver.find_element(By.ID, "rollup")
-    wait.until(lambda d: d.execute_script("return +document.getElementById('version').textContent") > v)
+    wait.until(lambda d: d.execute_script("return +(document.body.dataset.version || 0)") > v)
     driver.switch_to.window(second)
     driver.close()
     driver.switch_to.window(first)
@@ -347,6 +436,8 @@ try:
     wait.until(lambda d: len(keys(save_and_show())) == 4)
     driver.find_element(By.ID, "redo").click()
     wait.until(lambda d: keys(save_and_show()) == loaded)
+    if not wine:
+        check_3d_view()
 
     # The key menu's texts as the editor builds them, and a colour from the browser's picker.
     texts = right_click_menu(gx + 100, gy + 40, "Delete Key #2")

@@ -35,13 +35,14 @@ def give(path):
 
 
 class Server:
-    def __init__(self, name, wrap=()):
+    def __init__(self, name, wrap=(), new=False):
         self.folder = os.path.join(work, name)
         self.tmp = os.path.join(self.folder, "tmp")
         os.makedirs(self.tmp)
         self.scene = os.path.join(self.folder, "map.vms")
         give(self.folder)
-        subprocess.run(as_user + [velmara, "scene", "new", self.scene], check=True, capture_output=True, timeout=60)
+        if not new:
+            subprocess.run(as_user + [velmara, "scene", "new", self.scene], check=True, capture_output=True, timeout=60)
         env = dict(os.environ, TMPDIR=self.tmp)
         if wrap:  # LeakSanitizer cannot run under a tracer
             env["ASAN_OPTIONS"] = os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
@@ -187,8 +188,22 @@ def hangup():
     assert len(os.listdir(s.tmp)) == 1, os.listdir(s.tmp)
     s.signal(signal.SIGHUP)
     code, out = s.end()
-    assert code == 0 and "stopped" in out, (code, out)
+    assert code == 0 and "stopped" in out and "does not exist" not in out, (code, out)
     assert os.listdir(s.tmp) == [], os.listdir(s.tmp)
+
+
+def new_scene():
+    # A scene not there yet is a new map, said so at the start; Save Scene creates it.
+    s = Server("new", new=True)
+    deadline = time.time() + 10
+    while time.time() < deadline and "Save Scene" not in "".join(s.output):
+        time.sleep(0.02)
+    assert "does not exist yet: this is a new map, and \"Save Scene\" creates the file" in "".join(s.output), s.output
+    assert not os.path.exists(s.scene)
+    assert s.request("POST", "/api/save", b"{}")[0] == 200
+    assert os.path.exists(s.scene)
+    s.signal(signal.SIGTERM)
+    assert s.end()[0] == 0
 
 
 def signal_during_save():
@@ -218,5 +233,6 @@ idle_connections(server)
 lock_held_elsewhere(server)
 stop_while_a_save_waits(server)
 hangup()
+new_scene()
 signal_during_save()
 print("serve process test passed")

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sys/stat.h>
@@ -20,6 +22,7 @@
 #include "host/module_ids.h"
 #include "tests/temp_dir.h"
 #include "tests/tool/png_decode.h"
+#include "tools/velmara/map_picture.h"
 #include "tools/velmara/private_folder.h"
 #include "tools/velmara/scene_store.h"
 #include "tools/velmara/serve_session.h"
@@ -176,7 +179,7 @@ TEST_F(ServeTest, RefusesRequestsWithoutTheTokenOrFromForeignNamesAndChangesNoth
       {"POST without the token", {http::verb::post, "/api/mouse", click, false}, http::status::forbidden},
       {"POST with the token in a cookie",
        With({http::verb::post, "/api/mouse", click, false}, {{"Cookie", cookie}}), http::status::forbidden},
-      {"a change by GET", {http::verb::get, "/api/mouse"}, http::status::not_found},
+      {"a change by GET", {http::verb::get, "/api/mouse"}, http::status::method_not_allowed},
       {"another method", {http::verb::put, "/api/mouse", click}, http::status::forbidden},
   };
   uint64_t version = session->Version();
@@ -201,7 +204,7 @@ TEST_F(ServeTest, ThePageHoldsNoSecretAndNothingSetsACookie) {
     EXPECT_EQ(page.count(http::field::set_cookie), 0u) << target;
   }
   EXPECT_EQ(Send({}).count(http::field::set_cookie), 0u);
-  EXPECT_EQ(Post("/api/param", {{"name", "U Scale"}, {"value", 2}}).count(http::field::set_cookie), 0u);
+  EXPECT_EQ(Post("/api/param", {{"name", "uscale"}, {"value", 2}}).count(http::field::set_cookie), 0u);
 }
 
 TEST_F(ServeTest, HostileBodiesGetA4xxAndChangeNothing) {
@@ -223,7 +226,7 @@ TEST_F(ServeTest, HostileBodiesGetA4xxAndChangeNothing) {
       {"a bad colour", "/api/menu",
        json{{"x", gx + 2}, {"y", gy + 40}, {"command", ID_KEY_EDIT}, {"color", "#12345z"}}.dump()},
       {"an unknown parameter", "/api/param", json{{"name", "../../etc/passwd"}, {"value", 1}}.dump()},
-      {"a parameter out of range", "/api/param", json{{"name", "U Scale"}, {"value", 1e9}}.dump()},
+      {"a parameter out of range", "/api/param", json{{"name", "uscale"}, {"value", 1e9}}.dump()},
       {"a huge body", "/api/param", std::string(kServeBodyLimit + 1, ' ')},
       {"a huge picture", "/api/export", json{{"width", 100000}, {"height", 10}}.dump()},
       {"an unknown format", "/api/export", json{{"width", 10}, {"height", 10}, {"format", "bmp"}}.dump()},
@@ -331,6 +334,16 @@ TEST_F(ServeTest, GradientFilesGoUpAndDownThroughTheEditorsOwnCommands) {
   ServeResponse down = Post("/api/gradient/save", {{"x", gx + 150}, {"y", gy + 15}});
   ASSERT_EQ(down.result(), http::status::ok);
   EXPECT_EQ(std::vector<uint8_t>(down.body().begin(), down.body().end()), og);
+  EXPECT_EQ(down[http::field::content_disposition], "attachment; filename=\"map_gradient.OG\"");
+  // As a GIMP gradient: the same keys come back in through Load Gradient.
+  ServeResponse asGgr = Post("/api/gradient/save", {{"x", gx + 150}, {"y", gy + 15}, {"format", "ggr"}});
+  ASSERT_EQ(asGgr.result(), http::status::ok);
+  EXPECT_EQ(asGgr.body().rfind("GIMP Gradient\n", 0), 0u) << asGgr.body();
+  EXPECT_EQ(asGgr[http::field::content_disposition], "attachment; filename=\"map_gradient.ggr\"");
+  ASSERT_EQ(Send({http::verb::post, "/api/gradient/load?" + at + "&ext=ggr", asGgr.body()}).result(), http::status::ok);
+  EXPECT_EQ(Post("/api/gradient/save", {{"x", gx + 150}, {"y", gy + 15}}).body(), std::string(og.begin(), og.end()));
+  EXPECT_EQ(Post("/api/gradient/save", {{"x", gx + 150}, {"y", gy + 15}, {"format", "gpl"}}).result(),
+            http::status::bad_request);
 
   std::vector<uint8_t> truncated(og.begin(), og.end() - 1);
   ServeResponse bad =
@@ -439,7 +452,7 @@ TEST_F(ServeTest, SpinnersAreParametersWithTheirRangesAndTheirChangeReachesThePr
   json state = State();
   json uscale;
   for (const json& p : state["params"])
-    if (p["name"] == "U Scale") uscale = p;
+    if (p["name"] == "uscale") uscale = p;
   ASSERT_FALSE(uscale.is_null());
   EXPECT_TRUE(uscale["float"].get<bool>());
   EXPECT_LT(uscale["min"].get<float>(), uscale["max"].get<float>());
@@ -449,8 +462,8 @@ TEST_F(ServeTest, SpinnersAreParametersWithTheirRangesAndTheirChangeReachesThePr
   ASSERT_EQ(before.result(), http::status::ok);
   EXPECT_EQ(before[http::field::content_type], "image/png");
   EXPECT_EQ(before.body().substr(1, 3), "PNG");
-  ASSERT_EQ(Post("/api/param", {{"name", "U Scale"}, {"value", 2.5}}).result(), http::status::ok);
-  EXPECT_FLOAT_EQ(Param("U Scale"), 2.5f);
+  ASSERT_EQ(Post("/api/param", {{"name", "uscale"}, {"value", 2.5}}).result(), http::status::ok);
+  EXPECT_FLOAT_EQ(Param("uscale"), 2.5f);
   EXPECT_GT(State()["mapVersion"].get<int>(), state["mapVersion"].get<int>());
   EXPECT_NE(Send({http::verb::get, "/api/preview.png?w=64&h=48&channel=color"}).body(), before.body());
   for (const char* bad : {"w=0&h=10&channel=color", "w=10&h=99999&channel=color", "w=10&h=10&channel=x", "w=-1&h=1&channel=color"})
@@ -458,25 +471,25 @@ TEST_F(ServeTest, SpinnersAreParametersWithTheirRangesAndTheirChangeReachesThePr
 }
 
 TEST_F(ServeTest, AHundredStepsUndoBackToTheStart) {
-  float start = Param("U Scale");
+  float start = Param("uscale");
   for (int i = 1; i <= 120; i++)
-    ASSERT_EQ(Post("/api/param", {{"name", "U Scale"}, {"value", float(i) / 4}}).result(), http::status::ok);
+    ASSERT_EQ(Post("/api/param", {{"name", "uscale"}, {"value", float(i) / 4}}).result(), http::status::ok);
   for (int i = 0; i < 120; i++) ASSERT_EQ(Post("/api/undo", json::object()).result(), http::status::ok) << i;
-  EXPECT_FLOAT_EQ(Param("U Scale"), start);
+  EXPECT_FLOAT_EQ(Param("uscale"), start);
 }
 
 TEST_F(ServeTest, TheMutationButtonAndTheRadioButtonsWorkFromThePicture) {
   auto [bx, by] = Control(IDC_MUTATE_LAYERS);
-  float seed = Param("Seed 1");
+  float seed = Param("seed1");
   Click(bx + 5, by + 5);
-  EXPECT_NE(Param("Seed 1"), seed);
+  EXPECT_NE(Param("seed1"), seed);
   EXPECT_EQ(State()["undo"], 1);
   // "Single" turns the second layer's seed off in the rollup, and its field with it.
   auto [sx, sy] = Control(IDC_SINGLE);
   Click(sx + 3, sy + 3);
   json after = State();
   for (const json& p : after["params"]) {
-    if (p["name"] == "Seed 2") {
+    if (p["name"] == "seed2") {
       EXPECT_FALSE(p["enabled"].get<bool>());
     }
   }
@@ -525,6 +538,72 @@ TEST_F(ServeTest, TheValuePreviewIsTheContinuousGreyOfTheGradientPositionNotTheM
   ASSERT_TRUE(d.ok) << d.error;
   EXPECT_EQ(std::make_tuple(d.channels, d.depth), std::make_tuple(1, 16));
   for (size_t i = 0; i < d.samples.size(); i++) ASSERT_NEAR(d.samples[i] / 257.0, value.samples[i], 0.51) << i;
+}
+
+// The surface's maps: each a preview and a download named after the scene and the map; the
+// preview is the render command's PNG byte for byte, made in memory.
+TEST_F(ServeTest, EveryMapIsAPreviewAndADownloadNamedAfterTheSceneAndTheMap) {
+  struct Case {
+    const char* map;
+    int channels;
+  };
+  for (const Case& c : {Case{"color", 4}, Case{"normal", 3}, Case{"height", 1}, Case{"mask", 1}}) {
+    ServeResponse r = Send({http::verb::get, std::string("/api/preview.png?w=40&h=24&channel=") + c.map});
+    ASSERT_EQ(r.result(), http::status::ok) << c.map;
+    DecodedPng png = DecodePng(std::vector<uint8_t>(r.body().begin(), r.body().end()));
+    ASSERT_TRUE(png.ok) << c.map << ": " << png.error;
+    EXPECT_EQ(std::make_tuple(png.width, png.height, png.channels), std::make_tuple(40, 24, c.channels)) << c.map;
+    for (const char* format : {"png", "exr"}) {
+      ServeResponse d = Post("/api/export", {{"width", 40}, {"height", 24}, {"channel", c.map}, {"format", format}});
+      ASSERT_EQ(d.result(), http::status::ok) << c.map << " " << format;
+      EXPECT_EQ(d[http::field::content_disposition],
+                std::string("attachment; filename=\"map_") + c.map + "." + format + "\"");
+      if (std::string(format) == "png") {
+        EXPECT_EQ(d.body(), r.body()) << c.map;
+      }
+    }
+  }
+  // The mask is the colour's alpha as grey: the new map's is opaque.
+  ServeResponse mask = Send({http::verb::get, "/api/preview.png?w=8&h=8&channel=mask"});
+  DecodedPng m = DecodePng(std::vector<uint8_t>(mask.body().begin(), mask.body().end()));
+  ASSERT_TRUE(m.ok);
+  EXPECT_EQ(std::set<uint16_t>(m.samples.begin(), m.samples.end()), std::set<uint16_t>{255});
+
+  // The colour preview is what velmara render writes to a file.
+  MapHolder map = CreateMap(Module());
+  Interval valid = FOREVER;
+  map->Update(0, valid);
+  MapPicture picture;
+  picture.grid.width = 40, picture.grid.height = 24;
+  picture.threads = 3;
+  WriteMapPicture(map.get(), picture, 0, dir.File("render.png"));
+  std::vector<uint8_t> file = ReadFile(dir.File("render.png"));
+  EXPECT_EQ(Send({http::verb::get, "/api/preview.png?w=40&h=24&channel=color"}).body(),
+            std::string(file.begin(), file.end()));
+  // Nothing is left in the private folder.
+  EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
+}
+
+// Every number field of the page under the one name the rollup shows, the UV generator's
+// offset, tiling and angle among them.
+TEST_F(ServeTest, NumberFieldsCarryTheRollupsLabelAndTheUvGeneratorsSettings) {
+  std::map<std::string, json> byName;
+  json state = State();
+  for (const json& p : state["params"]) byName[p["name"].get<std::string>()] = p;
+  for (const char* uv : {"uoffset", "voffset", "utiling", "vtiling", "angle"}) ASSERT_TRUE(byName.count(uv)) << uv;
+  EXPECT_FALSE(byName.count("uwrap"));
+  EXPECT_EQ(byName["utiling"]["label"], "U Tiling");
+  EXPECT_EQ(byName["coverage"]["label"], "Regularity");
+  EXPECT_EQ(byName["ushift"]["label"], "U Slide");
+  EXPECT_TRUE(byName["uscale"].contains("edit"));
+  ASSERT_EQ(Post("/api/param", {{"name", "utiling"}, {"value", 3}}).result(), http::status::ok);
+  ASSERT_EQ(Post("/api/param", {{"name", "angle"}, {"value", 30}}).result(), http::status::ok);
+  EXPECT_FLOAT_EQ(Param("utiling"), 3.0f);
+  EXPECT_NEAR(Param("angle"), 30.0f, 1e-3);
+  ASSERT_EQ(Post("/api/undo", json::object()).result(), http::status::ok);
+  EXPECT_NEAR(Param("angle"), 0.0f, 1e-3);
+  EXPECT_EQ(Post("/api/param", {{"name", "utilng"}, {"value", 3}}).result(), http::status::bad_request);
+  EXPECT_FALSE(State()["sceneExists"].get<bool>());
 }
 
 TEST(ServeSecrets, TokensAreFreshAndTheFolderIsPrivateAndGoesAway) {

@@ -43,6 +43,9 @@ class MapSettings {
   std::string FormatJson(const Setting& s, TimeValue t) const;
   // The name of the value at t ("Double"), empty where the setting names none.
   std::string ValueName(const Setting& s, TimeValue t) const;
+  // Reads and assigns another map of the same module from now on: the names stay, and no
+  // rollup is opened on it.
+  void Rebind(Texmap* map) { map_ = map, pb_ = MapParams(map); }
 
  private:
   Texmap* map_;

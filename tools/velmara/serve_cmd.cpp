@@ -64,6 +64,8 @@ int RunServe(const GlobalOptions& g, const ServeOptions& o) {
   // The token in the fragment: the browser keeps it to itself and hands it to the page.
   std::string url = "http://127.0.0.1:" + std::to_string(config.port) + "/#token=" + config.token;
   std::printf("velmara serve: %s on %s\n", o.scene.c_str(), url.c_str());
+  if (!session.SceneExisted())
+    std::printf("%s does not exist yet: this is a new map, and \"Save Scene\" creates the file\n", o.scene.c_str());
   std::printf("press Ctrl-C to stop (nothing is saved unless you press \"Save Scene\")\n");
   std::fflush(stdout);
   if (o.open) OpenBrowser(folder, url);
@@ -78,6 +80,8 @@ const CommandRegistration kServe(70, [](CommandLine& cl) {
   AddSceneArgument(cmd, o->scene, true);
   cmd->add_option("--port", o->port, "port on 127.0.0.1 (default: a free one)")->check(CLI::Range(1, 65535));
   cmd->add_flag("--open", o->open, "open the page in the system's browser");
+  cmd->footer("Only this machine can reach the page, and only with the address printed (its token).\n"
+              "Example: velmara serve rock.vms --open");
   cl.Handle(cmd, [o](const GlobalOptions& g) { return RunServe(g, *o); });
 });
 

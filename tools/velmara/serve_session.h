@@ -2,17 +2,13 @@
 // The request handler knows nothing of sockets, so it can be driven directly.
 #pragma once
 
-#include <boost/beast/http/message.hpp>
-#include <boost/beast/http/string_body.hpp>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 
+// Boost's socket headers before windows.h.
+#include "tools/velmara/serve_request.h"
 #include "tools/velmara/module_host.h"
-
-using ServeRequest = boost::beast::http::request<boost::beast::http::string_body>;
-using ServeResponse = boost::beast::http::response<boost::beast::http::string_body>;
 
 // Largest request body taken (a gradient file is at most 7988 bytes, a .ggr a few kB).
 constexpr uint64_t kServeBodyLimit = 256 * 1024;
@@ -47,6 +43,8 @@ class ServeSession {
   bool Admits(const ServeRequest& request) const;
   void SetPort(int port);
 
+  // Whether SCENE is on disk as far as the session knows: a new map until Save Scene writes it.
+  bool SceneExisted() const;
   // Bumped by every change that a page shows.
   uint64_t Version() const;
 
