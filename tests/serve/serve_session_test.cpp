@@ -580,6 +580,17 @@ TEST_F(ServeTest, EveryMapIsAPreviewAndADownloadNamedAfterTheSceneAndTheMap) {
   std::vector<uint8_t> file = ReadFile(dir.File("render.png"));
   EXPECT_EQ(Send({http::verb::get, "/api/preview.png?w=40&h=24&channel=color"}).body(),
             std::string(file.begin(), file.end()));
+  // The seamless tile is render --tile's, in previews and downloads, and another picture.
+  picture.tile = true;
+  WriteMapPicture(map.get(), picture, 0, dir.File("tiled.png"));
+  std::vector<uint8_t> tiledFile = ReadFile(dir.File("tiled.png"));
+  std::string tiled = Send({http::verb::get, "/api/preview.png?w=40&h=24&channel=color&tile=1"}).body();
+  EXPECT_EQ(tiled, std::string(tiledFile.begin(), tiledFile.end()));
+  EXPECT_NE(tiled, std::string(file.begin(), file.end()));
+  EXPECT_EQ(Post("/api/export", {{"width", 40}, {"height", 24}, {"channel", "color"}, {"tile", true}}).body(), tiled);
+  EXPECT_EQ(Send({http::verb::get, "/api/preview.png?w=40&h=24&channel=color&tile=yes"}).result(),
+            http::status::bad_request);
+  EXPECT_EQ(Post("/api/export", {{"width", 40}, {"height", 24}, {"tile", "yes"}}).result(), http::status::bad_request);
   // Nothing is left in the private folder.
   EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
 }

@@ -26,14 +26,13 @@ const ServeMapKind kKinds[] = {
 // One thread's rows of the map: the channel's floats a pixel, or the alpha alone for a mask.
 class MapRows {
  public:
-  MapRows(Texmap* map, const ServeMapKind& kind, const SampleGrid& grid)
+  MapRows(Texmap* map, const ServeMapKind& kind, const SampleGrid& grid, bool tile)
       : channel_(MapChannel(kind.channel)), alpha_(kind.alpha), width_(grid.width) {
-    MapShaderSetup setup;
-    setup.map = map;
-    setup.channel = channel_;
-    setup.du = grid.Du();
-    setup.dv = grid.Dv();
-    std::unique_ptr<PointShader> shader = MakeMapShader(setup);
+    MapPicture picture;  // the render command's set-up, tiles included
+    picture.channel = channel_;
+    picture.grid = grid;
+    picture.tile = tile;
+    std::unique_ptr<PointShader> shader = MakeMapShader(MapSetup(map, picture, 0));
     if (!shader) Fail("the map offers no value channel (it has no row interface)");
     pixels_ = std::make_unique<PixelShader>(grid, ChannelValues(channel_), ChannelCombine(channel_), std::move(shader));
     shaded_.resize(size_t(width_) * size_t(ChannelValues(channel_)));
@@ -57,14 +56,14 @@ class MapRows {
 };
 
 std::vector<std::unique_ptr<MapRows>> Workers(Texmap* map, const ServeMapKind& kind, const SampleGrid& grid,
-                                              int threads) {
+                                              int threads, bool tile) {
   std::vector<std::unique_ptr<MapRows>> rows;
-  for (int i = 0; i < threads; i++) rows.push_back(std::make_unique<MapRows>(map, kind, grid));
+  for (int i = 0; i < threads; i++) rows.push_back(std::make_unique<MapRows>(map, kind, grid, tile));
   return rows;
 }
 
-std::string Png(Texmap* map, const ServeMapKind& kind, const SampleGrid& grid, int depth, int threads) {
-  std::vector<std::unique_ptr<MapRows>> workers = Workers(map, kind, grid, threads);
+std::string Png(Texmap* map, const ServeMapKind& kind, const SampleGrid& grid, int depth, int threads, bool tile) {
+  std::vector<std::unique_ptr<MapRows>> workers = Workers(map, kind, grid, threads, tile);
   const int values = workers[0]->Values();
   const Combine combine = workers[0]->Kind();
   const size_t rowBytes = size_t(grid.width) * size_t(values) * size_t(depth / 8);
@@ -85,8 +84,9 @@ std::string Png(Texmap* map, const ServeMapKind& kind, const SampleGrid& grid, i
 }
 
 // The mask is the one map the render command's EXR writer does not make.
-void MaskExr(Texmap* map, const ServeMapKind& kind, const SampleGrid& grid, int threads, const std::string& path) {
-  std::vector<std::unique_ptr<MapRows>> workers = Workers(map, kind, grid, threads);
+void MaskExr(Texmap* map, const ServeMapKind& kind, const SampleGrid& grid, int threads, bool tile,
+             const std::string& path) {
+  std::vector<std::unique_ptr<MapRows>> workers = Workers(map, kind, grid, threads, tile);
   ExrRowSource source = [&](int worker, int y, float* out) {
     const std::vector<float>& row = workers[size_t(worker)]->Row(y);
     std::copy(row.begin(), row.end(), out);
@@ -114,20 +114,21 @@ std::string ServeMapNames() {
 }
 
 std::string ServeMapPicture(Texmap* map, const ServeMapKind& kind, int width, int height, const std::string& format,
-                            const std::string& tempDir) {
+                            const std::string& tempDir, bool tile) {
   SampleGrid grid;
   grid.width = width, grid.height = height;
   const int threads = DefaultThreadCount();
-  if (format != "exr") return Png(map, kind, grid, format == "png16" ? 16 : 8, threads);
+  if (format != "exr") return Png(map, kind, grid, format == "png16" ? 16 : 8, threads, tile);
   std::string path = (std::filesystem::path(tempDir) / "picture.exr").string();
   if (kind.alpha) {
-    MaskExr(map, kind, grid, threads, path);
+    MaskExr(map, kind, grid, threads, tile, path);
   } else {
     MapPicture picture;
     picture.channel = MapChannel(kind.channel);
     picture.grid = grid;
     picture.exr = true;
     picture.threads = threads;
+    picture.tile = tile;
     WriteMapPicture(map, picture, 0, path);
   }
   std::string bytes;

@@ -20,9 +20,10 @@ const ServeMapKind* ServeMapNamed(const std::string& name);
 std::string ServeMapNames();
 
 // The map as it is (its Update done by the caller) at width by height: a PNG in memory at 8
-// or 16 bits, or an EXR of half floats made in the private folder tempDir and read back.
+// or 16 bits, or an EXR of half floats made in the private folder tempDir and read back; a
+// seamless tile as render --tile makes it when tile.
 std::string ServeMapPicture(Texmap* map, const ServeMapKind& kind, int width, int height, const std::string& format,
-                            const std::string& tempDir);
+                            const std::string& tempDir, bool tile = false);
 
 // A download's name: the scene's name without its folder and extension, the map's name and
 // the format's extension (rock_normal.png); characters a file name should not hold become _.

@@ -191,16 +191,18 @@ void ServeSession::State::UpdateMap(MapChannel channel) {
   }
 }
 
-std::string ServeSession::State::Picture(int width, int height, const ServeMapKind& kind, const std::string& format) {
+std::string ServeSession::State::Picture(int width, int height, const ServeMapKind& kind, const std::string& format,
+                                         bool tile) {
   UpdateMap(MapChannel(kind.channel));
-  return ServeMapPicture(map.get(), kind, width, height, format, config.tempDir);
+  return ServeMapPicture(map.get(), kind, width, height, format, config.tempDir, tile);
 }
 
-const std::string& ServeSession::State::Preview(int width, int height, const ServeMapKind& kind) {
+const std::string& ServeSession::State::Preview(int width, int height, const ServeMapKind& kind, bool tile) {
   Cached& c = preview;
-  if (c.png.empty() || c.mapVersion != MapVersion() || c.width != width || c.height != height || c.kind != &kind) {
-    c.png = Picture(width, height, kind, "png");
-    c.mapVersion = MapVersion(), c.width = width, c.height = height, c.kind = &kind;
+  if (c.png.empty() || c.mapVersion != MapVersion() || c.width != width || c.height != height || c.kind != &kind ||
+      c.tile != tile) {
+    c.png = Picture(width, height, kind, "png", tile);
+    c.mapVersion = MapVersion(), c.width = width, c.height = height, c.kind = &kind, c.tile = tile;
   }
   return c.png;
 }
@@ -222,7 +224,9 @@ std::string ServeSession::State::Export(const json& body, std::string& format, s
   if (format != "png" && format != "png16" && format != "exr")
     Refuse(http::status::bad_request, "format must be png, png16 or exr");
   name = ServeDownloadName(config.scene, kind.name, format == "exr" ? "exr" : "png");
-  return Picture(width, height, kind, format);
+  if (body.contains("tile") && !body["tile"].is_boolean()) Refuse(http::status::bad_request, "tile must be true or false");
+  bool tile = body.contains("tile") && body["tile"].get<bool>();
+  return Picture(width, height, kind, format, tile);
 }
 
 
@@ -287,7 +291,9 @@ const Route kRoutes[] = {
      [](ServeSession::State& s, const Call& c) {
        int w = QueryInt(c.query, "w", 1, kServePreviewMax), h = QueryInt(c.query, "h", 1, kServePreviewMax);
        const ServeMapKind& kind = MapNamed(QueryValue(c.query, "channel"));
-       return Reply(c.req, http::status::ok, s.Preview(w, h, kind), "image/png");
+       std::string tile = QueryValue(c.query, "tile");
+       if (!tile.empty() && tile != "0" && tile != "1") Refuse(http::status::bad_request, "tile must be 0 or 1");
+       return Reply(c.req, http::status::ok, s.Preview(w, h, kind, tile == "1"), "image/png");
      }},
     {http::verb::get, "/api/three.js", false,
      [](ServeSession::State&, const Call& c) {

@@ -70,6 +70,7 @@ struct ServeSession::State {
     uint64_t mapVersion = 0;
     int width = 0, height = 0;
     const ServeMapKind* kind = nullptr;
+    bool tile = false;
     std::string png;
   } preview;
 
@@ -134,9 +135,9 @@ struct ServeSession::State {
 
   // The map's picture as velmara render writes it, after an Update at time 0: PNG at 8 or 16
   // bits, or EXR (half floats).
-  std::string Picture(int width, int height, const ServeMapKind& kind, const std::string& format);
+  std::string Picture(int width, int height, const ServeMapKind& kind, const std::string& format, bool tile);
 
-  const std::string& Preview(int width, int height, const ServeMapKind& kind);
+  const std::string& Preview(int width, int height, const ServeMapKind& kind, bool tile);
 
   std::string RollupPng();
 
