@@ -11,8 +11,9 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Focus and activation belong to the whole desktop, so tests that click would disturb each
 # other on a shared one: the tests run in shards, each one at a time on its own X display
 # with its own Wine (prefix and server), the shards side by side.
-# One shard a core this process may use, at most 12: a shard runs one test at a time.
-shards=${VELMARA_WINDOWS_SHARDS:-$((jobs < 12 ? jobs : 12))}
+# One shard a core this process may use, at most 6: a shard runs one test at a time, and
+# more Wine servers side by side made file writes fail now and then.
+shards=${VELMARA_WINDOWS_SHARDS:-$((jobs < 6 ? jobs : 6))}
 
 if [ "${1:-}" != --on-display ]; then
   if ! scripts/deps.sh windows; then
