@@ -12,15 +12,6 @@
 
 namespace {
 
-uint32_t FloatBits(float f) { return __builtin_bit_cast(uint32_t, f); }
-
-// How many of 1, 2, 4, ... lie below freq, read off its bits: its exponent, one more unless
-// it is a power of two; none for freq <= 1 or NaN.
-int OctavesBelow(float freq) {
-  int32_t b = int32_t(FloatBits(freq));
-  return b <= 0x3f800000 || b > 0x7f800000 ? 0 : (b >> 23) - 127 + ((b & 0x7fffff) != 0);
-}
-
 // G octaves of one point in the lanes of L, each in W / G neighbouring lanes, one for each
 // group of corners (Lattice::Noise3Grouped): octave j is lane C * j.
 template <class L, int G>
@@ -133,26 +124,7 @@ struct OnePoint {
     return T::Block(T::Noise3(x * fs, y * fs, z * fs));
   }
 
-  // The octaves that noise3 or fBm1 took here, noise3 at p * 2^j for j < count: one block,
-  // each octave read where it lies (a whole vector taken apart through the integer
-  // registers would wait longer).
-  struct KeptBlock {
-    using Lanes = OneLane;
-    static constexpr int kMost = 8;
-    static constexpr bool kOnce = true;
-    const float* kept;
-    int count;
-    struct Octaves {
-      const float* kept;
-      float operator[](int j) const { return kept[j]; }
-    };
-    Octaves Next(float, int& k) {
-      k = count;
-      return {kept};
-    }
-  };
-
-  // Then 4 octaves at a time, or 8 when more are due.
+  // Turbulence's blocks: 4 octaves at a time, or 8 when more are due.
   struct DoublingBlocks {
     using Lanes = OneLane;
     static constexpr int kMost = 8;
@@ -160,28 +132,15 @@ struct OnePoint {
     float x, y, z;
     int below;  // OctavesBelow(freq)
     OctaveBlock Next(float f, int& k) {
-      // f = 2^e: the octaves due from it on.
-      int due = below - (int(FloatBits(f) >> 23) - 127);
+      int due = below - OctaveOf(f);
       k = due <= Narrow::W ? Narrow::W : Wide::W;
       return due <= Narrow::W ? Doublings<Narrow>(x, y, z, f) : Doublings<Wide>(x, y, z, f);
     }
   };
 
-  // kept[0..known) hold noise3 at p * 1, 2, 4, ... (at most 8). Usually they are all that
-  // is due: the rest is out of line, so that this path keeps a small frame.
-  static float Turbulence(float x, float y, float z, float freq, const float* kept, int known) {
-    TurbulenceSum<float> s{0.0f, 1.0f, 1.0f};
-    if (known > 0) {
-      KeptBlock block{kept, known};
-      s = TurbulenceOctaves(block, freq, s);
-    }
-    if (TurbulenceGoesOn<OneLane>(s, freq)) return TurbulenceOn(x, y, z, freq, s);
-    return s.sum;
-  }
-  __attribute__((noinline)) static float TurbulenceOn(float x, float y, float z, float freq,
-                                                      TurbulenceSum<float> s) {
+  static float Turbulence(float x, float y, float z, float freq, float sum, float f, float inv) {
     DoublingBlocks blocks{x, y, z, OctavesBelow(freq)};
-    return TurbulenceOctaves(blocks, freq, s).sum;
+    return TurbulenceOctaves(blocks, freq, TurbulenceSum<float>{sum, f, inv}).sum;
   }
 
   // fBm's blocks with lacunarity 2 when all of its octaves, 5 to 8, lie within one period:
