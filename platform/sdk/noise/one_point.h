@@ -88,27 +88,14 @@ struct OnePoint {
     return __builtin_fabsf(x) < far && __builtin_fabsf(y) < far && __builtin_fabsf(z) < far;
   }
 
-  // noise3 at p, and p * 2, 4 and 8 in the spare lanes, handed back in `octaves` (`count`
-  // of them).
+  // noise3 at p, and at p * 2, 4 and 8 in the spare lanes, which are handed back in
+  // `octaves` (four of them; a store of four hands them on to turbulence's reads sooner than
+  // one of eight).
   static float Noise3(float x, float y, float z, float* octaves, int* count) {
-    if (!Near<Narrow>(x, y, z)) return Noise3Far(x, y, z, octaves, count);
     typename Narrow::F f = Narrow::Powers();
-    return Kept(Narrow::Noise3Near(x * f, y * f, z * f), Narrow::W, octaves, count);
-  }
-  // Far out, with the range reduction (and the frame its out-of-line part needs): every
-  // lane holds the point itself, one octave.
-  __attribute__((noinline)) static float Noise3Far(float x, float y, float z, float* octaves,
-                                                   int* count) {
-    using F = typename Narrow::F;
-    F one = F{} + 1.0f;
-    return Kept(Narrow::Noise3(x * one, y * one, z * one), 1, octaves, count);
-  }
-  // Only the four octaves: turbulence reads them one by one next, which a store of four
-  // hands on sooner than one of eight.
-  static float Kept(typename Narrow::F n, int held, float* octaves, int* count) {
-    auto c = Narrow::Compact(n);
+    auto c = Narrow::Compact(Narrow::Noise3(x * f, y * f, z * f));
     __builtin_memcpy(octaves, &c, sizeof c);
-    *count = held;
+    *count = Narrow::W;
     return c[0];
   }
 
