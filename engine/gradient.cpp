@@ -127,15 +127,9 @@ void PrepareSegments(const GradientTable& g, GradientSegments& s) {
   s.g = &g;
   s.n = UsableKeyCount(g);
   s.table = s.n >= 1 && s.n <= GradientSegments::kMostKeys;
-  s.smallChannels = true;
   if (!s.table) return;
   const double step = double(1.0f / 300.0f);
   for (int i = 1; i <= s.n; i++) s.p[i] = double(g.keys[i].position) * step;
-  auto small = [](int32_t c) { return c > -(1 << 30) && c < (1 << 30); };
-  for (int i = 1; i <= s.n; i++) {
-    const GradientKey& k = g.keys[i];
-    if (!small(k.red) || !small(k.green) || !small(k.blue)) s.smallChannels = false;
-  }
   for (int d = 0; d <= s.n; d++) {
     const GradientKey& a = g.keys[d < 2 ? (d == 0 ? s.n : 1) : d - 1];
     GradientSegments::Segment& seg = s.segment[d];

@@ -53,8 +53,7 @@ struct GradientSegments {
   };
   const GradientTable* g;
   int n;               // UsableKeyCount
-  bool table;          // n <= kMostKeys: p and segment hold every segment
-  bool smallChannels;  // every channel within +-2^30, so that no truncation needs a guard
+  bool table;  // n <= kMostKeys: p and segment hold every segment
   double p[kMostKeys + 1];  // key i's position in [0, 1]
   Segment segment[kMostKeys + 1];
 };

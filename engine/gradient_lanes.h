@@ -207,21 +207,18 @@ struct GradientKernel {
     return w;
   }
 
-  // trunc(x * slope + channel) / 255 for red, green and blue; Guarded for any value, else
-  // for values known to lie within the truncation's range.
-  template <bool Guarded, class Slope, class Channel>
+  // trunc(x * slope + channel) / 255 for red, green and blue.
+  template <class Slope, class Channel>
   static Rgba Channels(double x, Slope slope, Channel channel) {
     typename L::Ints c[kParts];
-    for (int p = 0; p < kParts; p++) {
-      D v = L::Splat(x) * slope(p) + channel(p);
-      c[p] = L::Trunc(Guarded ? L::Guard(v) : v);
-    }
+    for (int p = 0; p < kParts; p++) c[p] = L::Trunc(L::Guard(L::Splat(x) * slope(p) + channel(p)));
     return L::Colour(c);
   }
 
   // One sample; the channels in L's lanes. A key's own colour (before the first key, past
   // the last) is the segment from the key to itself: a slope of 0 from its channel.
   static AColor Point(const GradientTable& g, float t) {
+    // UsableKeyCount, which this file may not call.
     int n = g.keyCount < 0 ? 0 : (g.keyCount > kMaxKeys ? kMaxKeys : g.keyCount);
     if (n < 1) return Transparent();
     auto P = [&](int i) { return double(g.keys[i].position) * double(kPositionStep); };
@@ -235,7 +232,7 @@ struct GradientKernel {
       x = double(t) - w.start;
       span = P(w.d) - w.start;
     }
-    Rgba c = Channels<true>(
+    Rgba c = Channels(
         x, [&](int p) { return L::ToFloat((L::Key(*b, p * L::W) - L::Key(*a, p * L::W)) / L::Splat(span)); },
         [&](int p) { return L::Key(*a, p * L::W); });
     return __builtin_bit_cast(AColor, Halves(c));
@@ -250,10 +247,7 @@ struct GradientKernel {
   static void Row(const GradientSegments& s, const float* t, int n, AColor* out) {
     static_assert(sizeof(Rgba) == sizeof(AColor));
     if (!s.table) {
-      for (int i = 0; i < n; i++) {
-        AColor c = Point(*s.g, t[i]);
-        __builtin_memcpy(static_cast<void*>(out + i), &c, sizeof c);
-      }
+      for (int i = 0; i < n; i++) out[i] = Point(*s.g, t[i]);
       return;
     }
     constexpr int kBlock = 64;
@@ -275,25 +269,14 @@ struct GradientKernel {
         Where w = Search(s.n, [&](int k) { return s.p[k]; }, ts);
         L::Put(seg + i, xs + i, w.d, L::Sel(L::AtLeast2(w.d), ts - w.start, L::Splat(0.0)));
       }
-      // x lies in the segment (or is 0), so each value lies between its two keys' channels:
-      // with channels of ordinary size the truncation needs no guard.
-      if (s.smallChannels)
-        RowChannels<false>(s, seg, xs, m, out + i0);
-      else
-        RowChannels<true>(s, seg, xs, m, out + i0);
+      for (int i = 0; i < m; i++) {
+        const GradientSegments::Segment& g = s.segment[seg[i]];
+        Rgba c = Channels(xs[i], [&](int p) { return L::Load(g.slope + p * L::W); },
+                          [&](int p) { return L::Load(g.channel + p * L::W); });
+        __builtin_memcpy(static_cast<void*>(out + i0 + i), &c, sizeof c);
+      }
     }
   }
-  template <bool Guarded>
-  static void RowChannels(const GradientSegments& s, const int32_t* seg, const double* xs, int m,
-                          AColor* out) {
-    for (int i = 0; i < m; i++) {
-      const GradientSegments::Segment& g = s.segment[seg[i]];
-      Put(out + i, Channels<Guarded>(
-                       xs[i], [&](int p) { return L::Load(g.slope + p * L::W); },
-                       [&](int p) { return L::Load(g.channel + p * L::W); }));
-    }
-  }
-  static void Put(AColor* out, Rgba c) { __builtin_memcpy(static_cast<void*>(out), &c, sizeof c); }
 };
 
 template <class L>

@@ -11,6 +11,9 @@
 // Octave loops stop once every later term is below a quarter of the sum's last place,
 // where it can no longer change the sum, which keeps high octave counts cheap without
 // changing any result.
+//
+// Our stand-in host's implementation is platform/sdk/noise/, defined plainly by its
+// reference.cpp; docs/noise.md describes it.
 #pragma once
 
 #include "platform/sdk/max_types.h"

@@ -1,5 +1,6 @@
 // Batched noise: the host's noise functions for many points at once. Every point gives
-// exactly the bits of the one-point function in sdk/noise.h for the same arguments.
+// exactly the bits of the one-point function in sdk/noise.h for the same arguments (in our
+// stand-in host, those of platform/sdk/noise/reference.cpp).
 //
 // It is a service of our host only. A module finds it at run time in the module that holds
 // noise3, as the entry kNoiseBatchEntry (a NoiseBatchEntry), and builds the same table from

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/sdk/noise/octaves.h"
 #include "platform/sdk/noise/table.h"
 
 bool FBmSetUp(float H, float lacunarity, float octaves, int32_t& whole, float& frac,
@@ -54,8 +55,15 @@ float turbulence(Point3& p, float freq) {
   const OctaveMemo& m = memo;
   uint32_t bits[3];
   Bits(p, bits);
-  bool known = bits[0] == m.bits[0] && bits[1] == m.bits[1] && bits[2] == m.bits[2];
-  return noiseKernels.Active().turbulenceOne(p.x, p.y, p.z, freq, m.octaves, known ? m.count : 0);
+  TurbulenceSum<float> s{0.0f, 1.0f, 1.0f};
+  if (bits[0] == m.bits[0] && bits[1] == m.bits[1] && bits[2] == m.bits[2] && m.count > 0) {
+    // Usually every octave due is one that noise3 or fBm1 has just taken here: the sum is
+    // then all there is, without a call.
+    KeptOctaves kept{m.octaves, m.count};
+    s = TurbulenceOctaves(kept, freq, s);
+    if (!TurbulenceGoesOn<OneLane>(s, freq)) return s.sum;
+  }
+  return noiseKernels.Active().turbulenceOne(p.x, p.y, p.z, freq, s.sum, s.f, s.inv);
 }
 
 float fBm1(Point3 p, float H, float lacunarity, float octaves) {

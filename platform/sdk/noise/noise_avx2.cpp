@@ -1,9 +1,8 @@
 // The stand-in host's noise in AVX2, built with -mavx2 and without FMA. Only intrinsics and
 // the kernel headers (internal linkage, built-ins only) are included here.
 //
-// Rows go two vectors side by side, and a row whose z is one number takes it as such
-// (Rows' Flat), turbulence with two octaves at a time: in AVX2's sixteen registers each of
-// these pays (8, 40 and 10 % of a row of default samples).
+// Rows go two vectors side by side, a row whose z is one number takes it as such (Rows'
+// Flat), and turbulence's rows take two octaves at a time: each pays here (docs/noise.md).
 #if defined(__x86_64__) || defined(__i386__)
 
 #include "platform/sdk/noise/kernels.h"

@@ -16,11 +16,22 @@ constexpr float kNegligible = 0x1p-26f;
 
 // Octave k's offset along axis a (octave_shift.h).
 inline float OctaveShift(int k, int a) { return kOctaveShift[k & (kOctaveShifts - 1)][a]; }
+
+inline uint32_t FloatBits(float f) { return __builtin_bit_cast(uint32_t, f); }
+
+// How many of 1, 2, 4, ... lie below freq, read off its bits: its exponent, one more unless
+// it is a power of two; none for freq <= 1 or NaN. Octave k (f = 2^k) is due below freq
+// exactly when k < OctavesBelow(freq).
+inline int OctavesBelow(float freq) {
+  int32_t b = int32_t(FloatBits(freq));
+  return b <= 0x3f800000 || b > 0x7f800000 ? 0 : (b >> 23) - 127 + ((b & 0x7fffff) != 0);
+}
 // The octave whose factor is f, a power of two from 1: its exponent.
-inline int OctaveOf(float f) { return int(__builtin_bit_cast(uint32_t, f) >> 23) - 127; }
+inline int OctaveOf(float f) { return int(FloatBits(f) >> 23) - 127; }
 
 // One float in the shape of lanes, for the sums of one point.
 struct OneLane {
+  static constexpr int W = 1;
   using F = float;
   using I = bool;
   static F Splat(float f) { return f; }
@@ -64,6 +75,26 @@ bool TurbulenceGoesOn(const TurbulenceSum<typename L::F>& s, typename L::F freq)
   return L::Any(L::And(L::Lt(L::Splat(s.f), freq), L::Not(L::Lt(L::Splat(s.inv), s.sum * kNegligible))));
 }
 
+// The lanes where the octave f is due (below freq); of the k octaves from f, those that the
+// sum goes through. Lanes go through every octave, each added where it is due; one point
+// goes through those due alone, counted from freq's bits, and adds them without a test.
+template <class L>
+auto Due(float f, typename L::F freq) {
+  if constexpr (L::W == 1)
+    return true;
+  else
+    return L::Lt(L::Splat(f), freq);
+}
+template <class L>
+int DueOf(int k, float f, typename L::F freq) {
+  if constexpr (L::W == 1) {
+    int due = OctavesBelow(freq) - OctaveOf(f);
+    return due < k ? due : k;
+  } else {
+    return k;
+  }
+}
+
 // Adds the octaves of B's blocks to s while turbulence goes on. B:
 //   Lanes                         the lane operations of the sum (OneLane for one point)
 //   kMost                         the most octaves in one block
@@ -74,22 +105,44 @@ template <class B, class F>
 __attribute__((always_inline)) inline TurbulenceSum<F> TurbulenceOctaves(B& blocks, F freq,
                                                                           TurbulenceSum<F> s) {
   using L = typename B::Lanes;
-  while (TurbulenceGoesOn<L>(s, freq)) {
+  // A single block needs no test before it: only its octaves that are due count.
+  if (!B::kOnce && !TurbulenceGoesOn<L>(s, freq)) return s;
+  for (;;) {
     int k;
     auto n = blocks.Next(s.f, k);
+    k = DueOf<L>(k, s.f, freq);
 #pragma GCC unroll 8
     for (int j = 0; j < B::kMost; j++) {
       if (j == k) break;
-      auto due = L::Lt(L::Splat(s.f), freq);
+      auto due = Due<L>(s.f, freq);
       if (!L::Any(due)) break;
       s.sum = L::Sel(due, s.sum + (L::Abs(n[j]) * s.inv) * OctaveWeight<L>(freq, s.inv), s.sum);
       s.f *= 2.0f;
       s.inv *= 0.5f;
     }
-    if (B::kOnce) break;
+    if (B::kOnce || !TurbulenceGoesOn<L>(s, freq)) break;
   }
   return s;
 }
+
+// The octaves of one point that are at hand, noise3 at octave j's point for j < count: one
+// block, each octave read where it lies (a whole vector taken apart through the integer
+// registers would wait longer).
+struct KeptOctaves {
+  using Lanes = OneLane;
+  static constexpr int kMost = 8;
+  static constexpr bool kOnce = true;
+  const float* kept;
+  int count;
+  struct Octaves {
+    const float* kept;
+    float operator[](int j) const { return kept[j]; }
+  };
+  Octaves Next(float, int& k) {
+    k = count;
+    return {kept};
+  }
+};
 
 // fBm's last, fractional octave: out of line, where element j of the block may have to be
 // read from memory, which would give the usual path a frame.

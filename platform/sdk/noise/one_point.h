@@ -12,15 +12,6 @@
 
 namespace {
 
-uint32_t FloatBits(float f) { return __builtin_bit_cast(uint32_t, f); }
-
-// How many of 1, 2, 4, ... lie below freq, read off its bits: its exponent, one more unless
-// it is a power of two; none for freq <= 1 or NaN.
-int OctavesBelow(float freq) {
-  int32_t b = int32_t(FloatBits(freq));
-  return b <= 0x3f800000 || b > 0x7f800000 ? 0 : (b >> 23) - 127 + ((b & 0x7fffff) != 0);
-}
-
 // G octaves of one point in the lanes of L, each in W / G neighbouring lanes, one for each
 // group of corners (Lattice::Noise3Grouped): octave j is lane C * j.
 template <class L, int G>
@@ -113,29 +104,16 @@ struct OnePoint {
     return __builtin_fabsf(x) < far && __builtin_fabsf(y) < far && __builtin_fabsf(z) < far;
   }
 
-  // noise3 at p, and p * 2, 4 and 8 in the spare lanes, handed back in `octaves` (`count`
-  // of them).
+  // noise3 at p, and at p * 2, 4 and 8, each moved by its octave's offset, in the spare
+  // lanes, which are handed back in `octaves` (four of them; a store of four hands them on
+  // to turbulence's reads sooner than one of eight).
   static float Noise3(float x, float y, float z, float* octaves, int* count) {
-    if (!Near<Narrow>(x, y, z)) return Noise3Far(x, y, z, octaves, count);
     typename Narrow::F f = Narrow::Powers();
-    return Kept(Narrow::Noise3Near(x * f + Narrow::Shifts(0, 0), y * f + Narrow::Shifts(1, 0),
-                                   z * f + Narrow::Shifts(2, 0)),
-                Narrow::W, octaves, count);
-  }
-  // Far out, with the range reduction (and the frame its out-of-line part needs): every
-  // lane holds the point itself, one octave.
-  __attribute__((noinline)) static float Noise3Far(float x, float y, float z, float* octaves,
-                                                   int* count) {
-    using F = typename Narrow::F;
-    F one = F{} + 1.0f;
-    return Kept(Narrow::Noise3(x * one, y * one, z * one), 1, octaves, count);
-  }
-  // Only the four octaves: turbulence reads them one by one next, which a store of four
-  // hands on sooner than one of eight.
-  static float Kept(typename Narrow::F n, int held, float* octaves, int* count) {
-    auto c = Narrow::Compact(n);
+    auto c = Narrow::Compact(Narrow::Noise3(x * f + Narrow::Shifts(0, 0),
+                                            y * f + Narrow::Shifts(1, 0),
+                                            z * f + Narrow::Shifts(2, 0)));
     __builtin_memcpy(octaves, &c, sizeof c);
-    *count = held;
+    *count = Narrow::W;
     return c[0];
   }
 
@@ -154,26 +132,7 @@ struct OnePoint {
                               z * fs + T::Shifts(2, e)));
   }
 
-  // The octaves that noise3 or fBm1 took here, noise3 at p * 2^j for j < count: one block,
-  // each octave read where it lies (a whole vector taken apart through the integer
-  // registers would wait longer).
-  struct KeptBlock {
-    using Lanes = OneLane;
-    static constexpr int kMost = 8;
-    static constexpr bool kOnce = true;
-    const float* kept;
-    int count;
-    struct Octaves {
-      const float* kept;
-      float operator[](int j) const { return kept[j]; }
-    };
-    Octaves Next(float, int& k) {
-      k = count;
-      return {kept};
-    }
-  };
-
-  // Then 4 octaves at a time, or 8 when more are due.
+  // Turbulence's blocks: 4 octaves at a time, or 8 when more are due.
   struct DoublingBlocks {
     using Lanes = OneLane;
     static constexpr int kMost = 8;
@@ -181,28 +140,15 @@ struct OnePoint {
     float x, y, z;
     int below;  // OctavesBelow(freq)
     OctaveBlock Next(float f, int& k) {
-      // f = 2^e: the octaves due from it on.
-      int due = below - (int(FloatBits(f) >> 23) - 127);
+      int due = below - OctaveOf(f);
       k = due <= Narrow::W ? Narrow::W : Wide::W;
       return due <= Narrow::W ? Doublings<Narrow>(x, y, z, f) : Doublings<Wide>(x, y, z, f);
     }
   };
 
-  // kept[0..known) hold noise3 at p * 1, 2, 4, ... (at most 8). Usually they are all that
-  // is due: the rest is out of line, so that this path keeps a small frame.
-  static float Turbulence(float x, float y, float z, float freq, const float* kept, int known) {
-    TurbulenceSum<float> s{0.0f, 1.0f, 1.0f};
-    if (known > 0) {
-      KeptBlock block{kept, known};
-      s = TurbulenceOctaves(block, freq, s);
-    }
-    if (TurbulenceGoesOn<OneLane>(s, freq)) return TurbulenceOn(x, y, z, freq, s);
-    return s.sum;
-  }
-  __attribute__((noinline)) static float TurbulenceOn(float x, float y, float z, float freq,
-                                                      TurbulenceSum<float> s) {
+  static float Turbulence(float x, float y, float z, float freq, float sum, float f, float inv) {
     DoublingBlocks blocks{x, y, z, OctavesBelow(freq)};
-    return TurbulenceOctaves(blocks, freq, s).sum;
+    return TurbulenceOctaves(blocks, freq, TurbulenceSum<float>{sum, f, inv}).sum;
   }
 
   // fBm's blocks with lacunarity 2 when all of its octaves, 5 to 8, lie within one period:

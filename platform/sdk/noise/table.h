@@ -20,11 +20,12 @@ struct NoiseKernels {
   void (*fBm1)(const float* x, const float* y, const float* z, int32_t whole, float frac,
                float ratio, float lacunarity, int n, float* out, float* first);
   // One point, its octaves side by side in lanes. noise3 and fBm1 (with its set-up) leave
-  // noise3 at p * 2^k in kept[k] for k < *count (at most 8, kept holds 8); turbulence takes
-  // its first `known` octaves from there.
+  // noise3 at octave k's point (p * 2^k moved by its offset) in kept[k] for k < *count (at
+  // most 8, kept holds 8), the octaves of turbulence at p. turbulence goes on from octave
+  // f = 2^k (inv = 2^-k) with the sum of the octaves before it.
   float (*noise3One)(float x, float y, float z, float* kept, int* count);
   float (*noise4One)(float x, float y, float z, float w);
-  float (*turbulenceOne)(float x, float y, float z, float freq, const float* kept, int known);
+  float (*turbulenceOne)(float x, float y, float z, float freq, float sum, float f, float inv);
   float (*fBm1One)(float x, float y, float z, float H, float lacunarity, float octaves,
                    float* kept, int* count);
 };
