@@ -66,10 +66,14 @@ typename N::Value LayerValue(N& noise, LayerType type, const PatternSettings& s,
 
 // The warped coordinate of Double mode, and the gradient position of a layer value.
 inline float Warped(float c, float n, float scale) { return c * (n * scale + 1.0f); }
-inline float PositionOf(const PatternSettings& s, float w) {
-  float m = 3.0f * w;
+// The pattern's clamp into [0, 1]: negatives and NaN give 0.
+inline float ClampToUnit(float m) {
   if (m > 1.0f) m = 1.0f;
-  if (!(m >= 0.0f)) m = 0.0f;  // negatives and NaN
+  if (!(m >= 0.0f)) m = 0.0f;
+  return m;
+}
+inline float PositionOf(const PatternSettings& s, float w) {
+  float m = ClampToUnit(3.0f * w);
   return s.reverse ? 1.0f - m : m;
 }
 

@@ -147,8 +147,7 @@ void PatternColorAtRow(const PatternSettings& s, const GradientTable& g, const f
   GradientLookup lookup(g);
   for (int i = 0; i < n; i += kBlock) {
     int m = n - i < kBlock ? n - i : kBlock;
-    // The pattern's own clamp: NaN and below 0 give 0.
-    for (int k = 0; k < m; k++) c[k] = t[i + k] >= 1.0f ? 1.0f : t[i + k] > 0.0f ? t[i + k] : 0.0f;
+    for (int k = 0; k < m; k++) c[k] = ClampToUnit(t[i + k]);
     lookup.Row(c, m, out + i);
   }
 }

@@ -1,6 +1,4 @@
 // velmara look: the shipped looks, and where render --look finds them.
-#include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
@@ -27,14 +25,10 @@ std::string LookScene(const std::string& name) {
   if (names.empty()) Fail("no looks installed in " + LookFolder());
   for (const std::string& n : names)
     if (Lower(n) == Lower(name)) return (fs::path(LookFolder()) / (n + ".vms")).string();
-  size_t best = SIZE_MAX;
-  std::string nearest, list;
-  for (const std::string& n : names) {
-    size_t d = Distance(Lower(name), Lower(n));
-    if (d < best) best = d, nearest = n;
-    list += (list.empty() ? "" : ", ") + n;
-  }
-  std::string hint = best <= std::max<size_t>(2, name.size() / 3) ? ": did you mean " + nearest + "?" : "";
+  std::string list, hint;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  for (const std::string& n : NearestNames(name, names)) hint += (hint.empty() ? ": did you mean " : " or ") + n;
+  if (!hint.empty()) hint += "?";
   UsageFail("--look " + name + ": no such look" + hint + " (looks: " + list + ")");
 }
 

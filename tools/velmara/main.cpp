@@ -2,7 +2,6 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -59,16 +58,11 @@ std::string OptionHint(CLI::App& app, int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a.size() < 3 || a.compare(0, 2, "--") != 0) continue;
-    std::string name = a.substr(2, a.find('=') == std::string::npos ? std::string::npos : a.find('=') - 2);
+    size_t eq = a.find('=');
+    std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
     if (std::find(known.begin(), known.end(), name) != known.end()) continue;
-    size_t best = SIZE_MAX;
-    std::vector<std::string> closest;
-    for (const std::string& k : known) {
-      size_t d = Distance(name, k);
-      if (d < best) best = d, closest.clear();
-      if (d == best) closest.push_back(k);
-    }
-    if (best > std::max<size_t>(2, name.size() / 3) || closest.empty() || closest.size() > 3) return "";
+    std::vector<std::string> closest = NearestNames(name, known);
+    if (closest.empty()) return "";
     std::string hint;
     for (size_t j = 0; j < closest.size(); j++) hint += (j ? " or --" : "--") + closest[j];
     return ": did you mean " + hint + "?";

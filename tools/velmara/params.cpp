@@ -247,6 +247,18 @@ size_t Distance(const std::string& a, const std::string& b) {
   return row[b.size()];
 }
 
+std::vector<std::string> NearestNames(const std::string& wanted, const std::vector<std::string>& names) {
+  size_t best = SIZE_MAX;
+  std::vector<std::string> closest;
+  for (const std::string& n : names) {
+    size_t d = Distance(Lower(wanted), Lower(n));
+    if (d < best) best = d, closest.clear();
+    if (d == best) closest.push_back(n);
+  }
+  if (!NearEnough(best, wanted.size()) || closest.size() > 3) closest.clear();
+  return closest;
+}
+
 bool LooksLikeAssignment(const std::string& word) {
   size_t eq = word.find('=');
   return eq != std::string::npos && eq > 0 && word.find_first_of("/\\") > eq;
@@ -337,7 +349,7 @@ const Setting& MapSettings::Find(const std::string& name) const {
     if (d == best) closest.push_back(&s);
   }
   std::string hint;
-  if (best <= std::max<size_t>(2, wanted.size() / 3) && closest.size() <= 3) {
+  if (NearEnough(best, wanted.size()) && closest.size() <= 3) {
     for (size_t i = 0; i < closest.size(); i++) hint += (i ? " or " : "") + describe(*closest[i]);
     hint = ": did you mean " + hint + "?";
   }

@@ -2,6 +2,7 @@
 // the rollup labels them, and the UV generator's settings through its own calls.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,10 @@
 
 // The edit distance between two names: how a slip of the keyboard finds what was meant.
 size_t Distance(const std::string& a, const std::string& b);
+// Whether a name at that distance from one of length typed is worth suggesting.
+inline bool NearEnough(size_t distance, size_t typed) { return distance <= std::max<size_t>(2, typed / 3); }
+// The names nearest to wanted (case ignored) when they are near enough and at most three.
+std::vector<std::string> NearestNames(const std::string& wanted, const std::vector<std::string>& names);
 
 struct Setting {
   const ParamDef* def = nullptr;  // a block parameter, or null for a UV generator setting
