@@ -168,8 +168,15 @@ class Encoder {
 
   void Write(const void* data, size_t n) {
     if (writeFailed_ || !n) return;
-    if (!sink_.Write(data, n)) writeFailed_ = true, failed_ = true;  // the threads stop too
-    written_ += n;
+    if (sink_.Write(data, n)) {
+      written_ += n;
+      return;
+    }
+    // The sink's reason is the write's, whatever the threads it stops report then: set here
+    // under mutex_ (or before the workers start), which Fail takes too.
+    writeFailed_ = true;
+    if (failure_.empty()) failure_ = SinkError();
+    failed_ = true;  // the threads stop too
   }
 
   void Chunk(const char type[4], const unsigned char* data, size_t n) {
