@@ -140,6 +140,20 @@ class FileReplacer {
     return true;
   }
 
+  // Flushes the data to the disk ahead of Commit, so that files written together can all be
+  // known complete before any of them replaces its target. False, with the reason, when
+  // the data did not all reach the disk; the write is then dropped.
+  bool Flush(std::string* error) {
+    namespace d = replace_file_detail;
+    if (!stream_) return Fail(error, "nothing to write to " + target_);
+    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    int e = ok ? 0 : errno;
+    if (ok && (!temp_.empty() || inPlace_) && !SyncStream()) ok = false, e = errno;
+    if (ok) return true;
+    Discard();
+    return Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e) + "; it is unchanged");
+  }
+
   // Drops a write that was begun and not committed.
   void Discard() {
     if (stream_ && !borrowed_) std::fclose(stream_);

@@ -52,11 +52,11 @@ class BandMaker {
     sums_.resize(size_t(p.grid.width) * 12);
   }
 
-  // out[k] gets map k's floats, rows of width * MapValues pixels one after the other.
-  void Make(int band, const std::vector<SurfaceMap>& maps, std::vector<std::vector<float>>& out) {
+  // Rows [y0, y1): out[k] gets map k's floats, rows of width * MapValues pixels one after
+  // the other.
+  void Make(int y0, int y1, const std::vector<SurfaceMap>& maps, std::vector<std::vector<float>>& out) {
     const SampleGrid& g = p_.grid;
     const int s = g.samples, w = g.width;
-    const int y0 = band * kBandRows, y1 = std::min(g.height, y0 + kBandRows);
     for (int slot = 0; slot < 3; slot++) held_[slot] = INT32_MIN;
     out.resize(maps.size());
     for (size_t k = 0; k < maps.size(); k++) out[k].resize(size_t(y1 - y0) * size_t(w) * size_t(MapValues(maps[k])));
@@ -148,7 +148,7 @@ class BandMaker {
 class BandCache {
  public:
   BandCache(int height, int consumers, int ahead)
-      : bands_((height + kBandRows - 1) / kBandRows), lastRows_(height - (bands_ - 1) * kBandRows),
+      : height_(height), bands_((height + kBandRows - 1) / kBandRows), lastRows_(height - (bands_ - 1) * kBandRows),
         consumers_(consumers), ahead_(ahead), band_(size_t(bands_)) {
     for (Band& b : band_) b.taken.assign(size_t(consumers), 0);
   }
@@ -219,7 +219,7 @@ class BandCache {
     }
     if (make) {
       std::vector<std::vector<float>> mine;
-      maker.Make(b, maps, mine);
+      maker.Make(b * kBandRows, std::min(height_, (b + 1) * kBandRows), maps, mine);
       pixels = std::make_shared<std::vector<std::vector<float>>>(std::move(mine));
       std::lock_guard<std::mutex> lock(mutex_);
       if (band_[size_t(b)].state == kMaking) {
@@ -255,7 +255,7 @@ class BandCache {
     while (low_ < bands_ && band_[size_t(low_)].state == kDropped) low_++;
     changed_.notify_all();
   }
-  const int bands_, lastRows_, consumers_, ahead_;
+  const int height_, bands_, lastRows_, consumers_, ahead_;
   std::vector<Band> band_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -288,6 +288,52 @@ bool ParseSurfaceMap(const std::string& name, SurfaceMap& m) {
   return false;
 }
 
+namespace {
+
+// PNGs: one encoder for the set, each band of rows made once on the encoder's threads and
+// handed to every map's filter and deflate.
+void WritePngMaps(const MapPicture& p, const std::vector<SurfaceMapTarget>& targets, const std::vector<SurfaceMap>& maps,
+                  const MapShaderSetup& value, VelmaraRowEval* rows, bool colours) {
+  const int width = p.grid.width, height = p.grid.height;
+  const int threads = std::max(1, p.threads);
+  std::vector<std::unique_ptr<BandMaker>> makers(static_cast<size_t>(threads));
+  std::vector<std::vector<std::vector<float>>> pixels(static_cast<size_t>(threads));
+  std::vector<std::string> paths;
+  std::vector<PngFormat> formats;
+  for (const SurfaceMapTarget& target : targets) {
+    PngFormat format;
+    format.width = width, format.height = height, format.channels = MapValues(target.map), format.depth = target.depth;
+    format.srgb = target.map == SurfaceMap::color;
+    paths.push_back(target.path);
+    formats.push_back(format);
+  }
+  std::mutex failMutex;
+  std::string failure;
+  PngSetRowSource source = [&](int worker, int y, int count, uint8_t* const* out) {
+    try {
+      std::unique_ptr<BandMaker>& maker = makers[size_t(worker)];
+      if (!maker) maker = std::make_unique<BandMaker>(p, value, rows, colours);
+      std::vector<std::vector<float>>& band = pixels[size_t(worker)];
+      maker->Make(y, y + count, maps, band);
+      for (size_t k = 0; k < maps.size(); k++) {
+        const size_t values = size_t(width) * size_t(MapValues(maps[k]));
+        const size_t rowBytes = values * size_t(targets[k].depth / 8);
+        for (int r = 0; r < count; r++)
+          StoreMapRow(maps[k], p, targets[k].depth, &band[k][size_t(r) * values], width, out[k] + size_t(r) * rowBytes);
+      }
+      return true;
+    } catch (const ToolError& e) {
+      std::lock_guard<std::mutex> lock(failMutex);
+      if (failure.empty()) failure = e.what();
+      return false;
+    }
+  };
+  std::string error;
+  if (!WritePngFiles(paths, formats, threads, source, error)) Fail(failure.empty() ? error : failure);
+}
+
+}  // namespace
+
 void WriteSurfaceMaps(Texmap* map, const MapPicture& p, const std::vector<SurfaceMapTarget>& targets, TimeValue t) {
   if (targets.empty()) return;
   auto* rows = static_cast<VelmaraRowEval*>(map->GetInterface(I_VELMARA_ROW_EVAL));
@@ -295,11 +341,15 @@ void WriteSurfaceMaps(Texmap* map, const MapPicture& p, const std::vector<Surfac
   MapShaderSetup value = MapSetup(map, p, t);
   value.channel = MapChannel::value;
   std::vector<SurfaceMap> maps;
-  bool colours = false;
+  bool colours = false, exr = false;
   for (const SurfaceMapTarget& target : targets) {
     maps.push_back(target.map);
     colours |= target.map == SurfaceMap::color || target.map == SurfaceMap::mask;
+    exr |= target.exr;
   }
+  if (!exr) return WritePngMaps(p, targets, maps, value, rows, colours);
+  // EXR files through their own writer, each on a thread that asks for its rows in order
+  // from bands made once for them all.
   const int width = p.grid.width, height = p.grid.height;
   const int consumers = int(targets.size());
   const int makers = std::max(1, p.threads);
@@ -317,7 +367,7 @@ void WriteSurfaceMaps(Texmap* map, const MapPicture& p, const std::vector<Surfac
       if (i >= consumers) {
         std::vector<std::vector<float>> pixels;
         for (int b; (b = cache.NextToMake()) >= 0;) {
-          maker.Make(b, maps, pixels);
+          maker.Make(b * kBandRows, std::min(height, (b + 1) * kBandRows), maps, pixels);
           cache.Made(b, std::move(pixels));
           pixels.clear();
         }
