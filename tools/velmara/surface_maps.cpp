@@ -42,7 +42,8 @@ class BandMaker {
     const int s = p.grid.samples;
     cols_ = p.grid.width * s + 2;
     u_.resize(size_t(cols_)), v_.resize(size_t(cols_));
-    t_.resize(3 * size_t(cols_));
+    t_.resize(3 * 2 * size_t(cols_));
+    r_.resize(3 * size_t(cols_));
     for (int j = 0; j < cols_; j++) {
       int i = j - 1;
       int x = FloorDiv(i, s);
@@ -70,6 +71,9 @@ class BandMaker {
         const float* above = SampleRow(i - 1);
         const float* t = SampleRow(i);
         const float* below = SampleRow(i + 1);
+        const float* rAbove = Unclamped(i - 1);
+        const float* r = Unclamped(i);
+        const float* rBelow = Unclamped(i + 1);
         if (colours_) rows_->ColorAtRow(t + 1, w * s, colour_.data());
         for (int x = 0; x < w; x++) {
           float* sum = &sums_[size_t(x) * 12];
@@ -81,9 +85,16 @@ class BandMaker {
               sum[4] += c.r, sum[5] += c.g, sum[6] += c.b;
             }
             sum[7] += t[j];
-            // v grows upwards: the row above is the larger v.
-            sum[8] += -scale * ((t[j + 1] - t[j - 1]) / (2.0f * du));
-            sum[9] += -scale * ((above[j] - below[j]) / (2.0f * dv));
+            // v grows upwards: the row above is the larger v. Where the height is exactly
+            // flat across a step, the pattern's position was clamped at both ends (the
+            // clamp is the only thing that makes a run of equal values): the slope is then
+            // the unclamped position's, the shape of the surface that the clamp cut off,
+            // rather than none. Elsewhere the two are the same.
+            float dx = t[j + 1] - t[j - 1], dy = above[j] - below[j];
+            if (dx == 0.0f) dx = r[j + 1] - r[j - 1];
+            if (dy == 0.0f) dy = rAbove[j] - rBelow[j];
+            sum[8] += -scale * (dx / (2.0f * du));
+            sum[9] += -scale * (dy / (2.0f * dv));
             sum[10] += 1.0f;
           }
         }
@@ -123,16 +134,22 @@ class BandMaker {
   // image), from column -1 on; the last three rows are kept.
   const float* SampleRow(int i) {
     const int slot = ((i % 3) + 3) % 3;
-    float* t = &t_[size_t(slot) * size_t(cols_)];
+    float* t = &t_[size_t(slot) * 2 * size_t(cols_)];
+    float* r = &r_[size_t(slot) * size_t(cols_)];
     if (held_[slot] != i) {
       const int s = p_.grid.samples;
       const int y = FloorDiv(i, s);
       std::fill(v_.begin(), v_.end(), p_.grid.V(y, i - y * s));
+      // Value and unclamped value interleaved, then apart: the value first, the other at r.
       value_->Shade(u_.data(), v_.data(), cols_, t);
+      for (int j = 0; j < cols_; j++) r[j] = t[2 * j + 1];
+      for (int j = 0; j < cols_; j++) t[j] = t[2 * j];
       held_[slot] = i;
     }
     return t;
   }
+  // The same row's unclamped value (SampleRow first).
+  const float* Unclamped(int i) { return &r_[size_t(((i % 3) + 3) % 3) * size_t(cols_)]; }
 
   const MapPicture& p_;
   VelmaraRowEval* rows_;
@@ -140,7 +157,7 @@ class BandMaker {
   int held_[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
   std::unique_ptr<PointShader> value_;
   int cols_ = 0;
-  std::vector<float> u_, v_, t_, sums_;
+  std::vector<float> u_, v_, t_, r_, sums_;
   std::vector<AColor> colour_;
 };
 
@@ -339,7 +356,7 @@ void WriteSurfaceMaps(Texmap* map, const MapPicture& p, const std::vector<Surfac
   auto* rows = static_cast<VelmaraRowEval*>(map->GetInterface(I_VELMARA_ROW_EVAL));
   if (!rows) Fail("the map offers no value channel (it has no row interface)");
   MapShaderSetup value = MapSetup(map, p, t);
-  value.channel = MapChannel::value;
+  value.channel = MapChannel::heights;
   std::vector<SurfaceMap> maps;
   bool colours = false, exr = false;
   for (const SurfaceMapTarget& target : targets) {
