@@ -22,6 +22,8 @@ constexpr unsigned char kUpFilter = 2;
 constexpr size_t kBandBytes = size_t(1) << 17;  // raw rows rendered at a time
 constexpr size_t kOutBytes = size_t(1) << 17;   // deflate output handed on at a time
 constexpr int kMaxImages = 8;                  // of a set
+constexpr int kSetBandRows = 8;                 // a set's band, at the fewest
+constexpr size_t kHeldBlock = size_t(1) << 15;  // output kept for later, a block at a time
 
 void Put32(unsigned char* p, uint32_t v) {
   p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
@@ -32,14 +34,18 @@ void Put32(unsigned char* p, uint32_t v) {
 // ready.
 struct Piece {
   int firstRow = 0, endRow = 0, bands = 0;
+  std::vector<uint8_t> above;  // the row above the piece, of every image, made with band 0
 
-  std::mutex mutex;                          // guards ready, next and busy
+  std::mutex mutex;                          // guards ready, left, next and busy
   std::vector<std::vector<uint8_t>> ready;   // rendered bands waiting for deflate, by number
   std::vector<char> isReady;
+  std::vector<int> left;                     // per band, the images yet to deflate it
   std::unique_ptr<std::atomic<bool>[]> claimed;  // bands handed to a thread to render
   std::atomic<int> unclaimed{0};                 // the first band that may be unclaimed
-  int next = 0;       // the band deflate takes next
-  bool busy = false;  // a thread is deflating this piece
+  // Per image: the band its deflate takes next, and whether a thread is at it (the images
+  // of a piece deflate side by side).
+  std::vector<int> next;
+  std::vector<char> busy;
 };
 
 // One image's deflate stream over a piece: its own range of the filtered bytes.
@@ -51,7 +57,10 @@ struct Stream {
   std::vector<uint8_t> above;  // the row above the next band, for the Up filter
   bool haveAbove = false;
 
-  std::vector<unsigned char> held;  // output made before this piece was first in line
+  // Output made before this piece was first in line, in blocks small enough to come from
+  // the heap rather than mappings of their own (growing one buffer kept the system busy).
+  std::vector<std::vector<unsigned char>> held;
+  size_t heldSize = 0;
   uint64_t size = 0;               // compressed bytes
   uint32_t adler = 1, crc = 0;     // of its filtered input, of its compressed output
   bool done = false;               // guarded by the image's mutex
@@ -85,14 +94,22 @@ class Encoder {
     for (const PngImage& im : images) images_.push_back(std::make_unique<Image>(*im.sink, im.format));
     for (auto& im : images_) im->offset = bandRowBytes_, bandRowBytes_ += im->rowBytes;
     // Rows of the set: as many as RGBA at 8 bits would fill a band, so that an image's
-    // bands do not depend on the others beside it.
+    // bands do not depend on the others beside it; at least a few, as a band's rows may
+    // need rows beside them made too.
     const size_t layoutRow = byBytes ? images_[0]->rowBytes : size_t(images[0].format.width) * 4;
-    bandRows_ = int(std::max<size_t>(1, kBandBytes / layoutRow));
+    bandRows_ = int(std::max<size_t>(byBytes ? 1 : kSetBandRows, kBandBytes / layoutRow));
   }
 
   bool Run(int threads, std::string& error) {
     const uint64_t total = uint64_t(height_) * (byBytes_ ? images_[0]->line : uint64_t(images_[0]->fmt.width) * 4 + 1);
-    const int count = PngPieceCount(total);
+    int count = PngPieceCount(total);
+    if (!byBytes_ && (total >> 20) > uint64_t(count)) {
+      // A large set: pieces of about 1 MiB of those rows, in whole rounds of the core count,
+      // so that the output waiting for the pieces before it is a round's, not the image's.
+      const uint64_t cores = uint64_t(DefaultThreadCount());
+      const uint64_t rounds = (total + (cores << 20) - 1) / (cores << 20);
+      count = int(std::min<uint64_t>(cores * rounds, uint64_t(height_)));
+    }
     const uint64_t step = total / uint64_t(count);
     for (auto& im : images_) im->streams.resize(size_t(count));
     for (int i = 0; i < count; i++) {
@@ -115,9 +132,11 @@ class Encoder {
       p->bands = (p->endRow - p->firstRow + bandRows_ - 1) / bandRows_;
       p->ready.resize(size_t(p->bands));
       p->isReady.assign(size_t(p->bands), 0);
+      p->left.assign(size_t(p->bands), int(images_.size()));
+      p->next.assign(images_.size(), 0);
+      p->busy.assign(images_.size(), 0);
       p->claimed = std::make_unique<std::atomic<bool>[]>(size_t(p->bands));
       for (int j = 0; j < p->bands; j++) p->claimed[size_t(j)] = false;
-      for (auto& im : images_) im->streams[size_t(i)].above.resize(im->rowBytes);
       pieces_.push_back(std::move(p));
     }
     // Bands are rendered a band of each of as many pieces as there are threads at a time, so
@@ -264,6 +283,24 @@ class Encoder {
     im.idatLength += n;
   }
 
+  // A piece's held output as one piece of the stream (on a pipe one chunk, as it was made).
+  void EmitHeld(Image& im, const Stream& s) {
+    if (!s.heldSize) return;
+    if (im.seekable) {
+      for (const auto& block : s.held) EmitPiece(im, block.data(), block.size(), DeflateCrc32(0, block.data(), block.size()));
+      return;
+    }
+    unsigned char head[8];
+    Put32(head, uint32_t(s.heldSize));
+    std::memcpy(head + 4, "IDAT", 4);
+    uint32_t crc = DeflateCrc32(0, head + 4, 4);
+    Write(im, head, 8);
+    for (const auto& block : s.held) Write(im, block.data(), block.size()), crc = DeflateCrc32(crc, block.data(), block.size());
+    unsigned char tail[4];
+    Put32(tail, crc);
+    Write(im, tail, 4);
+  }
+
   // A piece's output: written at once while the piece is first in line, else kept.
   void Output(Image& im, size_t index, const unsigned char* data, size_t n) {
     if (!n) return;
@@ -275,7 +312,14 @@ class Encoder {
     if (index == im.head) {
       EmitPiece(im, data, n, crc);
     } else {
-      s.held.insert(s.held.end(), data, data + n);
+      for (size_t done = 0; done < n;) {
+        if (s.held.empty() || s.held.back().size() == kHeldBlock) s.held.emplace_back().reserve(kHeldBlock);
+        std::vector<unsigned char>& block = s.held.back();
+        const size_t take = std::min(n - done, kHeldBlock - block.size());
+        block.insert(block.end(), data + done, data + done + take);
+        done += take;
+      }
+      s.heldSize += n;
       held_ += n;
     }
   }
@@ -288,9 +332,10 @@ class Encoder {
         im.head++;
         if (im.head < im.streams.size()) {
           Stream& next = im.streams[im.head];
-          EmitPiece(im, next.held.data(), next.held.size(), DeflateCrc32(0, next.held.data(), next.held.size()));
-          held_ -= next.held.size();
-          std::vector<unsigned char>().swap(next.held);
+          EmitHeld(im, next);
+          held_ -= next.heldSize;
+          next.heldSize = 0;
+          std::vector<std::vector<unsigned char>>().swap(next.held);
         }
       }
     }
@@ -328,14 +373,19 @@ class Encoder {
     size_t line = 0;
     for (auto& im : images_) line = std::max(line, im->line);
     std::vector<unsigned char> filtered(size_t(bandRows_) * line), out(kOutBytes);
-    std::vector<uint8_t> above(bandRowBytes_);
     for (Task t; !failed_ && Claim(t);) {
       Piece& p = *pieces_[size_t(t.piece)];
       int y = p.firstRow + t.band * bandRows_;
       int n = std::min(bandRows_, p.endRow - y);
       std::vector<uint8_t> band = TakeBuffer(size_t(n) * bandRowBytes_);
       if (!Rows(worker, y, n, band.data())) return;
-      Deliver(worker, size_t(t.piece), t.band, std::move(band), filtered, out, above);
+      // The row above the piece belongs to the piece before; made again here. (Rows beside
+      // pieces are held only while their pieces are open: a large set has many.)
+      if (t.band == 0 && p.firstRow > 0) {
+        p.above.resize(bandRowBytes_);
+        if (!Rows(worker, p.firstRow - 1, 1, p.above.data())) return;
+      }
+      Deliver(size_t(t.piece), t.band, std::move(band), filtered, out);
     }
   }
 
@@ -418,52 +468,57 @@ class Encoder {
     }
   }
 
-  // Hands a rendered band to its piece, and deflates what is ready in order, each image's
-  // in turn, unless another thread is at it already (that thread then takes this band too).
-  void Deliver(int worker, size_t index, int band, std::vector<uint8_t> rows, std::vector<unsigned char>& filtered,
-               std::vector<unsigned char>& out, std::vector<uint8_t>& above) {
+  // Hands a rendered band to its piece, and deflates what is ready in order for each image
+  // that no other thread is at (that thread then takes this band too). A band's buffer is
+  // given back once every image has taken it.
+  void Deliver(size_t index, int band, std::vector<uint8_t> rows, std::vector<unsigned char>& filtered,
+               std::vector<unsigned char>& out) {
     Piece& p = *pieces_[index];
     std::unique_lock<std::mutex> lock(p.mutex);
     pending_ += rows.size();
     p.ready[size_t(band)] = std::move(rows);
     p.isReady[size_t(band)] = 1;
-    if (p.busy) return;
-    p.busy = true;
-    while (p.next < p.bands && p.isReady[size_t(p.next)]) {
-      std::vector<uint8_t> data = std::move(p.ready[size_t(p.next)]);
-      const int j = p.next;
-      lock.unlock();
-      bool ok = true;
-      // The row above the piece belongs to the piece before; made again here.
-      if (j == 0 && p.firstRow > 0) {
-        ok = Rows(worker, p.firstRow - 1, 1, above.data());
-        for (size_t k = 0; ok && k < images_.size(); k++) {
-          Image& im = *images_[k];
-          std::memcpy(im.streams[index].above.data(), above.data() + im.offset, im.rowBytes);
-          im.streams[index].haveAbove = true;
+    for (size_t k = 0; k < images_.size(); k++) {
+      if (p.busy[k]) continue;
+      p.busy[k] = 1;
+      Image& im = *images_[k];
+      Stream& stream = im.streams[index];
+      while (p.next[k] < p.bands && p.isReady[size_t(p.next[k])]) {
+        const int j = p.next[k];
+        const uint8_t* data = p.ready[size_t(j)].data();
+        const size_t n = p.ready[size_t(j)].size() / bandRowBytes_;
+        lock.unlock();
+        if (j == 0) {
+          stream.above.resize(im.rowBytes);
+          if (p.firstRow > 0) {
+            std::memcpy(stream.above.data(), p.above.data() + im.offset, im.rowBytes);
+            stream.haveAbove = true;
+          }
+        }
+        bool ok = DeflateBand(im, index, j, data + im.offset * n, n * im.rowBytes, filtered, out);
+        if (j + 1 == p.bands) std::vector<uint8_t>().swap(stream.above);
+        lock.lock();
+        p.next[k]++;
+        if (--p.left[size_t(j)] == 0) {
+          pending_ -= p.ready[size_t(j)].size();
+          GiveBuffer(std::move(p.ready[size_t(j)]));
+          if (j == 0) std::vector<uint8_t>().swap(p.above);
+          caughtUp_.notify_all();
+        }
+        if (!ok) {
+          p.busy[k] = 0;
+          lock.unlock();
+          return Fail("could not compress the image");
         }
       }
-      const size_t n = data.size() / bandRowBytes_;
-      for (size_t k = 0; ok && k < images_.size(); k++) {
-        Image& im = *images_[k];
-        ok = DeflateBand(im, index, j, data.data() + im.offset * n, n * im.rowBytes, filtered, out);
-      }
-      pending_ -= data.size();
-      GiveBuffer(std::move(data));
-      caughtUp_.notify_all();
-      lock.lock();
-      p.next++;
-      if (!ok) {
-        p.busy = false;
+      p.busy[k] = 0;
+      if (p.next[k] == p.bands) {
+        p.next[k]++;  // finished once
         lock.unlock();
-        return Fail("could not compress the image");
+        Finished(im, index);
+        lock.lock();
       }
     }
-    bool finished = p.next == p.bands;
-    p.busy = false;
-    lock.unlock();
-    if (finished)
-      for (auto& im : images_) Finished(*im, index);
   }
 
   bool DeflateBand(Image& im, size_t index, int band, const uint8_t* rows, size_t size,

@@ -58,7 +58,6 @@ class BandMaker {
   void Make(int y0, int y1, const std::vector<SurfaceMap>& maps, std::vector<std::vector<float>>& out) {
     const SampleGrid& g = p_.grid;
     const int s = g.samples, w = g.width;
-    for (int slot = 0; slot < 3; slot++) held_[slot] = INT32_MIN;
     out.resize(maps.size());
     for (size_t k = 0; k < maps.size(); k++) out[k].resize(size_t(y1 - y0) * size_t(w) * size_t(MapValues(maps[k])));
     const float du = g.Du(), dv = g.Dv(), scale = p_.bumpScale;
@@ -331,12 +330,13 @@ void WritePngMaps(const MapPicture& p, const std::vector<SurfaceMapTarget>& targ
       std::unique_ptr<BandMaker>& maker = makers[size_t(worker)];
       if (!maker) maker = std::make_unique<BandMaker>(p, value, rows, colours);
       std::vector<std::vector<float>>& band = pixels[size_t(worker)];
-      maker->Make(y, y + count, maps, band);
-      for (size_t k = 0; k < maps.size(); k++) {
-        const size_t values = size_t(width) * size_t(MapValues(maps[k]));
-        const size_t rowBytes = values * size_t(targets[k].depth / 8);
-        for (int r = 0; r < count; r++)
-          StoreMapRow(maps[k], p, targets[k].depth, &band[k][size_t(r) * values], width, out[k] + size_t(r) * rowBytes);
+      // A row at a time (the maker keeps the sample rows it will use again): little to hold.
+      for (int r = 0; r < count; r++) {
+        maker->Make(y + r, y + r + 1, maps, band);
+        for (size_t k = 0; k < maps.size(); k++) {
+          const size_t rowBytes = size_t(width) * size_t(MapValues(maps[k])) * size_t(targets[k].depth / 8);
+          StoreMapRow(maps[k], p, targets[k].depth, band[k].data(), width, out[k] + size_t(r) * rowBytes);
+        }
       }
       return true;
     } catch (const ToolError& e) {
