@@ -377,14 +377,15 @@ class Encoder {
       Piece& p = *pieces_[size_t(t.piece)];
       int y = p.firstRow + t.band * bandRows_;
       int n = std::min(bandRows_, p.endRow - y);
-      std::vector<uint8_t> band = TakeBuffer(size_t(n) * bandRowBytes_);
-      if (!Rows(worker, y, n, band.data())) return;
-      // The row above the piece belongs to the piece before; made again here. (Rows beside
-      // pieces are held only while their pieces are open: a large set has many.)
+      // The row above the piece belongs to the piece before; made again here, first, so
+      // that a source that keeps what it made for the next row uses it. (Rows beside pieces
+      // are held only while their pieces are open: a large set has many.)
       if (t.band == 0 && p.firstRow > 0) {
         p.above.resize(bandRowBytes_);
         if (!Rows(worker, p.firstRow - 1, 1, p.above.data())) return;
       }
+      std::vector<uint8_t> band = TakeBuffer(size_t(n) * bandRowBytes_);
+      if (!Rows(worker, y, n, band.data())) return;
       Deliver(size_t(t.piece), t.band, std::move(band), filtered, out);
     }
   }

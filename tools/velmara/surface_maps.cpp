@@ -63,6 +63,10 @@ class BandMaker {
     const float du = g.Du(), dv = g.Dv(), scale = p_.bumpScale;
     const float n = float(s * s);
     for (int y = y0; y < y1; y++) {
+      if (s == 1) {
+        OneSampleRow(y, y - y0, maps, out);
+        continue;
+      }
       // Per pixel: premultiplied colour and alpha, plain colour, value, normal.
       std::fill(sums_.begin(), sums_.end(), 0.0f);
       for (int sy = 0; sy < s; sy++) {
@@ -84,14 +88,8 @@ class BandMaker {
               sum[4] += c.r, sum[5] += c.g, sum[6] += c.b;
             }
             sum[7] += t[j];
-            // v grows upwards: the row above is the larger v. Where the height is exactly
-            // flat across a step, the pattern's position was clamped at both ends (the
-            // clamp is the only thing that makes a run of equal values): the slope is then
-            // the unclamped position's, the shape of the surface that the clamp cut off,
-            // rather than none. Elsewhere the two are the same.
-            float dx = t[j + 1] - t[j - 1], dy = above[j] - below[j];
-            if (dx == 0.0f) dx = r[j + 1] - r[j - 1];
-            if (dy == 0.0f) dy = rAbove[j] - rBelow[j];
+            float dx, dy;
+            Slope(above, t, below, rAbove, r, rBelow, j, dx, dy);
             sum[8] += -scale * (dx / (2.0f * du));
             sum[9] += -scale * (dy / (2.0f * dv));
             sum[10] += 1.0f;
@@ -129,6 +127,56 @@ class BandMaker {
   }
 
  private:
+  // The slope of sample row i's values at column j (from -1), along u and along v: the
+  // value's central differences, where the height is exactly flat across a step those of
+  // the unclamped value. The height is flat that way only where the pattern's position was
+  // clamped at both ends (the clamp is what makes a run of equal values): the slope is then
+  // that of the surface the clamp cut off, rather than none. Elsewhere the two are the same.
+  static void Slope(const float* above, const float* t, const float* below, const float* rAbove, const float* r,
+                    const float* rBelow, int j, float& dx, float& dy) {
+    dx = t[j + 1] - t[j - 1], dy = above[j] - below[j];  // v grows upwards: above is the larger v
+    if (dx == 0.0f) dx = r[j + 1] - r[j - 1];
+    if (dy == 0.0f) dy = rAbove[j] - rBelow[j];
+  }
+
+  // A row of pixels of one sample each: the sample is the pixel (as the sums below give it).
+  void OneSampleRow(int y, int row, const std::vector<SurfaceMap>& maps, std::vector<std::vector<float>>& out) {
+    const int w = p_.grid.width;
+    const float du = p_.grid.Du(), dv = p_.grid.Dv(), scale = p_.bumpScale;
+    const float* above = SampleRow(y - 1);
+    const float* t = SampleRow(y);
+    const float* below = SampleRow(y + 1);
+    const float* rAbove = Unclamped(y - 1);
+    const float* r = Unclamped(y);
+    const float* rBelow = Unclamped(y + 1);
+    if (colours_) rows_->ColorAtRow(t + 1, w, colour_.data());
+    for (size_t k = 0; k < maps.size(); k++) {
+      const int nv = MapValues(maps[k]);
+      float* o = &out[k][size_t(row) * size_t(w) * size_t(nv)];
+      switch (maps[k]) {
+        case SurfaceMap::color:
+          for (int x = 0; x < w; x++) {
+            const AColor& c = colour_[size_t(x)];
+            o[4 * x] = c.r, o[4 * x + 1] = c.g, o[4 * x + 2] = c.b, o[4 * x + 3] = c.a;
+          }
+          break;
+        case SurfaceMap::mask:
+          for (int x = 0; x < w; x++) o[x] = colour_[size_t(x)].a;
+          break;
+        case SurfaceMap::height: std::memcpy(o, t + 1, size_t(w) * sizeof(float)); break;
+        case SurfaceMap::normal:
+          for (int x = 0; x < w; x++, o += 3) {
+            float dx, dy;
+            Slope(above, t, below, rAbove, r, rBelow, x + 1, dx, dy);
+            // 0 + as in the sums: the same zero's sign.
+            o[0] = 0.0f + -scale * (dx / (2.0f * du)), o[1] = 0.0f + -scale * (dy / (2.0f * dv)), o[2] = 1.0f;
+            NormaliseNormal(o);
+          }
+          break;
+      }
+    }
+  }
+
   // The value along sample row i (from the top; -1 and one past the last lie beyond the
   // image), from column -1 on; the last three rows are kept.
   const float* SampleRow(int i) {
