@@ -1,12 +1,14 @@
-// The maps of one surface in one pass: the pattern's value once per sample, over bands of
-// rows that every map's encoder takes its rows from, all files streamed at the same time.
+// The maps of one surface in one pass: the pattern's value once per sample, all files
+// streamed at the same time.
 //
-// Each encoder runs on a thread of its own and asks for its rows top to bottom (one worker
-// each, so that none jumps ahead into the image); the other threads make the bands just
-// ahead of the slowest encoder. A band is dropped once every encoder has taken all its rows,
-// and none is made more than a few bands ahead, so what is held is a few bands, never a
-// plane. The normal is the value's slope by central differences between neighbouring
-// samples, so each band also evaluates one sample beyond each of its sides.
+// PNGs go through one encoder for the set (EncodePngSet): each band of rows is made once, on
+// whichever thread takes it, and handed to every map's filter and deflate, in pieces on all
+// threads as a single image is. EXR files have a writer of their own: each runs on a thread
+// of its own and asks for its rows top to bottom, the other threads making bands just ahead
+// of the slowest; a band is dropped once every writer has taken all its rows, so what is
+// held is a few bands, never a plane. The normal is the value's slope by central
+// differences between neighbouring samples, so rows beside those asked for are evaluated
+// too.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
