@@ -108,8 +108,9 @@ class Encoder {
       // so that the output waiting for the pieces before it is a round's, not the image's.
       const uint64_t cores = uint64_t(DefaultThreadCount());
       const uint64_t rounds = (total + (cores << 20) - 1) / (cores << 20);
-      count = int(std::min<uint64_t>(cores * rounds, uint64_t(height_)));
+      count = int(cores * rounds);
     }
+    if (!byBytes_) count = std::min(count, height_);  // a piece of rows has one at least
     const uint64_t step = total / uint64_t(count);
     for (auto& im : images_) im->streams.resize(size_t(count));
     for (int i = 0; i < count; i++) {
