@@ -128,7 +128,7 @@ TEST_F(PngWriter, EachImageOfASetIsItsOwn) {
   const struct {
     int w, h;
     std::vector<std::pair<int, int>> layouts;  // channels, depth
-  } sets[] = {{900, 700, {{4, 8}, {1, 16}, {3, 8}, {2, 8}}}, {3, 5, {{1, 8}, {4, 16}}}, {4096, 1100, {{4, 8}, {1, 16}}}};
+  } sets[] = {{900, 700, {{4, 8}, {1, 16}, {3, 8}, {2, 8}}}, {3, 5, {{1, 8}, {4, 16}}}, {4096, 1100, {{4, 8}, {1, 8}}}};
   for (const auto& set : sets) {
     SCOPED_TRACE(std::to_string(set.w) + "x" + std::to_string(set.h));
     std::vector<Image> images;
