@@ -115,9 +115,8 @@ class FileReplacer {
   bool Commit(std::string* error) {
     namespace d = replace_file_detail;
     if (!stream_) return Fail(error, "nothing to write to " + target_);
-    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
-    int e = ok ? 0 : errno;
-    if (ok && (!temp_.empty() || inPlace_) && !SyncStream()) ok = false, e = errno;
+    int e = 0;
+    bool ok = Flushed(e);
     if (borrowed_) {
       stream_ = nullptr;
       borrowed_ = direct_ = false;
@@ -146,10 +145,8 @@ class FileReplacer {
   bool Flush(std::string* error) {
     namespace d = replace_file_detail;
     if (!stream_) return Fail(error, "nothing to write to " + target_);
-    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
-    int e = ok ? 0 : errno;
-    if (ok && (!temp_.empty() || inPlace_) && !SyncStream()) ok = false, e = errno;
-    if (ok) return true;
+    int e = 0;
+    if (Flushed(e)) return true;
     Discard();
     return Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e) + "; it is unchanged");
   }
@@ -169,6 +166,13 @@ class FileReplacer {
   const std::string& temporary_path() const { return temp_; }
 
  private:
+  // The stream's data written out, and to the disk where it is a file; else the errno in e.
+  bool Flushed(int& e) const {
+    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    e = ok ? 0 : errno;
+    if (ok && (!temp_.empty() || inPlace_) && !SyncStream()) ok = false, e = errno;
+    return ok;
+  }
   static bool Fail(std::string* error, const std::string& why) {
     if (error) *error = why;
     return false;

@@ -72,13 +72,8 @@ class BandMaker {
       // Per pixel: premultiplied colour and alpha, plain colour, value, normal.
       std::fill(sums_.begin(), sums_.end(), 0.0f);
       for (int sy = 0; sy < s; sy++) {
-        const int i = y * s + sy;  // the sample row, from the top
-        const float* above = SampleRow(i - 1);
-        const float* t = SampleRow(i);
-        const float* below = SampleRow(i + 1);
-        const float* rAbove = Unclamped(i - 1);
-        const float* r = Unclamped(i);
-        const float* rBelow = Unclamped(i + 1);
+        const Around a = RowsAround(y * s + sy);  // the sample row, from the top
+        const float* t = a.t;
         if (colours_) rows_->ColorAtRow(t + 1, w * s, colour_.data());
         for (int x = 0; x < w; x++) {
           float* sum = &sums_[size_t(x) * 12];
@@ -91,7 +86,7 @@ class BandMaker {
             }
             sum[7] += t[j];
             float dx, dy;
-            Slope(above, t, below, rAbove, r, rBelow, j, dx, dy);
+            Slope(a, j, dx, dy);
             sum[8] += -scale * (dx / (2.0f * du));
             sum[9] += -scale * (dy / (2.0f * dv));
             sum[10] += 1.0f;
@@ -134,23 +129,28 @@ class BandMaker {
   // the unclamped value. The height is flat that way only where the pattern's position was
   // clamped at both ends (the clamp is what makes a run of equal values): the slope is then
   // that of the surface the clamp cut off, rather than none. Elsewhere the two are the same.
-  static void Slope(const float* above, const float* t, const float* below, const float* rAbove, const float* r,
-                    const float* rBelow, int j, float& dx, float& dy) {
-    dx = t[j + 1] - t[j - 1], dy = above[j] - below[j];  // v grows upwards: above is the larger v
-    if (dx == 0.0f) dx = r[j + 1] - r[j - 1];
-    if (dy == 0.0f) dy = rAbove[j] - rBelow[j];
+  struct Around {
+    const float *above, *t, *below;     // the values of rows i - 1, i, i + 1
+    const float *rAbove, *r, *rBelow;   // and before their clamp
+  };
+  Around RowsAround(int i) {
+    Around a;
+    a.above = SampleRow(i - 1), a.t = SampleRow(i), a.below = SampleRow(i + 1);
+    a.rAbove = Unclamped(i - 1), a.r = Unclamped(i), a.rBelow = Unclamped(i + 1);
+    return a;
+  }
+  static void Slope(const Around& a, int j, float& dx, float& dy) {
+    dx = a.t[j + 1] - a.t[j - 1], dy = a.above[j] - a.below[j];  // v grows upwards: above is the larger v
+    if (dx == 0.0f) dx = a.r[j + 1] - a.r[j - 1];
+    if (dy == 0.0f) dy = a.rAbove[j] - a.rBelow[j];
   }
 
   // A row of pixels of one sample each: the sample is the pixel (as the sums below give it).
   void OneSampleRow(int y, int row, const std::vector<SurfaceMap>& maps, std::vector<std::vector<float>>& out) {
     const int w = p_.grid.width;
     const float du = p_.grid.Du(), dv = p_.grid.Dv(), scale = p_.bumpScale;
-    const float* above = SampleRow(y - 1);
-    const float* t = SampleRow(y);
-    const float* below = SampleRow(y + 1);
-    const float* rAbove = Unclamped(y - 1);
-    const float* r = Unclamped(y);
-    const float* rBelow = Unclamped(y + 1);
+    const Around a = RowsAround(y);
+    const float* t = a.t;
     if (colours_) rows_->ColorAtRow(t + 1, w, colour_.data());
     for (size_t k = 0; k < maps.size(); k++) {
       const int nv = MapValues(maps[k]);
@@ -169,7 +169,7 @@ class BandMaker {
         case SurfaceMap::normal:
           for (int x = 0; x < w; x++, o += 3) {
             float dx, dy;
-            Slope(above, t, below, rAbove, r, rBelow, x + 1, dx, dy);
+            Slope(a, x + 1, dx, dy);
             // 0 + as in the sums: the same zero's sign.
             o[0] = 0.0f + -scale * (dx / (2.0f * du)), o[1] = 0.0f + -scale * (dy / (2.0f * dv)), o[2] = 1.0f;
             NormaliseNormal(o);
