@@ -224,8 +224,9 @@ try:
             retype("param-" + name, "40")
             wait.until(lambda d: label + " = 40" in save_and_show())
         wait.until(lambda d: view_ready())
-        time.sleep(0.2)
-        got = driver.execute_script("""
+
+        def measure():
+            return driver.execute_script("""
           const pixels = (source, w, h, keep) => {
             const c = document.createElement('canvas'); c.width = w; c.height = h;
             const g = c.getContext('2d'); g.drawImage(source, 0, 0, w, h);
@@ -250,10 +251,22 @@ try:
           const mean = [0, 1, 2].map(c => map.reduce((t, p) => t + p[c], 0) / map.length);
           const hs = hist(sphere), hm = hist(map), hmean = hist([mean]);
           return [meet(hs, hm), meet(hs, hmean), hs.filter(v => v > 0.02).length, sphere.map(p => p.join()).join()];""")
+
+        def matches(got):
+            with_map, with_mean, bins = got[:3]
+            return with_map > 0.5 and with_map > with_mean + 0.3 and bins >= 4
+
+        # The view draws its next frame in its own time (a loaded machine can take a while
+        # after the texture's version is set): measured again until it holds, or 10 s pass.
+        deadline = time.time() + 10
+        got = measure()
+        while not matches(got) and time.time() < deadline:
+            time.sleep(0.25)
+            got = measure()
         with_map, with_mean, bins, first = got
         print("3-D view: chromaticity overlap with the map %.2f, with its mean colour %.2f, %d bins" %
               (with_map, with_mean, bins))
-        assert with_map > 0.5 and with_map > with_mean + 0.3 and bins >= 4, got[:3]
+        assert matches(got), got[:3]
         # A change of a parameter reaches the sphere.
         retype("param-uscale", "30")
         wait.until(lambda d: state()["mapVersion"] and view_ready() and
