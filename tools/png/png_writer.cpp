@@ -21,7 +21,7 @@ bool WriteFile(const std::string& path, std::string& error, const Encode& encode
 #ifdef _WIN32
   if (path == "-") _setmode(_fileno(stdout), _O_BINARY);  // no CR before each LF byte
 #endif
-  FileSink sink(out.stream());
+  FileSink sink(out.stream(), &out);
   std::string why;
   if (!encode(sink, why)) {
     out.Discard();
