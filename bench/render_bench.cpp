@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -379,6 +381,34 @@ void ServeFigures() {
 }
 
 
+// How far this machine's vector throughput grows from one core to all of them: the same
+// loop of independent AVX2 multiply-adds on one thread, then on every core at once. Virtual
+// processors that share their physical cores' vector units (or a power limit) cap the
+// scaling of any work bound by those units, the renderer's rows among them.
+__attribute__((target("avx2,fma"))) double VectorLoopSeconds() {
+  __m256 x[8];
+  for (int k = 0; k < 8; k++) x[k] = _mm256_set1_ps(1.0f + float(k));
+  const __m256 m = _mm256_set1_ps(1.0000001f), c = _mm256_set1_ps(1e-9f);
+  double t0 = Now();
+  for (long i = 0; i < 50000000; i++)
+    for (int k = 0; k < 8; k++) x[k] = _mm256_fmadd_ps(x[k], m, c);
+  double t = Now() - t0;
+  volatile float keep = _mm256_cvtss_f32(_mm256_add_ps(x[0], x[7]));
+  (void)keep;
+  return t;
+}
+
+void VectorThroughputFigures(int cores) {
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return;
+  double one = 1e30;
+  for (int r = 0; r < 3; r++) one = std::min(one, VectorLoopSeconds());
+  std::vector<double> each(static_cast<size_t>(cores));
+  RunOnThreads(cores, [&](int i) { each[size_t(i)] = VectorLoopSeconds(); });
+  double all = *std::max_element(each.begin(), each.end());
+  std::printf("  this machine's vector throughput on %d cores: %.1f times one core's (AVX2 multiply-adds, %.0f ms alone, %.0f ms each on all)\n",
+              cores, double(cores) * one / all, 1e3 * one, 1e3 * all);
+}
+
 // What each sample of --samples costs the whole command: the time beyond one sample a pixel,
 // over the samples added.
 void SampleFigures(int side, int repeat) {
@@ -459,6 +489,7 @@ int main(int argc, char** argv) {
         if (huge) CommandFigures(16384, 1, kind);
       }
       ScalingFigures(4096, std::max(repeat, 5), cores);
+      if (path == paths[0]) VectorThroughputFigures(cores);
 #ifdef VELMARA_PNG_PEER
       PngPeerFigures(std::max(repeat, 5), cores);
 #endif
