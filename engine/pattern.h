@@ -72,6 +72,13 @@ inline float ClampToUnit(float m) {
   if (!(m >= 0.0f)) m = 0.0f;
   return m;
 }
+// The position before that clamp (after reverse; NaN taken as 0, as the clamp takes it), so
+// that ClampToUnit of it is PositionOf: the slope that a plateau of the clamp hides.
+inline float UnclampedPositionOf(const PatternSettings& s, float w) {
+  float m = 3.0f * w;
+  if (m != m) m = 0.0f;
+  return s.reverse ? 1.0f - m : m;
+}
 inline float PositionOf(const PatternSettings& s, float w) {
   float m = ClampToUnit(3.0f * w);
   return s.reverse ? 1.0f - m : m;

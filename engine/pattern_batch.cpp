@@ -58,7 +58,7 @@ struct RowNoise {
 
 // One block, n <= kBlock points; the same steps as PatternPosition.
 void PositionBlock(const NoiseBatch& batch, const PatternSettings& s, const float* u,
-                   const float* v, int n, float* t) {
+                   const float* v, int n, float* t, bool clamp = true) {
   RowNoise noise(batch, n);
   Block3 P, S;
   for (int i = 0; i < n; i++) {
@@ -81,7 +81,8 @@ void PositionBlock(const NoiseBatch& batch, const PatternSettings& s, const floa
     }
   }
   Block w = LayerValue(noise, LayerType(s.layer1Type), s, S);
-  for (int i = 0; i < n; i++) t[i] = PositionOf(s, w.v[i]);
+  if (clamp) for (int i = 0; i < n; i++) t[i] = PositionOf(s, w.v[i]);
+  else for (int i = 0; i < n; i++) t[i] = UnclampedPositionOf(s, w.v[i]);
 }
 
 bool TypesKnown(const PatternSettings& s) {
@@ -120,6 +121,14 @@ bool PatternPositionRow(const NoiseBatch& noise, const PatternSettings& s, const
   if (!TypesKnown(s)) return false;
   for (int i = 0; i < n; i += kBlock)
     PositionBlock(noise, s, u + i, v + i, n - i < kBlock ? n - i : kBlock, t + i);
+  return true;
+}
+
+bool PatternUnclampedPositionRow(const NoiseBatch& noise, const PatternSettings& s, const float* u,
+                                 const float* v, int n, float* t) {
+  if (!TypesKnown(s)) return false;
+  for (int i = 0; i < n; i += kBlock)
+    PositionBlock(noise, s, u + i, v + i, n - i < kBlock ? n - i : kBlock, t + i, false);
   return true;
 }
 

@@ -13,6 +13,9 @@ const NoiseBatch& OnePointNoiseBatch();
 // layer type that the mode reads lies outside 0..2. Allocates nothing.
 bool PatternPositionRow(const NoiseBatch& noise, const PatternSettings& s, const float* u,
                         const float* v, int n, float* t);
+// The same before the position's clamp to 0..1 (UnclampedPositionOf).
+bool PatternUnclampedPositionRow(const NoiseBatch& noise, const PatternSettings& s, const float* u,
+                                 const float* v, int n, float* t);
 // out[i] = EvalPattern(s, g, u[i], v[i]) for i < n. Allocates nothing.
 void EvalPatternRow(const NoiseBatch& noise, const PatternSettings& s, const GradientTable& g,
                     const float* u, const float* v, int n, AColor* out);

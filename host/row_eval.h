@@ -23,6 +23,10 @@ class VelmaraRowEval {
   // gradient lookup, so continuous where colour and mono step with the gradient's keys; 0
   // for a layer type the map does not know. Leaves the mono preview alone.
   virtual void EvalValueRow(const float* u, const float* v, int n, float* out) = 0;
+  // The same position before its clamp to 0..1: ClampToUnit of it is EvalValueRow's, and
+  // where the clamp leaves a plateau it still has the pattern's slope. Leaves the mono
+  // preview alone.
+  virtual void EvalUnclampedValueRow(const float* u, const float* v, int n, float* out) = 0;
   // The channels of given gradient positions t[i] (clamped to 0..1), as the rows above give
   // them wherever the pattern's position is t[i]: colour with the transparency rule applied,
   // and mono. For tools that make the position itself over (seamless tiles). Leave the mono

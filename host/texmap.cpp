@@ -184,6 +184,11 @@ void VelmaraTexmap::EvalValueRow(const float* u, const float* v, int n, float* o
     for (int i = 0; i < n; i++) out[i] = 0.0f;
 }
 
+void VelmaraTexmap::EvalUnclampedValueRow(const float* u, const float* v, int n, float* out) {
+  if (!PatternUnclampedPositionRow(HostNoiseBatch(), settings, u, v, n, out))
+    for (int i = 0; i < n; i++) out[i] = 0.0f;
+}
+
 void VelmaraTexmap::ColorAtRow(const float* t, int n, AColor* out) {
   PatternColorAtRow(settings, gradient, t, n, out);
   for (int i = 0; i < n; i++) out[i] = ApplyTransparency(settings, out[i]);

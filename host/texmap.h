@@ -73,6 +73,7 @@ class VelmaraTexmap : public Texmap, public GradientOwner, public VelmaraRowEval
   void EvalColorRow(const float* u, const float* v, int n, AColor* out) override;
   void EvalMonoRow(const float* u, const float* v, int n, float* out) override;
   void EvalValueRow(const float* u, const float* v, int n, float* out) override;
+  void EvalUnclampedValueRow(const float* u, const float* v, int n, float* out) override;
   void ColorAtRow(const float* t, int n, AColor* out) override;
   void MonoAtRow(const float* t, int n, float* out) override;
   // The gradient editor's messages, on this map's gradient and edit state.

@@ -124,9 +124,8 @@ class FileReplacer {
   bool Commit(std::string* error) {
     namespace d = replace_file_detail;
     if (!stream_) return Fail(error, "nothing to write to " + target_);
-    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
-    int e = ok ? 0 : errno;
-    if (ok && (!temp_.empty() || inPlace_) && !SyncStream()) ok = false, e = errno;
+    int e = 0;
+    bool ok = Flushed(e);
     if (borrowed_) {
       stream_ = nullptr;
       borrowed_ = direct_ = false;
@@ -149,6 +148,18 @@ class FileReplacer {
     return true;
   }
 
+  // Flushes the data to the disk ahead of Commit, so that files written together can all be
+  // known complete before any of them replaces its target. False, with the reason, when
+  // the data did not all reach the disk; the write is then dropped.
+  bool Flush(std::string* error) {
+    namespace d = replace_file_detail;
+    if (!stream_) return Fail(error, "nothing to write to " + target_);
+    int e = 0;
+    if (Flushed(e)) return true;
+    Discard();
+    return Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e) + "; it is unchanged");
+  }
+
   // Drops a write that was begun and not committed.
   void Discard() {
     if (stream_ && !borrowed_) std::fclose(stream_);
@@ -165,6 +176,13 @@ class FileReplacer {
   const std::string& temporary_path() const { return temp_; }
 
  private:
+  // The stream's data written out, and to the disk where it is a file; else the errno in e.
+  bool Flushed(int& e) const {
+    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    e = ok ? 0 : errno;
+    if (ok && (!temp_.empty() || inPlace_) && !SyncStream()) ok = false, e = errno;
+    return ok;
+  }
   static bool Fail(std::string* error, const std::string& why) {
     if (error) *error = why;
     return false;

@@ -524,6 +524,15 @@ TEST(Texmap, ChannelsOfGivenPositionsMatchTheRows) {
     m->MonoAtRow(t.data(), n, monoAt.data());
     EXPECT_EQ(0, std::memcmp(colour.data(), colourAt.data(), n * sizeof(AColor)));
     EXPECT_EQ(0, std::memcmp(mono.data(), monoAt.data(), n * sizeof(float)));
+    // The position before its clamp gives the clamped one back, and goes past 0..1 somewhere.
+    std::vector<float> raw(n), clamped(n);
+    m->EvalUnclampedValueRow(u.data(), v.data(), n, raw.data());
+    int outside = 0;
+    for (int i = 0; i < n; i++) clamped[i] = ClampToUnit(raw[i]), outside += raw[i] < 0.0f || raw[i] > 1.0f;
+    EXPECT_EQ(0, std::memcmp(t.data(), clamped.data(), n * sizeof(float)));
+    if (c.layer1Type <= 2 && !c.empty) {
+      EXPECT_GT(outside, 0);
+    }
     m->DeleteThis();
   }
 }

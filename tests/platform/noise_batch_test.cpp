@@ -152,8 +152,13 @@ TEST_P(NoiseBatchTest, TurbulenceMatchesForEveryFrequency) {
   for (int b = 0; b < calls; b++) {
     Points p = src.Make(b % Source::kFamilies);
     float freq[kN], out[kN], atP[kN], out2[kN];
+    // Every fourth call keeps its points and frequencies small: the path of rows whose every
+    // octave lies within one period, z differing from point to point.
+    const bool small = b % 4 == 0;
+    if (small)
+      for (int i = 0; i < kN; i++) p.x[i] = src.Uniform(300.0f), p.y[i] = src.Uniform(4.0f), p.z[i] = src.Uniform(100.0f);
     for (float& f : freq) {
-      switch (src.rng() % 3) {
+      switch (small ? 1 : src.rng() % 3) {
         case 0: f = freqs[src.rng() % std::size(freqs)]; break;
         case 1: f = std::uniform_real_distribution<float>(-1.0f, 40.0f)(src.rng); break;
         default: f = src.Next(int(src.rng() % Source::kFamilies)); break;

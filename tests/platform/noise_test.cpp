@@ -1,11 +1,15 @@
 #include "platform/sdk/noise.h"
+#include "platform/sdk/noise/octave_turn.h"
 #include "platform/sdk/noise/reference.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -90,6 +94,46 @@ TEST(Noise, RepeatsAfterAWholePeriod) {
   EXPECT_EQ(noise3(Point3(9472003.0f, 0.3f, 20.0f)), noise3(Point3(3.0f, 0.3f, 20.0f)));
   EXPECT_EQ(noise3(Point3(0.3f, -9472.0f * 9.0f - 2.5f, 20.0f)), noise3(Point3(0.3f, -2.5f, 20.0f)));
   EXPECT_EQ(noise4(Point3(0.3f, 0.6f, 20.0f), 1280.0f * 77 + 1.25f), noise4(Point3(0.3f, 0.6f, 20.0f), 1.25f));
+  // So does every octave under its own turn: 40 octaves of weight 1 go through every row of
+  // the turns, p * 2^i staying exact, reduced far away and taken as it is near.
+  EXPECT_EQ(fBm1(Point3(9472003.0f, 0.3f, 20.0f), 0.0f, 2.0f, 40.0f), fBm1(Point3(3.0f, 0.3f, 20.0f), 0.0f, 2.0f, 40.0f));
+  EXPECT_EQ(fBm1(Point3(0.25f, 1.5f, 9472.0f * 3 + 20.0f), 0.0f, 2.0f, 40.0f), fBm1(Point3(0.25f, 1.5f, 20.0f), 0.0f, 2.0f, 40.0f));
+  Point3 far(9472003.0f, 0.3f, 20.0f), near(3.0f, 0.3f, 20.0f);
+  EXPECT_EQ(turbulence(far, 1e9f), turbulence(near, 1e9f));
+}
+
+// Each octave's turn is a rotation with entries j / 37 (so that it keeps the period), and no
+// two share their lattice's planes: a plane's normal is a row of the rotation, up to sign.
+TEST(Noise, EachOctaveHasALatticeOfItsOwn) {
+  using Planes = std::array<std::array<int, 3>, 3>;
+  std::vector<Planes> seen;
+  for (int k = 0; k < kOctaveTurns; k++) {
+    int m[3][3];
+    for (int i = 0; i < 9; i++) {
+      float v = kOctaveTurn[k][i] * 37.0f;
+      m[i / 3][i % 3] = int(std::lround(v));
+      ASSERT_NEAR(v, m[i / 3][i % 3], 1e-4f) << k;
+      EXPECT_NE(m[i / 3][i % 3], 0) << k;
+    }
+    for (int a = 0; a < 3; a++)
+      for (int b = 0; b < 3; b++) {
+        int dot = m[a][0] * m[b][0] + m[a][1] * m[b][1] + m[a][2] * m[b][2];
+        ASSERT_EQ(dot, a == b ? 37 * 37 : 0) << "row " << k << " is no rotation";
+      }
+    int det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+              m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    EXPECT_EQ(det, 37 * 37 * 37) << k;
+    Planes planes;
+    for (int a = 0; a < 3; a++) {
+      std::array<int, 3> r = {m[a][0], m[a][1], m[a][2]}, minus = {-m[a][0], -m[a][1], -m[a][2]};
+      planes[a] = std::max(r, minus);
+    }
+    std::sort(planes.begin(), planes.end());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), planes), 0) << "row " << k << " repeats a lattice";
+    seen.push_back(planes);
+    for (float s : kOctaveShift[k]) EXPECT_LT(std::fabs(s), 1.0f);
+  }
+  for (float s : kOctaveShift[0]) EXPECT_EQ(s, 0.0f) << "octave 0 is noise3 itself";
 }
 
 TEST(Noise, NonFiniteAndHugeCoordinatesAreDefined) {

@@ -115,6 +115,67 @@ TEST_F(PngWriter, TightMemoryBoundsKeepTheBytesOnManyThreads) {
   }
 }
 
+// A sink that cannot go back, as a pipe.
+class ForwardSink : public MemorySink {
+ public:
+  bool CanRewrite() const override { return false; }
+};
+
+// A set of images of one size from one row source: each decodes to its own rows, and its
+// bytes are the same whatever the threads, the memory bounds or the images beside it. The
+// large case is split into rounds of smaller pieces (on up to 16 cores).
+TEST_F(PngWriter, EachImageOfASetIsItsOwn) {
+  const struct {
+    int w, h;
+    std::vector<std::pair<int, int>> layouts;  // channels, depth
+  } sets[] = {{900, 700, {{4, 8}, {1, 16}, {3, 8}, {2, 8}}}, {3, 5, {{1, 8}, {4, 16}}}, {4096, 1100, {{4, 8}, {1, 8}}}};
+  for (const auto& set : sets) {
+    SCOPED_TRACE(std::to_string(set.w) + "x" + std::to_string(set.h));
+    std::vector<Image> images;
+    for (auto [channels, depth] : set.layouts) images.push_back(MakeImage(set.w, set.h, channels, depth));
+    // The rows of images [from, to), out[0] taking image from's.
+    auto source = [&](size_t from, size_t to) {
+      return PngSetRowSource([&images, from, to](int, int y, int count, uint8_t* const* out) {
+        for (size_t k = from; k < to; k++) {
+          const Image& im = images[k];
+          std::memcpy(out[k - from], im.bytes.data() + size_t(y) * im.RowBytes(), size_t(count) * im.RowBytes());
+        }
+        return true;
+      });
+    };
+    // Each alone.
+    std::vector<std::string> alone;
+    std::string error;
+    for (size_t k = 0; k < images.size(); k++) {
+      MemorySink memory;
+      ASSERT_TRUE(EncodePngSet({{&memory, images[k].format}}, 3, source(k, k + 1), error)) << error;
+      ExpectDecodesTo(Bytes(memory.bytes), images[k]);
+      alone.push_back(memory.bytes);
+    }
+    for (int threads : set.w > 1000 ? std::vector<int>{5} : std::vector<int>{1, 4, 9})
+      for (PngMemoryBounds bounds : {PngMemoryBounds(), PngMemoryBounds{0, 0}}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads, bounds " + std::to_string(bounds.held));
+        std::vector<MemorySink> sinks(images.size());
+        std::vector<PngImage> members;
+        for (size_t k = 0; k < images.size(); k++) members.push_back({&sinks[k], images[k].format});
+        ASSERT_TRUE(EncodePngSet(members, threads, source(0, images.size()), error, bounds)) << error;
+        for (size_t k = 0; k < images.size(); k++) EXPECT_TRUE(sinks[k].bytes == alone[k]) << "image " << k;
+      }
+    // To sinks that cannot go back: a chunk a piece of output, the same rows.
+    std::vector<ForwardSink> pipes(images.size());
+    std::vector<PngImage> members;
+    for (size_t k = 0; k < images.size(); k++) members.push_back({&pipes[k], images[k].format});
+    ASSERT_TRUE(EncodePngSet(members, 6, source(0, images.size()), error)) << error;
+    for (size_t k = 0; k < images.size(); k++) ExpectDecodesTo(Bytes(pipes[k].bytes), images[k]);
+  }
+  // Images of other sizes do not make a set.
+  MemorySink a, b;
+  PngFormat small = MakeImage(2, 2, 1, 8).format, other = MakeImage(2, 3, 1, 8).format;
+  std::string error;
+  EXPECT_FALSE(EncodePngSet({{&a, small}, {&b, other}}, 2, [](int, int, int, uint8_t* const*) { return true; }, error));
+  EXPECT_NE(error.find("one size"), std::string::npos) << error;
+}
+
 // Memory is a sink like a file: the same bytes, one IDAT chunk, from the streaming encoder
 // and from the writer of images held whole.
 TEST_F(PngWriter, AMemorySinkHoldsTheBytesOfTheFile) {

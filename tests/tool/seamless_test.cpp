@@ -114,8 +114,9 @@ TEST_F(Seamless, ColoursAreTheGradientsOwn) {
 }
 
 TEST_F(Seamless, VaryTilesEachVariation) {
-  RunOk({"vary", "-q", "--count", "2", "--seed", "5", "--size", "120", "--tile", "-o", "v%d.png"});
-  RunOk({"vary", "-q", "--count", "2", "--seed", "5", "--size", "120", "-o", "p%d.png"});
+  // Large enough that one column of wrapped steps is a fair sample of the steps nearby.
+  RunOk({"vary", "-q", "--count", "2", "--seed", "5", "--size", "360", "--tile", "-o", "v%d.png"});
+  RunOk({"vary", "-q", "--count", "2", "--seed", "5", "--size", "360", "-o", "p%d.png"});
   for (const char* name : {"v1.png", "v2.png"}) {
     DecodedPng v = DecodePng(ReadBytes(name));
     ASSERT_TRUE(v.ok);

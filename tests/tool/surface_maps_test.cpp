@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "tests/tool/png_decode.h"
 #include "tests/tool/tool_harness.h"
 
@@ -103,13 +107,22 @@ TEST_F(SurfaceMaps, TheNormalIsTheHeightsOwn) {
       EXPECT_GE(r, 0.95) << "axis " << axis;
     }
     if (std::string(c.name) == "low contrast") {
+      // Its plateaus, where the pattern's value is clamped, still lean with the pattern.
+      RunOk({"render", "-q", "--key", "0:#282828", "--key", "300:#3c3c3c", "--bump-scale", "1", "--maps", "normal", "-o",
+             "d_%m.png"});
+      DecodedPng d = DecodePng(ReadBytes("d_normal.png"));
+      ASSERT_TRUE(d.ok);
+      int flatAtDefault = 0;
+      for (int y = 0; y < d.height; y++)
+        for (int x = 0; x < d.width; x++) flatAtDefault += d.At(x, y, 0) == 128 && d.At(x, y, 1) == 128;
+      EXPECT_LE(flatAtDefault, d.width * d.height / 100);
       args = {"render", "-q", "--size", "256", "--channel", "bump", "-o", "bump.png"};
       args.insert(args.end(), c.args.begin(), c.args.end());
       RunOk(args);
       DecodedPng b = DecodePng(ReadBytes("bump.png"));
       ASSERT_TRUE(b.ok);
-      // Flat only where the height itself is (the pattern's value clamped at a gradient end):
-      // exactly the plateaus, a few per cent here, and never the bump's terraces.
+      // Hardly ever flat: not on the bump's terraces, nor on the height's plateaus (a few per
+      // cent here, where the pattern's value is clamped at a gradient end).
       int flat = 0, flatOnASlope = 0, plateau = 0, bumpFlat = 0;
       for (int y = 1; y + 1 < n.height; y++)
         for (int x = 1; x + 1 < n.width; x++) {
@@ -121,11 +134,70 @@ TEST_F(SurfaceMaps, TheNormalIsTheHeightsOwn) {
           bumpFlat += b.At(x, y, 0) == 128 && b.At(x, y, 1) == 128;
         }
       EXPECT_LE(flatOnASlope, n.width * n.height / 1000);
-      EXPECT_LE(flat, plateau + n.width * n.height / 1000);
+      EXPECT_LE(flat, n.width * n.height / 100);
+      EXPECT_GT(plateau, n.width * n.height / 100);  // there are plateaus to lean
       EXPECT_GT(bumpFlat, n.width * n.height / 20);
     }
   }
 }
+
+// The maps of one pass are, file by file, the bytes each makes alone, whatever the threads:
+// 8 and 16 bits, one and several samples, tiled.
+TEST_F(SurfaceMaps, EachFileIsTheBytesOfItsMapAlone) {
+  const std::vector<std::string> all = {"color", "normal", "height", "mask"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"plain", {"--width", "300", "--height", "700", "--gradient", "earth"}},
+      {"2 by 2 samples, tiled, transparent", {"--size", "200", "--samples", "2", "--tile", "notrans=off"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<uint8_t>> alone;
+    for (const std::string& m : all) {
+      std::vector<std::string> args = {"render", "-q", "--threads", "2", "--maps", m, "-o", "a_%m.png"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      RunOk(args);
+      alone.push_back(ReadBytes("a_" + m + ".png"));
+    }
+    for (const char* threads : {"1", "3", "16"}) {
+      SCOPED_TRACE(threads);
+      std::vector<std::string> args = {"render", "-q", "--threads", threads, "--maps", "color,normal,height,mask", "-o", "s_%m.png"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      RunOk(args);
+      for (size_t k = 0; k < all.size(); k++) EXPECT_TRUE(ReadBytes("s_" + all[k] + ".png") == alone[k]) << all[k];
+    }
+    // A set of two, in the other order.
+    std::vector<std::string> args = {"render", "-q", "--threads", "5", "--maps", "mask,color", "-o", "t_%m.png"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunOk(args);
+    EXPECT_TRUE(ReadBytes("t_color.png") == alone[0]);
+    EXPECT_TRUE(ReadBytes("t_mask.png") == alone[3]);
+  }
+  // The height at 8 bits when asked.
+  RunOk({"render", "-q", "--size", "64", "--depth", "8", "--maps", "height", "-o", "h8_%m.png"});
+  DecodedPng h8 = DecodePng(ReadBytes("h8_height.png"));
+  ASSERT_TRUE(h8.ok);
+  EXPECT_EQ(h8.depth, 8);
+}
+
+#ifndef _WIN32
+// One map's file failing mid-write replaces none of them.
+TEST_F(SurfaceMaps, OneFileFailingReplacesNone) {
+  ASSERT_EQ(access("/dev/full", W_OK), 0) << "Linux has a writable /dev/full";
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  WriteBytes("x_color.png", old);
+  WriteBytes("x_height.png", old);
+  ASSERT_EQ(symlink("/dev/full", Path("x_normal.png").c_str()), 0);
+  RunFails({"render", "--size", "300", "--maps", "color,normal,height,mask", "-o", "x_%m.png"}, 1,
+           {"x_normal.png", "No space left on device"});
+  EXPECT_EQ(ReadBytes("x_color.png"), old);
+  EXPECT_EQ(ReadBytes("x_height.png"), old);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"x_color.png", "x_height.png", "x_normal.png"}));
+}
+#endif
 
 // %m is replaced before the frame number is formatted and never formatted itself; one map
 // needs no %m; EXR maps hold their channels.

@@ -21,59 +21,123 @@ namespace {
 constexpr unsigned char kUpFilter = 2;
 constexpr size_t kBandBytes = size_t(1) << 17;  // raw rows rendered at a time
 constexpr size_t kOutBytes = size_t(1) << 17;   // deflate output handed on at a time
+constexpr int kMaxImages = 8;                  // of a set
+constexpr int kSetBandRows = 8;                 // a set's band, at the fewest
+constexpr size_t kHeldBlock = size_t(1) << 15;  // output kept for later, a block at a time
 
 void Put32(unsigned char* p, uint32_t v) {
   p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
 }
 
-// A piece of the zlib stream: its own deflate stream over a range of the filtered bytes,
-// fed its bands in order by whichever thread finds the next one ready.
+// A piece of the zlib stream: the rows it covers, shared by every image of the set, and
+// their bands, fed to each image's deflate in order by whichever thread finds the next one
+// ready.
 struct Piece {
-  uint64_t begin = 0, end = 0;  // filtered bytes of the whole stream
   int firstRow = 0, endRow = 0, bands = 0;
+  std::vector<uint8_t> above;  // the row above the piece, of every image, made with band 0
 
-  std::mutex mutex;                          // guards ready, next and busy
+  std::mutex mutex;                          // guards ready, left, next and busy
   std::vector<std::vector<uint8_t>> ready;   // rendered bands waiting for deflate, by number
   std::vector<char> isReady;
+  std::vector<int> left;                     // per band, the images yet to deflate it
   std::unique_ptr<std::atomic<bool>[]> claimed;  // bands handed to a thread to render
   std::atomic<int> unclaimed{0};                 // the first band that may be unclaimed
-  int next = 0;       // the band deflate takes next
-  bool busy = false;  // a thread is deflating this piece
+  // Per image: the band its deflate takes next, and whether a thread is at it (the images
+  // of a piece deflate side by side).
+  std::vector<int> next;
+  std::vector<char> busy;
+};
+
+// One image's deflate stream over a piece: its own range of the filtered bytes.
+struct Stream {
+  uint64_t begin = 0, end = 0;  // filtered bytes of the whole stream
 
   // Used by the one busy thread.
   std::unique_ptr<PieceDeflater> deflater;  // from the encoder's pool while the piece is open
   std::vector<uint8_t> above;  // the row above the next band, for the Up filter
   bool haveAbove = false;
 
-  std::vector<unsigned char> held;  // output made before this piece was first in line
+  // Output made before this piece was first in line, in blocks small enough to come from
+  // the heap rather than mappings of their own (growing one buffer kept the system busy).
+  std::vector<std::vector<unsigned char>> held;
+  size_t heldSize = 0;
   uint64_t size = 0;               // compressed bytes
   uint32_t adler = 1, crc = 0;     // of its filtered input, of its compressed output
-  bool done = false;               // guarded by the encoder's mutex
+  bool done = false;               // guarded by the image's mutex
+};
+
+// One image of the set and where its bytes go.
+struct Image {
+  Image(ByteSink& s, const PngFormat& f)
+      : sink(s), fmt(f), rowBytes(size_t(f.width) * size_t(f.channels) * size_t(f.depth / 8)), line(rowBytes + 1) {}
+  ByteSink& sink;
+  const PngFormat fmt;
+  const size_t rowBytes, line;
+  size_t offset = 0;  // of its rows in a band's buffer, per row of the band
+  std::vector<Stream> streams;  // one a piece
+
+  std::mutex mutex;  // guards the sink, head and the streams' held output and done flags
+  size_t head = 0;   // the first piece not yet written whole
+  bool seekable = false, writeFailed = false;
+  uint64_t written = 0;  // bytes handed to the sink
+  uint64_t idatAt = 0;
+  uint32_t idatCrc = 0;
+  uint64_t idatLength = 0;
 };
 
 class Encoder {
  public:
-  Encoder(ByteSink& sink, const PngFormat& fmt, const PngRowSource& rows, const PngMemoryBounds& bounds)
-      : sink_(sink), rows_(rows), bounds_(bounds), width_(fmt.width), height_(fmt.height),
-        rowBytes_(size_t(fmt.width) * size_t(fmt.channels) * size_t(fmt.depth / 8)),
-        line_(rowBytes_ + 1), bandRows_(int(std::max<size_t>(1, kBandBytes / rowBytes_))) {}
+  // byBytes: the pieces split the one image's filtered bytes evenly (EncodePng); else
+  // they split the rows, alike for every image of the set whatever the others are.
+  Encoder(const std::vector<PngImage>& images, const PngSetRowSource& rows, const PngMemoryBounds& bounds, bool byBytes)
+      : rows_(rows), bounds_(bounds), height_(images[0].format.height), byBytes_(byBytes) {
+    for (const PngImage& im : images) images_.push_back(std::make_unique<Image>(*im.sink, im.format));
+    for (auto& im : images_) im->offset = bandRowBytes_, bandRowBytes_ += im->rowBytes;
+    // Rows of the set: as many as RGBA at 8 bits would fill a band, so that an image's
+    // bands do not depend on the others beside it; at least a few, as a band's rows may
+    // need rows beside them made too.
+    const size_t layoutRow = byBytes ? images_[0]->rowBytes : size_t(images[0].format.width) * 4;
+    bandRows_ = int(std::max<size_t>(byBytes ? 1 : kSetBandRows, kBandBytes / layoutRow));
+  }
 
-  bool Run(const PngFormat& fmt, int threads, std::string& error) {
-    const uint64_t total = uint64_t(height_) * line_;
-    const int count = PngPieceCount(total);
+  bool Run(int threads, std::string& error) {
+    const uint64_t total = uint64_t(height_) * (byBytes_ ? images_[0]->line : uint64_t(images_[0]->fmt.width) * 4 + 1);
+    int count = PngPieceCount(total);
+    if (!byBytes_ && (total >> 20) > uint64_t(count)) {
+      // A large set: pieces of about 1 MiB of those rows, in whole rounds of the core count,
+      // so that the output waiting for the pieces before it is a round's, not the image's.
+      const uint64_t cores = uint64_t(DefaultThreadCount());
+      const uint64_t rounds = (total + (cores << 20) - 1) / (cores << 20);
+      count = int(cores * rounds);
+    }
+    if (!byBytes_) count = std::min(count, height_);  // a piece of rows has one at least
     const uint64_t step = total / uint64_t(count);
+    for (auto& im : images_) im->streams.resize(size_t(count));
     for (int i = 0; i < count; i++) {
       auto p = std::make_unique<Piece>();
-      p->begin = uint64_t(i) * step;
-      p->end = i + 1 == count ? total : uint64_t(i + 1) * step;
-      p->firstRow = int(p->begin / line_);
-      p->endRow = int((p->end + line_ - 1) / line_);
+      if (byBytes_) {
+        Image& im = *images_[0];
+        Stream& s = im.streams[size_t(i)];
+        s.begin = uint64_t(i) * step;
+        s.end = i + 1 == count ? total : uint64_t(i + 1) * step;
+        p->firstRow = int(s.begin / im.line);
+        p->endRow = int((s.end + im.line - 1) / im.line);
+      } else {
+        p->firstRow = int(uint64_t(i) * uint64_t(height_) / uint64_t(count));
+        p->endRow = int(uint64_t(i + 1) * uint64_t(height_) / uint64_t(count));
+        for (auto& im : images_) {
+          Stream& s = im->streams[size_t(i)];
+          s.begin = uint64_t(p->firstRow) * im->line, s.end = uint64_t(p->endRow) * im->line;
+        }
+      }
       p->bands = (p->endRow - p->firstRow + bandRows_ - 1) / bandRows_;
       p->ready.resize(size_t(p->bands));
       p->isReady.assign(size_t(p->bands), 0);
+      p->left.assign(size_t(p->bands), int(images_.size()));
+      p->next.assign(images_.size(), 0);
+      p->busy.assign(images_.size(), 0);
       p->claimed = std::make_unique<std::atomic<bool>[]>(size_t(p->bands));
       for (int j = 0; j < p->bands; j++) p->claimed[size_t(j)] = false;
-      p->above.resize(rowBytes_);
       pieces_.push_back(std::move(p));
     }
     // Bands are rendered a band of each of as many pieces as there are threads at a time, so
@@ -90,53 +154,20 @@ class Encoder {
           if (j < pieces_[size_t(i)]->bands) tasks_.push_back({i, j});
     }
 
-    // A sink that can rewrite gets one IDAT chunk, as PNG writers usually make, its length
-    // written once it is known; a pipe gets a chunk per piece of output.
-    seekable_ = sink_.CanRewrite();
-
-    static const unsigned char kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    unsigned char ihdr[13];
-    Put32(ihdr, uint32_t(width_));
-    Put32(ihdr + 4, uint32_t(height_));
-    static const unsigned char kColourType[5] = {0, 0, 4, 2, 6};
-    ihdr[8] = uint8_t(fmt.depth), ihdr[9] = kColourType[fmt.channels], ihdr[10] = ihdr[11] = ihdr[12] = 0;
-    Write(kSignature, 8);
-    Chunk("IHDR", ihdr, 13);
-    if (fmt.srgb) {
-      static const unsigned char kPerceptual = 0;
-      Chunk("sRGB", &kPerceptual, 1);
-    }
-    if (seekable_) {
-      idatAt_ = written_;
-      unsigned char head[8] = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
-      Write(head, 8);
-      idatCrc_ = DeflateCrc32(0, head + 4, 4);
-    }
-    static const unsigned char kZlibHeader[2] = {0x78, 0x01};  // deflate, 32K window; no dictionary
-    Emit(kZlibHeader, 2);
+    for (auto& im : images_) Begin(*im);
 
     if (size_t(threads) > tasks_.size()) threads = int(tasks_.size());
     // Each thread begins as soon as it is started: held back until the last one was, they
     // lost more than their page faults cost the starting (0.7 ms of a 1024 render).
     RunOnThreads(threads, [this](int i) { Work(i); });
-    if (failed_) return Error(error, failure_.empty() ? SinkError() : failure_.c_str());
-
-    uint32_t adler = 1;
-    for (const auto& p : pieces_) adler = DeflateAdler32Combine(adler, p->adler, p->end - p->begin);
-    unsigned char trailer[4];
-    Put32(trailer, uint32_t(adler));
-    Emit(trailer, 4);
-    if (seekable_) {
-      unsigned char crc[4];
-      Put32(crc, uint32_t(idatCrc_));
-      Write(crc, 4);
-      unsigned char length[4];
-      if (idatLength_ > 0x7FFFFFFFu) return Error(error, "the image data is too large for one PNG chunk");
-      Put32(length, uint32_t(idatLength_));
-      if (!writeFailed_ && !sink_.Rewrite(idatAt_, length, 4)) writeFailed_ = true;
+    if (failed_) {
+      if (!failure_.empty()) return Error(error, failure_.c_str());
+      for (auto& im : images_)
+        if (im->writeFailed) return Error(error, SinkError(*im));
+      return Error(error, "could not write the image");
     }
-    Chunk("IEND", nullptr, 0);
-    if (!sink_.Finish() || writeFailed_) return Error(error, SinkError());
+    for (auto& im : images_)
+      if (!End(*im, error)) return false;
     return true;
   }
 
@@ -149,82 +180,175 @@ class Encoder {
     error = why;
     return false;
   }
-  const char* SinkError() const { return sink_.error().empty() ? "could not write the image" : sink_.error().c_str(); }
-
-  void Write(const void* data, size_t n) {
-    if (writeFailed_ || !n) return;
-    if (!sink_.Write(data, n)) writeFailed_ = true, failed_ = true;  // the threads stop too
-    written_ += n;
+  static const char* SinkError(const Image& im) {
+    return im.sink.error().empty() ? "could not write the image" : im.sink.error().c_str();
   }
 
-  void Chunk(const char type[4], const unsigned char* data, size_t n) {
+  // The signature and header, and the zlib stream's.
+  void Begin(Image& im) {
+    // A sink that can rewrite gets one IDAT chunk, as PNG writers usually make, its length
+    // written once it is known; a pipe gets a chunk per piece of output.
+    im.seekable = im.sink.CanRewrite();
+
+    static const unsigned char kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    unsigned char ihdr[13];
+    Put32(ihdr, uint32_t(im.fmt.width));
+    Put32(ihdr + 4, uint32_t(im.fmt.height));
+    static const unsigned char kColourType[5] = {0, 0, 4, 2, 6};
+    ihdr[8] = uint8_t(im.fmt.depth), ihdr[9] = kColourType[im.fmt.channels], ihdr[10] = ihdr[11] = ihdr[12] = 0;
+    Write(im, kSignature, 8);
+    Chunk(im, "IHDR", ihdr, 13);
+    if (im.fmt.srgb) {
+      static const unsigned char kPerceptual = 0;
+      Chunk(im, "sRGB", &kPerceptual, 1);
+    }
+    if (im.seekable) {
+      im.idatAt = im.written;
+      unsigned char head[8] = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
+      Write(im, head, 8);
+      im.idatCrc = DeflateCrc32(0, head + 4, 4);
+    }
+    static const unsigned char kZlibHeader[2] = {0x78, 0x01};  // deflate, 32K window; no dictionary
+    Emit(im, kZlibHeader, 2);
+  }
+
+  // The checksum, the chunk's length, the end.
+  bool End(Image& im, std::string& error) {
+    uint32_t adler = 1;
+    for (const Stream& s : im.streams) adler = DeflateAdler32Combine(adler, s.adler, s.end - s.begin);
+    unsigned char trailer[4];
+    Put32(trailer, uint32_t(adler));
+    Emit(im, trailer, 4);
+    if (im.seekable) {
+      unsigned char crc[4];
+      Put32(crc, uint32_t(im.idatCrc));
+      Write(im, crc, 4);
+      unsigned char length[4];
+      if (im.idatLength > 0x7FFFFFFFu) return Error(error, "the image data is too large for one PNG chunk");
+      Put32(length, uint32_t(im.idatLength));
+      if (!im.writeFailed && !im.sink.Rewrite(im.idatAt, length, 4)) im.writeFailed = true;
+    }
+    Chunk(im, "IEND", nullptr, 0);
+    if (!im.sink.Finish() || im.writeFailed) return Error(error, SinkError(im));
+    return true;
+  }
+
+  void Write(Image& im, const void* data, size_t n) {
+    if (im.writeFailed || !n) return;
+    if (im.sink.Write(data, n)) {
+      im.written += n;
+      return;
+    }
+    // The sink's reason is the write's, whatever the threads it stops report then: set before
+    // they are told to stop.
+    im.writeFailed = true;
+    {
+      std::lock_guard<std::mutex> lock(failMutex_);
+      if (failure_.empty()) failure_ = SinkError(im);
+    }
+    failed_ = true;  // the threads stop too
+  }
+
+  void Chunk(Image& im, const char type[4], const unsigned char* data, size_t n) {
     unsigned char head[8];
     Put32(head, uint32_t(n));
     std::memcpy(head + 4, type, 4);
     uint32_t crc = DeflateCrc32(DeflateCrc32(0, head + 4, 4), data, n);
     unsigned char tail[4];
     Put32(tail, uint32_t(crc));
-    Write(head, 8);
-    Write(data, n);
-    Write(tail, 4);
+    Write(im, head, 8);
+    Write(im, data, n);
+    Write(im, tail, 4);
   }
 
-  // Bytes of the zlib stream, in stream order; called with mutex_ held or before the workers.
-  void Emit(const unsigned char* data, size_t n) {
+  // Bytes of the zlib stream, in stream order; called with the image's mutex held or before
+  // the workers.
+  void Emit(Image& im, const unsigned char* data, size_t n) {
     if (!n) return;
-    if (!seekable_) return Chunk("IDAT", data, n);
-    Write(data, n);
-    idatCrc_ = DeflateCrc32(idatCrc_, data, n);
-    idatLength_ += n;
+    if (!im.seekable) return Chunk(im, "IDAT", data, n);
+    Write(im, data, n);
+    im.idatCrc = DeflateCrc32(im.idatCrc, data, n);
+    im.idatLength += n;
   }
   // The same, for a piece's output whose crc the worker has already taken.
-  void EmitPiece(const unsigned char* data, size_t n, uint32_t crc) {
+  void EmitPiece(Image& im, const unsigned char* data, size_t n, uint32_t crc) {
     if (!n) return;
-    if (!seekable_) return Chunk("IDAT", data, n);
-    Write(data, n);
-    idatCrc_ = DeflateCrc32Combine(idatCrc_, crc, n);
-    idatLength_ += n;
+    if (!im.seekable) return Chunk(im, "IDAT", data, n);
+    Write(im, data, n);
+    im.idatCrc = DeflateCrc32Combine(im.idatCrc, crc, n);
+    im.idatLength += n;
+  }
+
+  // A piece's held output as one piece of the stream (on a pipe one chunk, as it was made).
+  void EmitHeld(Image& im, const Stream& s) {
+    if (!s.heldSize) return;
+    if (im.seekable) {
+      for (const auto& block : s.held) EmitPiece(im, block.data(), block.size(), DeflateCrc32(0, block.data(), block.size()));
+      return;
+    }
+    unsigned char head[8];
+    Put32(head, uint32_t(s.heldSize));
+    std::memcpy(head + 4, "IDAT", 4);
+    uint32_t crc = DeflateCrc32(0, head + 4, 4);
+    Write(im, head, 8);
+    for (const auto& block : s.held) Write(im, block.data(), block.size()), crc = DeflateCrc32(crc, block.data(), block.size());
+    unsigned char tail[4];
+    Put32(tail, crc);
+    Write(im, tail, 4);
   }
 
   // A piece's output: written at once while the piece is first in line, else kept.
-  void Output(size_t index, const unsigned char* data, size_t n) {
+  void Output(Image& im, size_t index, const unsigned char* data, size_t n) {
     if (!n) return;
-    Piece& p = *pieces_[index];
+    Stream& s = im.streams[index];
     uint32_t crc = DeflateCrc32(0, data, n);
-    p.crc = DeflateCrc32Combine(p.crc, crc, n);
-    p.size += n;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (index == head_) {
-      EmitPiece(data, n, crc);
+    s.crc = DeflateCrc32Combine(s.crc, crc, n);
+    s.size += n;
+    std::lock_guard<std::mutex> lock(im.mutex);
+    if (index == im.head) {
+      EmitPiece(im, data, n, crc);
     } else {
-      p.held.insert(p.held.end(), data, data + n);
+      for (size_t done = 0; done < n;) {
+        if (s.held.empty() || s.held.back().size() == kHeldBlock) s.held.emplace_back().reserve(kHeldBlock);
+        std::vector<unsigned char>& block = s.held.back();
+        const size_t take = std::min(n - done, kHeldBlock - block.size());
+        block.insert(block.end(), data + done, data + done + take);
+        done += take;
+      }
+      s.heldSize += n;
       held_ += n;
     }
   }
 
-  void Finished(size_t index) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    pieces_[index]->done = true;
-    while (head_ < pieces_.size() && pieces_[head_]->done) {
-      head_++;
-      if (head_ < pieces_.size()) {
-        Piece& next = *pieces_[head_];
-        EmitPiece(next.held.data(), next.held.size(), DeflateCrc32(0, next.held.data(), next.held.size()));
-        held_ -= next.held.size();
-        std::vector<unsigned char>().swap(next.held);
+  void Finished(Image& im, size_t index) {
+    {
+      std::lock_guard<std::mutex> lock(im.mutex);
+      im.streams[index].done = true;
+      while (im.head < im.streams.size() && im.streams[im.head].done) {
+        im.head++;
+        if (im.head < im.streams.size()) {
+          Stream& next = im.streams[im.head];
+          EmitHeld(im, next);
+          held_ -= next.heldSize;
+          next.heldSize = 0;
+          std::vector<std::vector<unsigned char>>().swap(next.held);
+        }
       }
     }
     caughtUp_.notify_all();
   }
 
   void Fail(const std::string& why) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(failMutex_);
     if (failure_.empty()) failure_ = why;
     failed_ = true;
   }
 
-  bool Rows(int worker, int y, int n, uint8_t* out) {
+  // Rows y .. y + n - 1 of every image into buffer, each image's at its offset times n.
+  bool Rows(int worker, int y, int n, uint8_t* buffer) {
     if (failed_) return false;  // another band failed: stop early
+    uint8_t* out[kMaxImages];
+    for (size_t k = 0; k < images_.size(); k++) out[k] = buffer + images_[k]->offset * size_t(n);
     if (rows_(worker, y, n, out)) return true;
     Fail("could not render the image");
     return false;
@@ -242,14 +366,23 @@ class Encoder {
   }
 
   void WorkBands(int worker) {
-    std::vector<unsigned char> filtered(size_t(bandRows_) * line_), out(kOutBytes);
+    size_t line = 0;
+    for (auto& im : images_) line = std::max(line, im->line);
+    std::vector<unsigned char> filtered(size_t(bandRows_) * line), out(kOutBytes);
     for (Task t; !failed_ && Claim(t);) {
       Piece& p = *pieces_[size_t(t.piece)];
       int y = p.firstRow + t.band * bandRows_;
       int n = std::min(bandRows_, p.endRow - y);
-      std::vector<uint8_t> band = TakeBuffer(size_t(n) * rowBytes_);
+      // The row above the piece belongs to the piece before; made again here, first, so
+      // that a source that keeps what it made for the next row uses it. (Rows beside pieces
+      // are held only while their pieces are open: a large set has many.)
+      if (t.band == 0 && p.firstRow > 0) {
+        p.above.resize(bandRowBytes_);
+        if (!Rows(worker, p.firstRow - 1, 1, p.above.data())) return;
+      }
+      std::vector<uint8_t> band = TakeBuffer(size_t(n) * bandRowBytes_);
       if (!Rows(worker, y, n, band.data())) return;
-      Deliver(worker, size_t(t.piece), t.band, std::move(band), filtered, out);
+      Deliver(size_t(t.piece), t.band, std::move(band), filtered, out);
     }
   }
 
@@ -286,6 +419,16 @@ class Encoder {
 
   bool ClaimBand(int piece, int band) { return !pieces_[size_t(piece)]->claimed[size_t(band)].exchange(true); }
 
+  // The first piece that some image has not yet written whole.
+  size_t Head() {
+    size_t head = pieces_.size();
+    for (auto& im : images_) {
+      std::lock_guard<std::mutex> lock(im->mutex);
+      head = std::min(head, im->head);
+    }
+    return head;
+  }
+
   // The next band in round-robin order. While too much output waits in memory, a band of the
   // first piece not yet written (whose output goes straight to the file), or, when all of its
   // bands are taken, nothing until it is written. While too many rendered rows wait for
@@ -296,11 +439,7 @@ class Encoder {
       if (failed_) return false;
       bool wait = pending_ > bounds_.pending;
       if (!wait && held_ > bounds_.held) {
-        size_t head;
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          head = head_;
-        }
+        size_t head = Head();
         if (head < pieces_.size()) {
           Piece& p = *pieces_[head];
           for (int j = p.unclaimed; j < p.bands; j++) {
@@ -326,64 +465,80 @@ class Encoder {
     }
   }
 
-  // Hands a rendered band to its piece, and deflates what is ready in order unless another
-  // thread is at it already (that thread then takes this band too).
-  void Deliver(int worker, size_t index, int band, std::vector<uint8_t> rows, std::vector<unsigned char>& filtered,
+  // Hands a rendered band to its piece, and deflates what is ready in order for each image
+  // that no other thread is at (that thread then takes this band too). A band's buffer is
+  // given back once every image has taken it.
+  void Deliver(size_t index, int band, std::vector<uint8_t> rows, std::vector<unsigned char>& filtered,
                std::vector<unsigned char>& out) {
     Piece& p = *pieces_[index];
     std::unique_lock<std::mutex> lock(p.mutex);
     pending_ += rows.size();
     p.ready[size_t(band)] = std::move(rows);
     p.isReady[size_t(band)] = 1;
-    if (p.busy) return;
-    p.busy = true;
-    while (p.next < p.bands && p.isReady[size_t(p.next)]) {
-      std::vector<uint8_t> data = std::move(p.ready[size_t(p.next)]);
-      const int j = p.next;
-      lock.unlock();
-      bool ok = DeflateBand(worker, index, j, data, filtered, out);
-      pending_ -= data.size();
-      GiveBuffer(std::move(data));
-      caughtUp_.notify_all();
-      lock.lock();
-      p.next++;
-      if (!ok) {
-        p.busy = false;
+    for (size_t k = 0; k < images_.size(); k++) {
+      if (p.busy[k]) continue;
+      p.busy[k] = 1;
+      Image& im = *images_[k];
+      Stream& stream = im.streams[index];
+      while (p.next[k] < p.bands && p.isReady[size_t(p.next[k])]) {
+        const int j = p.next[k];
+        const uint8_t* data = p.ready[size_t(j)].data();
+        const size_t n = p.ready[size_t(j)].size() / bandRowBytes_;
         lock.unlock();
-        return Fail("could not compress the image");
+        if (j == 0) {
+          stream.above.resize(im.rowBytes);
+          if (p.firstRow > 0) {
+            std::memcpy(stream.above.data(), p.above.data() + im.offset, im.rowBytes);
+            stream.haveAbove = true;
+          }
+        }
+        bool ok = DeflateBand(im, index, j, data + im.offset * n, n * im.rowBytes, filtered, out);
+        if (j + 1 == p.bands) std::vector<uint8_t>().swap(stream.above);
+        lock.lock();
+        p.next[k]++;
+        if (--p.left[size_t(j)] == 0) {
+          pending_ -= p.ready[size_t(j)].size();
+          GiveBuffer(std::move(p.ready[size_t(j)]));
+          if (j == 0) std::vector<uint8_t>().swap(p.above);
+          caughtUp_.notify_all();
+        }
+        if (!ok) {
+          p.busy[k] = 0;
+          lock.unlock();
+          return Fail("could not compress the image");
+        }
+      }
+      p.busy[k] = 0;
+      if (p.next[k] == p.bands) {
+        p.next[k]++;  // finished once
+        lock.unlock();
+        Finished(im, index);
+        lock.lock();
       }
     }
-    bool finished = p.next == p.bands;
-    p.busy = false;
-    lock.unlock();
-    if (finished) Finished(index);
   }
 
-  bool DeflateBand(int worker, size_t index, int band, const std::vector<uint8_t>& rows,
+  bool DeflateBand(Image& im, size_t index, int band, const uint8_t* rows, size_t size,
                    std::vector<unsigned char>& filtered, std::vector<unsigned char>& out) {
-    Piece& p = *pieces_[index];
+    Stream& p = im.streams[index];
+    const size_t rowBytes_ = im.rowBytes, line_ = im.line;
     const bool lastPiece = index + 1 == pieces_.size();
-    const bool lastBand = band + 1 == p.bands;
+    const bool lastBand = band + 1 == pieces_[index]->bands;
     if (band == 0) {
       p.deflater = TakeDeflater();
       if (!p.deflater->Begin()) return false;
-      // The row above the piece belongs to the piece before; made again here.
-      if (p.firstRow > 0) {
-        if (!Rows(worker, p.firstRow - 1, 1, p.above.data())) return false;
-        p.haveAbove = true;
-      }
     }
-    const int y = p.firstRow + band * bandRows_;
-    const int n = int(rows.size() / rowBytes_);
+    const int y = pieces_[index]->firstRow + band * bandRows_;
+    const int n = int(size / rowBytes_);
     for (int r = 0; r < n; r++) {
-      const uint8_t* cur = rows.data() + size_t(r) * rowBytes_;
+      const uint8_t* cur = rows + size_t(r) * rowBytes_;
       const uint8_t* prev = r > 0 ? cur - rowBytes_ : p.haveAbove ? p.above.data() : nullptr;
       unsigned char* line = filtered.data() + size_t(r) * line_;
       line[0] = kUpFilter;  // the first row is stored as it is, under the same filter byte
       if (prev) for (size_t i = 0; i < rowBytes_; i++) line[1 + i] = uint8_t(cur[i] - prev[i]);
       else std::memcpy(line + 1, cur, rowBytes_);
     }
-    std::memcpy(p.above.data(), rows.data() + size_t(n - 1) * rowBytes_, rowBytes_);
+    std::memcpy(p.above.data(), rows + size_t(n - 1) * rowBytes_, rowBytes_);
     p.haveAbove = true;
 
     // This piece's share of the band's filtered bytes.
@@ -394,22 +549,21 @@ class Encoder {
     p.adler = DeflateAdler32(p.adler, in, length);
     const DeflateEnd end = !lastBand ? DeflateEnd::more : lastPiece ? DeflateEnd::stream : DeflateEnd::piece;
     bool ok = p.deflater->Add(in, length, end, out.data(), out.size(),
-                              [&](const uint8_t* data, size_t bytes) { Output(index, data, bytes); });
+                              [&](const uint8_t* data, size_t bytes) { Output(im, index, data, bytes); });
     if (lastBand || !ok) GiveDeflater(std::move(p.deflater));
     return ok;
   }
 
-  ByteSink& sink_;
-  const PngRowSource& rows_;
+  const PngSetRowSource& rows_;
   const PngMemoryBounds bounds_;
-  const int width_, height_;
-  const size_t rowBytes_, line_;
-  const int bandRows_;
+  const int height_;
+  const bool byBytes_;
+  std::vector<std::unique_ptr<Image>> images_;
+  size_t bandRowBytes_ = 0;  // a row of every image
+  int bandRows_ = 1;
   std::vector<std::unique_ptr<Piece>> pieces_;
   std::vector<Task> tasks_;
   std::atomic<size_t> nextTask_{0};
-  std::mutex mutex_;  // guards the sink, head_, the pieces' held output and done flags
-  size_t head_ = 0;   // the first piece not yet written whole
   std::atomic<size_t> held_{0};     // bytes of output kept for pieces after the first
   std::atomic<size_t> pending_{0};  // bytes of rendered rows waiting for deflate
   std::mutex waitMutex_;
@@ -417,14 +571,15 @@ class Encoder {
   std::vector<std::vector<uint8_t>> pool_;
   std::vector<std::unique_ptr<PieceDeflater>> deflaters_;
   std::condition_variable caughtUp_;
-  bool seekable_ = false, writeFailed_ = false;
-  uint64_t written_ = 0;  // bytes handed to the sink
-  uint64_t idatAt_ = 0;
-  uint32_t idatCrc_ = 0;
-  uint64_t idatLength_ = 0;
+  std::mutex failMutex_;
   std::atomic<bool> failed_{false};
   std::string failure_;
 };
+
+bool FormatOk(const PngFormat& format) {
+  return format.width >= 1 && format.height >= 1 && format.channels >= 1 && format.channels <= 4 &&
+         (format.depth == 8 || format.depth == 16);
+}
 
 }  // namespace
 
@@ -441,11 +596,29 @@ int PngPieceCount(uint64_t total) {
 
 bool EncodePng(ByteSink& sink, const PngFormat& format, int threads, const PngRowSource& rows,
                std::string& error, const PngMemoryBounds& bounds) {
-  if (format.width < 1 || format.height < 1 || format.channels < 1 || format.channels > 4 ||
-      (format.depth != 8 && format.depth != 16)) {
+  if (!FormatOk(format)) {
     error = "unsupported image format";
     return false;
   }
-  Encoder encoder(sink, format, rows, bounds);
-  return encoder.Run(format, threads, error);
+  PngSetRowSource source = [&rows](int worker, int y, int count, uint8_t* const* out) {
+    return rows(worker, y, count, out[0]);
+  };
+  Encoder encoder({PngImage{&sink, format}}, source, bounds, true);
+  return encoder.Run(threads, error);
+}
+
+bool EncodePngSet(const std::vector<PngImage>& images, int threads, const PngSetRowSource& rows,
+                  std::string& error, const PngMemoryBounds& bounds) {
+  if (images.empty() || images.size() > size_t(kMaxImages)) {
+    error = "no images, or too many, for one PNG set";
+    return false;
+  }
+  for (const PngImage& im : images)
+    if (!im.sink || !FormatOk(im.format) || im.format.width != images[0].format.width ||
+        im.format.height != images[0].format.height) {
+      error = "the images of a PNG set need a supported format and one size";
+      return false;
+    }
+  Encoder encoder(images, rows, bounds, false);
+  return encoder.Run(threads, error);
 }

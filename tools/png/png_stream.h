@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tools/sink/byte_sink.h"
 
@@ -38,6 +39,20 @@ struct PngMemoryBounds {
 // in error, when a row could not be made or the sink not written.
 bool EncodePng(ByteSink& sink, const PngFormat& format, int threads, const PngRowSource& rows,
                std::string& error, const PngMemoryBounds& bounds = PngMemoryBounds());
+
+// A set of images of one size, each to its own sink, from one row source: rows [y, y + count)
+// of every image at once, out[k] taking image k's as PngRowSource's out does. The rows are
+// split into pieces and bands the same way whatever the set holds (by the size and the
+// core count alone), so that an image's bytes do not depend on the others beside it.
+// Memory bounds are for the set as a whole. False, with the reason in error, when any row
+// could not be made or any sink not written; the other images are then incomplete too.
+struct PngImage {
+  ByteSink* sink = nullptr;
+  PngFormat format;
+};
+using PngSetRowSource = std::function<bool(int worker, int y, int count, uint8_t* const* out)>;
+bool EncodePngSet(const std::vector<PngImage>& images, int threads, const PngSetRowSource& rows,
+                  std::string& error, const PngMemoryBounds& bounds = PngMemoryBounds());
 
 // The piece layout of the zlib stream over total filtered bytes: pieces of total / count
 // bytes (the last takes the rest), count from the size and the machine's core count alone,

@@ -1,6 +1,7 @@
 #include "tools/png/png_writer.h"
 
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #ifdef _WIN32
@@ -38,6 +39,35 @@ bool WritePngFile(const std::string& path, const PngFormat& format, int threads,
   return WriteFile(path, error, [&](ByteSink& sink, std::string& why) {
     return EncodePng(sink, format, threads, rows, why);
   });
+}
+
+bool WritePngFiles(const std::vector<std::string>& paths, const std::vector<PngFormat>& formats, int threads,
+                   const PngSetRowSource& rows, std::string& error) {
+  std::vector<FileReplacer> out(paths.size());
+  std::vector<std::unique_ptr<FileSink>> sinks;
+  std::vector<PngImage> images;
+  for (size_t k = 0; k < paths.size(); k++) {
+    if (!out[k].Begin(paths[k], &error)) return false;  // the replacers drop what was begun
+#ifdef _WIN32
+    if (paths[k] == "-") _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    sinks.push_back(std::make_unique<FileSink>(out[k].stream(), &out[k]));
+    images.push_back({sinks.back().get(), formats[k]});
+  }
+  std::string why;
+  if (!EncodePngSet(images, threads, rows, why)) {
+    // Name the file whose sink failed, if one did; else the first.
+    size_t k = 0;
+    while (k + 1 < sinks.size() && sinks[k]->error().empty()) k++;
+    if (sinks[k]->error().empty()) k = 0;
+    error = paths[k] + ": " + why;
+    return false;
+  }
+  for (size_t k = 0; k < paths.size(); k++)
+    if (!out[k].Flush(&error)) return false;
+  for (size_t k = 0; k < paths.size(); k++)
+    if (!out[k].Commit(&error)) return false;
+  return true;
 }
 
 bool EncodePngPixels(ByteSink& sink, int width, int height, int channels, const uint8_t* pixels,

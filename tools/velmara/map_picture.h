@@ -29,7 +29,8 @@ struct MapPicture {
 void WriteMapPicture(Texmap* map, const MapPicture& picture, TimeValue t, const std::string& path);
 
 // The maps of one surface. color: the colour channel (RGBA); normal: the height's normal
-// (RGB, 0.5 n + 0.5 in a PNG), not the bump channel's, which follows the mono value;
+// (RGB, 0.5 n + 0.5 in a PNG; where the height is flat only by the pattern's clamp, the
+// slope of the value before it), not the bump channel's, which follows the mono value;
 // height: the value channel; mask: the colour's alpha as grey.
 enum class SurfaceMap { color, normal, height, mask };
 const char* SurfaceMapName(SurfaceMap m);
@@ -46,8 +47,9 @@ struct SurfaceMapTarget {
 // Writes each target's map of the one surface, the map as it is after its Update at t: the
 // pattern evaluated once per sample for all of them, every file streamed at the same time
 // (never a whole plane held). From picture: grid, tile, bumpScale, flipGreen (the normal),
-// threads; its channel, exr, depth and float32 are not read. Throws ToolError on failure,
-// each target then left as it was unless its own file was already complete.
+// threads; its channel, exr, depth and float32 are not read. Throws ToolError on failure:
+// PNGs are all replaced or none is; an EXR target is left as it was unless its own file was
+// already complete.
 void WriteSurfaceMaps(Texmap* map, const MapPicture& picture, const std::vector<SurfaceMapTarget>& targets, TimeValue t);
 
 // Pieces that both writers share.

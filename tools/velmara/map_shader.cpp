@@ -3,6 +3,7 @@
 #include "host/row_eval.h"
 #include <optional>
 
+#include "engine/pattern.h"
 #include "platform/sdk/shade_context.h"
 #include "tools/velmara/seamless.h"
 
@@ -31,7 +32,7 @@ class Points {
 // which its UV generator samples.
 class ValueSampler : public MapSampler {
  public:
-  explicit ValueSampler(VelmaraRowEval* rows) : rows_(rows) {}
+  explicit ValueSampler(VelmaraRowEval* rows, bool unclamped = false) : rows_(rows), unclamped_(unclamped) {}
   AColor Sample(ShadeContext& sc, float u, float v) override {
     float t = SampleMono(sc, u, v);
     return AColor(t, t, t, 1.0f);
@@ -40,7 +41,8 @@ class ValueSampler : public MapSampler {
   void SetTileNumbers(int, int) override {}
   float SampleMono(ShadeContext&, float u, float v) override {
     float t;
-    rows_->EvalValueRow(&u, &v, 1, &t);
+    if (unclamped_) rows_->EvalUnclampedValueRow(&u, &v, 1, &t);
+    else rows_->EvalValueRow(&u, &v, 1, &t);
     return t;
   }
   float SampleMonoFilter(ShadeContext& sc, float u, float v, float, float) override { return SampleMono(sc, u, v); }
@@ -48,6 +50,7 @@ class ValueSampler : public MapSampler {
 
  private:
   VelmaraRowEval* rows_;
+  bool unclamped_;
 };
 
 bool Tiled(const MapShaderSetup& s) { return s.periodU > 0.0f && s.periodV > 0.0f; }
@@ -60,7 +63,8 @@ std::optional<ValueTiler> TilerFor(const MapShaderSetup& s, VelmaraRowEval* rows
 // A tiled map's sampler: each channel from the tiled value where the generator samples.
 class TiledSampler : public MapSampler {
  public:
-  TiledSampler(VelmaraRowEval* rows, ValueTiler* tiler, bool value) : rows_(rows), tiler_(tiler), value_(value) {}
+  TiledSampler(VelmaraRowEval* rows, ValueTiler* tiler, bool value, bool unclamped = false)
+      : rows_(rows), tiler_(tiler), value_(value), unclamped_(unclamped) {}
   AColor Sample(ShadeContext&, float u, float v) override {
     AColor c;
     float t = Value(u, v);
@@ -79,13 +83,13 @@ class TiledSampler : public MapSampler {
 
  private:
   float Value(float u, float v) {
-    float t;
-    tiler_->Values(&u, &v, 1, &t);
-    return t;
+    float t, r;
+    tiler_->Values(&u, &v, 1, &t, unclamped_ ? &r : nullptr);
+    return unclamped_ ? r : t;
   }
   VelmaraRowEval* rows_;
   ValueTiler* tiler_;
-  bool value_;
+  bool value_, unclamped_;
 };
 
 // Every point through the map's own shading entry points (or, tiled, the generator with the
@@ -93,17 +97,19 @@ class TiledSampler : public MapSampler {
 class SampleShader : public PointShader {
  public:
   SampleShader(const MapShaderSetup& s, VelmaraRowEval* rows)
-      : s_(s), points_(s), values_(rows), tiler_(TilerFor(s, rows)) {}
+      : s_(s), points_(s), values_(rows), unclamped_(rows, true), tiler_(TilerFor(s, rows)) {}
 
   void Shade(const float* u, const float* v, int count, float* out) override {
     PointShadeContext& sc = points_.sc;
     if (tiler_) {
       UVGen* gen = s_.map->GetTheUVGen();
-      TiledSampler sampler(values_.Rows(), &*tiler_, s_.channel == MapChannel::value);
+      const bool value = s_.channel == MapChannel::value || s_.channel == MapChannel::heights;
+      TiledSampler sampler(values_.Rows(), &*tiler_, value), unclamped(values_.Rows(), &*tiler_, true, true);
       for (int i = 0; i < count; i++) {
         points_.At(u[i], v[i]);
         if (s_.channel == MapChannel::color) PutColor(gen->EvalUVMap(sc, &sampler, TRUE), out), out += 4;
         else *out++ = gen->EvalUVMapMono(sc, &sampler, TRUE);
+        if (s_.channel == MapChannel::heights) *out++ = gen->EvalUVMapMono(sc, &unclamped, TRUE);
       }
       return;
     }
@@ -114,6 +120,10 @@ class SampleShader : public PointShader {
         case MapChannel::mono: *out++ = s_.map->EvalMono(sc); break;
         case MapChannel::bump: PutBump(s_.map->EvalNormalPerturb(sc), s_.bumpScale, out), out += 3; break;
         case MapChannel::value: *out++ = s_.map->GetTheUVGen()->EvalUVMapMono(sc, &values_, TRUE); break;
+        case MapChannel::heights:
+          *out++ = s_.map->GetTheUVGen()->EvalUVMapMono(sc, &values_, TRUE);
+          *out++ = s_.map->GetTheUVGen()->EvalUVMapMono(sc, &unclamped_, TRUE);
+          break;
       }
     }
   }
@@ -121,7 +131,7 @@ class SampleShader : public PointShader {
  private:
   MapShaderSetup s_;
   Points points_;
-  ValueSampler values_;
+  ValueSampler values_, unclamped_;
   std::optional<ValueTiler> tiler_;
 };
 
@@ -212,6 +222,15 @@ class RowEvalShader : public PointShader {
 
  private:
   void Evaluate(const float* u, const float* v, int n) {
+    if (s_.channel == MapChannel::heights) {
+      if (tiler_) {
+        tiler_->Values(u, v, n, monos_, unclamped_);
+      } else {
+        rows_->EvalUnclampedValueRow(u, v, n, unclamped_);
+        for (int i = 0; i < n; i++) monos_[i] = ClampToUnit(unclamped_[i]);
+      }
+      return;
+    }
     if (tiler_) {
       float* t = s_.channel == MapChannel::color ? tiled_ : monos_;
       tiler_->Values(u, v, n, t);
@@ -230,6 +249,8 @@ class RowEvalShader : public PointShader {
     Evaluate(u, v, m);
     if (s_.channel == MapChannel::color) {
       for (int i = 0; i < m; i++) PutColor(colors_[i], out + 4 * i);
+    } else if (s_.channel == MapChannel::heights) {
+      for (int i = 0; i < m; i++) out[2 * i] = monos_[i], out[2 * i + 1] = unclamped_[i];
     } else {
       for (int i = 0; i < m; i++) out[i] = monos_[i];
     }
@@ -248,11 +269,19 @@ class RowEvalShader : public PointShader {
     if (!recorder_.ok) return false;
     int n = recorder_.count;
     Evaluate(recorder_.u, recorder_.v, n);
+    // Heights replay the calls twice, the clamped values and then the others.
+    const int stride = s_.channel == MapChannel::heights ? 2 : 1;
     replayer_.Start(colors_, monos_, n);
     for (int i = 0; i < m; i++) {
       points_.At(u[i], v[i]);
       if (color) PutColor(gen_->EvalUVMap(sc, &replayer_, TRUE), out + 4 * i);
-      else out[i] = gen_->EvalUVMapMono(sc, &replayer_, TRUE);
+      else out[stride * i] = gen_->EvalUVMapMono(sc, &replayer_, TRUE);
+    }
+    if (stride == 1 || !replayer_.Done()) return replayer_.Done();
+    replayer_.Start(colors_, unclamped_, n);
+    for (int i = 0; i < m; i++) {
+      points_.At(u[i], v[i]);
+      out[2 * i + 1] = gen_->EvalUVMapMono(sc, &replayer_, TRUE);
     }
     return replayer_.Done();
   }
@@ -268,6 +297,7 @@ class RowEvalShader : public PointShader {
   std::optional<ValueTiler> tiler_;
   AColor colors_[kCapacity];
   float monos_[kCapacity];
+  float unclamped_[kCapacity];
   float tiled_[kCapacity];
 };
 
@@ -312,7 +342,9 @@ bool IdentityMapping(UVGen* gen, TimeValue t) {
 
 }  // namespace
 
-int ChannelValues(MapChannel c) { return c == MapChannel::color ? 4 : c == MapChannel::bump ? 3 : 1; }
+int ChannelValues(MapChannel c) {
+  return c == MapChannel::color ? 4 : c == MapChannel::bump ? 3 : c == MapChannel::heights ? 2 : 1;
+}
 
 Combine ChannelCombine(MapChannel c) {
   return c == MapChannel::color ? Combine::alpha : c == MapChannel::bump ? Combine::normal : Combine::plain;
@@ -320,7 +352,7 @@ Combine ChannelCombine(MapChannel c) {
 
 std::unique_ptr<PointShader> MakeMapShader(const MapShaderSetup& s) {
   auto* rows = static_cast<VelmaraRowEval*>(s.map->GetInterface(I_VELMARA_ROW_EVAL));
-  if (!rows && (s.channel == MapChannel::value || Tiled(s))) return nullptr;
+  if (!rows && (s.channel == MapChannel::value || s.channel == MapChannel::heights || Tiled(s))) return nullptr;
   if (Tiled(s) && s.channel == MapChannel::bump) {
     MapShaderSetup value = s;
     value.channel = MapChannel::value;

@@ -7,8 +7,10 @@
 #include "platform/sdk/mtl_base.h"
 #include "tools/velmara/tile_render.h"
 
-// value is the pattern's gradient position itself, the continuous height behind the colour.
-enum class MapChannel { color, mono, bump, value };
+// value is the pattern's gradient position itself, the continuous height behind the colour;
+// heights is that value and then the same before its clamp to 0..1, two floats a point, for
+// the height's slope where the clamp leaves it flat.
+enum class MapChannel { color, mono, bump, value, heights };
 
 // Floats per point: colour red, green, blue, alpha as the map gives them (straight alpha);
 // mono and value one; bump the surface normal before it is made unit length

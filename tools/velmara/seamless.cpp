@@ -34,6 +34,8 @@
 
 #include <cmath>
 
+#include "engine/pattern.h"
+
 namespace {
 
 constexpr int kMeanGrid = 64;  // the mean's grid, per side
@@ -63,14 +65,14 @@ float TiledValueMean(VelmaraRowEval* rows, float periodU, float periodV) {
   return float(sum / double(kMeanGrid * kMeanGrid));
 }
 
-void ValueTiler::Values(const float* u, const float* v, int n, float* out) {
+void ValueTiler::Values(const float* u, const float* v, int n, float* out, float* unclamped) {
   for (int c = 0; c < n; c += kChunk) {
     int m = n - c < kChunk ? n - c : kChunk;
-    Chunk(u + c, v + c, m, out + c);
+    Chunk(u + c, v + c, m, out + c, unclamped ? unclamped + c : nullptr);
   }
 }
 
-void ValueTiler::Chunk(const float* u, const float* v, int m, float* out) {
+void ValueTiler::Chunk(const float* u, const float* v, int m, float* out, float* unclamped) {
   const float pu = periodU_, pv = periodV_;
   for (int i = 0; i < m; i++) {
     float x = Wrap(u[i], pu), y = Wrap(v[i], pv);
@@ -79,7 +81,13 @@ void ValueTiler::Chunk(const float* u, const float* v, int m, float* out) {
     cu_[4 * i + 2] = x, cv_[4 * i + 2] = y - pv;
     cu_[4 * i + 3] = x - pu, cv_[4 * i + 3] = y - pv;
   }
-  rows_->EvalValueRow(cu_, cv_, 4 * m, f_);
+  if (unclamped) {
+    // One evaluation for both: the clamped values are the unclamped ones clamped.
+    rows_->EvalUnclampedValueRow(cu_, cv_, 4 * m, raw_);
+    for (int i = 0; i < 4 * m; i++) f_[i] = ClampToUnit(raw_[i]);
+  } else {
+    rows_->EvalValueRow(cu_, cv_, 4 * m, f_);
+  }
   const float mean = mean_;
   for (int i = 0; i < m; i++) {
     float a = Smooth(cu_[4 * i] / pu), b = Smooth(cv_[4 * i] / pv);
@@ -89,5 +97,9 @@ void ValueTiler::Chunk(const float* u, const float* v, int m, float* out) {
     float d = w00 * (f[0] - mean) + w10 * (f[1] - mean) + w01 * (f[2] - mean) + w11 * (f[3] - mean);
     float t = mean + d / norm;
     out[i] = t >= 1.0f ? 1.0f : t > 0.0f ? t : 0.0f;
+    if (unclamped) {
+      const float* r = raw_ + 4 * i;
+      unclamped[i] = mean + (w00 * (r[0] - mean) + w10 * (r[1] - mean) + w01 * (r[2] - mean) + w11 * (r[3] - mean)) / norm;
+    }
   }
 }

@@ -1,12 +1,14 @@
-// The maps of one surface in one pass: the pattern's value once per sample, over bands of
-// rows that every map's encoder takes its rows from, all files streamed at the same time.
+// The maps of one surface in one pass: the pattern's value once per sample, all files
+// streamed at the same time.
 //
-// Each encoder runs on a thread of its own and asks for its rows top to bottom (one worker
-// each, so that none jumps ahead into the image); the other threads make the bands just
-// ahead of the slowest encoder. A band is dropped once every encoder has taken all its rows,
-// and none is made more than a few bands ahead, so what is held is a few bands, never a
-// plane. The normal is the value's slope by central differences between neighbouring
-// samples, so each band also evaluates one sample beyond each of its sides.
+// PNGs go through one encoder for the set (EncodePngSet): each band of rows is made once, on
+// whichever thread takes it, and handed to every map's filter and deflate, in pieces on all
+// threads as a single image is. EXR files have a writer of their own: each runs on a thread
+// of its own and asks for its rows top to bottom, the other threads making bands just ahead
+// of the slowest; a band is dropped once every writer has taken all its rows, so what is
+// held is a few bands, never a plane. The normal is the value's slope by central
+// differences between neighbouring samples, so rows beside those asked for are evaluated
+// too.
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -42,7 +44,8 @@ class BandMaker {
     const int s = p.grid.samples;
     cols_ = p.grid.width * s + 2;
     u_.resize(size_t(cols_)), v_.resize(size_t(cols_));
-    t_.resize(3 * size_t(cols_));
+    t_.resize(3 * 2 * size_t(cols_));
+    r_.resize(3 * size_t(cols_));
     for (int j = 0; j < cols_; j++) {
       int i = j - 1;
       int x = FloorDiv(i, s);
@@ -52,24 +55,25 @@ class BandMaker {
     sums_.resize(size_t(p.grid.width) * 12);
   }
 
-  // out[k] gets map k's floats, rows of width * MapValues pixels one after the other.
-  void Make(int band, const std::vector<SurfaceMap>& maps, std::vector<std::vector<float>>& out) {
+  // Rows [y0, y1): out[k] gets map k's floats, rows of width * MapValues pixels one after
+  // the other.
+  void Make(int y0, int y1, const std::vector<SurfaceMap>& maps, std::vector<std::vector<float>>& out) {
     const SampleGrid& g = p_.grid;
     const int s = g.samples, w = g.width;
-    const int y0 = band * kBandRows, y1 = std::min(g.height, y0 + kBandRows);
-    for (int slot = 0; slot < 3; slot++) held_[slot] = INT32_MIN;
     out.resize(maps.size());
     for (size_t k = 0; k < maps.size(); k++) out[k].resize(size_t(y1 - y0) * size_t(w) * size_t(MapValues(maps[k])));
     const float du = g.Du(), dv = g.Dv(), scale = p_.bumpScale;
     const float n = float(s * s);
     for (int y = y0; y < y1; y++) {
+      if (s == 1) {
+        OneSampleRow(y, y - y0, maps, out);
+        continue;
+      }
       // Per pixel: premultiplied colour and alpha, plain colour, value, normal.
       std::fill(sums_.begin(), sums_.end(), 0.0f);
       for (int sy = 0; sy < s; sy++) {
-        const int i = y * s + sy;  // the sample row, from the top
-        const float* above = SampleRow(i - 1);
-        const float* t = SampleRow(i);
-        const float* below = SampleRow(i + 1);
+        const Around a = RowsAround(y * s + sy);  // the sample row, from the top
+        const float* t = a.t;
         if (colours_) rows_->ColorAtRow(t + 1, w * s, colour_.data());
         for (int x = 0; x < w; x++) {
           float* sum = &sums_[size_t(x) * 12];
@@ -81,9 +85,10 @@ class BandMaker {
               sum[4] += c.r, sum[5] += c.g, sum[6] += c.b;
             }
             sum[7] += t[j];
-            // v grows upwards: the row above is the larger v.
-            sum[8] += -scale * ((t[j + 1] - t[j - 1]) / (2.0f * du));
-            sum[9] += -scale * ((above[j] - below[j]) / (2.0f * dv));
+            float dx, dy;
+            Slope(a, j, dx, dy);
+            sum[8] += -scale * (dx / (2.0f * du));
+            sum[9] += -scale * (dy / (2.0f * dv));
             sum[10] += 1.0f;
           }
         }
@@ -119,20 +124,81 @@ class BandMaker {
   }
 
  private:
+  // The slope of sample row i's values at column j (from -1), along u and along v: the
+  // value's central differences, where the height is exactly flat across a step those of
+  // the unclamped value. The height is flat that way only where the pattern's position was
+  // clamped at both ends (the clamp is what makes a run of equal values): the slope is then
+  // that of the surface the clamp cut off, rather than none. Elsewhere the two are the same.
+  struct Around {
+    const float *above, *t, *below;     // the values of rows i - 1, i, i + 1
+    const float *rAbove, *r, *rBelow;   // and before their clamp
+  };
+  Around RowsAround(int i) {
+    Around a;
+    a.above = SampleRow(i - 1), a.t = SampleRow(i), a.below = SampleRow(i + 1);
+    a.rAbove = Unclamped(i - 1), a.r = Unclamped(i), a.rBelow = Unclamped(i + 1);
+    return a;
+  }
+  static void Slope(const Around& a, int j, float& dx, float& dy) {
+    dx = a.t[j + 1] - a.t[j - 1], dy = a.above[j] - a.below[j];  // v grows upwards: above is the larger v
+    if (dx == 0.0f) dx = a.r[j + 1] - a.r[j - 1];
+    if (dy == 0.0f) dy = a.rAbove[j] - a.rBelow[j];
+  }
+
+  // A row of pixels of one sample each: the sample is the pixel (as the sums below give it).
+  void OneSampleRow(int y, int row, const std::vector<SurfaceMap>& maps, std::vector<std::vector<float>>& out) {
+    const int w = p_.grid.width;
+    const float du = p_.grid.Du(), dv = p_.grid.Dv(), scale = p_.bumpScale;
+    const Around a = RowsAround(y);
+    const float* t = a.t;
+    if (colours_) rows_->ColorAtRow(t + 1, w, colour_.data());
+    for (size_t k = 0; k < maps.size(); k++) {
+      const int nv = MapValues(maps[k]);
+      float* o = &out[k][size_t(row) * size_t(w) * size_t(nv)];
+      switch (maps[k]) {
+        case SurfaceMap::color:
+          for (int x = 0; x < w; x++) {
+            const AColor& c = colour_[size_t(x)];
+            o[4 * x] = c.r, o[4 * x + 1] = c.g, o[4 * x + 2] = c.b, o[4 * x + 3] = c.a;
+          }
+          break;
+        case SurfaceMap::mask:
+          for (int x = 0; x < w; x++) o[x] = colour_[size_t(x)].a;
+          break;
+        case SurfaceMap::height: std::memcpy(o, t + 1, size_t(w) * sizeof(float)); break;
+        case SurfaceMap::normal:
+          for (int x = 0; x < w; x++, o += 3) {
+            float dx, dy;
+            Slope(a, x + 1, dx, dy);
+            // 0 + as in the sums: the same zero's sign.
+            o[0] = 0.0f + -scale * (dx / (2.0f * du)), o[1] = 0.0f + -scale * (dy / (2.0f * dv)), o[2] = 1.0f;
+            NormaliseNormal(o);
+          }
+          break;
+      }
+    }
+  }
+
   // The value along sample row i (from the top; -1 and one past the last lie beyond the
   // image), from column -1 on; the last three rows are kept.
   const float* SampleRow(int i) {
     const int slot = ((i % 3) + 3) % 3;
-    float* t = &t_[size_t(slot) * size_t(cols_)];
+    float* t = &t_[size_t(slot) * 2 * size_t(cols_)];
+    float* r = &r_[size_t(slot) * size_t(cols_)];
     if (held_[slot] != i) {
       const int s = p_.grid.samples;
       const int y = FloorDiv(i, s);
       std::fill(v_.begin(), v_.end(), p_.grid.V(y, i - y * s));
+      // Value and unclamped value interleaved, then apart: the value first, the other at r.
       value_->Shade(u_.data(), v_.data(), cols_, t);
+      for (int j = 0; j < cols_; j++) r[j] = t[2 * j + 1];
+      for (int j = 0; j < cols_; j++) t[j] = t[2 * j];
       held_[slot] = i;
     }
     return t;
   }
+  // The same row's unclamped value (SampleRow first).
+  const float* Unclamped(int i) { return &r_[size_t(((i % 3) + 3) % 3) * size_t(cols_)]; }
 
   const MapPicture& p_;
   VelmaraRowEval* rows_;
@@ -140,7 +206,7 @@ class BandMaker {
   int held_[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
   std::unique_ptr<PointShader> value_;
   int cols_ = 0;
-  std::vector<float> u_, v_, t_, sums_;
+  std::vector<float> u_, v_, t_, r_, sums_;
   std::vector<AColor> colour_;
 };
 
@@ -148,7 +214,7 @@ class BandMaker {
 class BandCache {
  public:
   BandCache(int height, int consumers, int ahead)
-      : bands_((height + kBandRows - 1) / kBandRows), lastRows_(height - (bands_ - 1) * kBandRows),
+      : height_(height), bands_((height + kBandRows - 1) / kBandRows), lastRows_(height - (bands_ - 1) * kBandRows),
         consumers_(consumers), ahead_(ahead), band_(size_t(bands_)) {
     for (Band& b : band_) b.taken.assign(size_t(consumers), 0);
   }
@@ -219,7 +285,7 @@ class BandCache {
     }
     if (make) {
       std::vector<std::vector<float>> mine;
-      maker.Make(b, maps, mine);
+      maker.Make(b * kBandRows, std::min(height_, (b + 1) * kBandRows), maps, mine);
       pixels = std::make_shared<std::vector<std::vector<float>>>(std::move(mine));
       std::lock_guard<std::mutex> lock(mutex_);
       if (band_[size_t(b)].state == kMaking) {
@@ -255,7 +321,7 @@ class BandCache {
     while (low_ < bands_ && band_[size_t(low_)].state == kDropped) low_++;
     changed_.notify_all();
   }
-  const int bands_, lastRows_, consumers_, ahead_;
+  const int height_, bands_, lastRows_, consumers_, ahead_;
   std::vector<Band> band_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -288,18 +354,69 @@ bool ParseSurfaceMap(const std::string& name, SurfaceMap& m) {
   return false;
 }
 
+namespace {
+
+// PNGs: one encoder for the set, each band of rows made once on the encoder's threads and
+// handed to every map's filter and deflate.
+void WritePngMaps(const MapPicture& p, const std::vector<SurfaceMapTarget>& targets, const std::vector<SurfaceMap>& maps,
+                  const MapShaderSetup& value, VelmaraRowEval* rows, bool colours) {
+  const int width = p.grid.width, height = p.grid.height;
+  const int threads = std::max(1, p.threads);
+  std::vector<std::unique_ptr<BandMaker>> makers(static_cast<size_t>(threads));
+  std::vector<std::vector<std::vector<float>>> pixels(static_cast<size_t>(threads));
+  std::vector<std::string> paths;
+  std::vector<PngFormat> formats;
+  for (const SurfaceMapTarget& target : targets) {
+    PngFormat format;
+    format.width = width, format.height = height, format.channels = MapValues(target.map), format.depth = target.depth;
+    format.srgb = target.map == SurfaceMap::color;
+    paths.push_back(target.path);
+    formats.push_back(format);
+  }
+  std::mutex failMutex;
+  std::string failure;
+  PngSetRowSource source = [&](int worker, int y, int count, uint8_t* const* out) {
+    try {
+      std::unique_ptr<BandMaker>& maker = makers[size_t(worker)];
+      if (!maker) maker = std::make_unique<BandMaker>(p, value, rows, colours);
+      std::vector<std::vector<float>>& band = pixels[size_t(worker)];
+      // A row at a time (the maker keeps the sample rows it will use again): little to hold.
+      for (int r = 0; r < count; r++) {
+        maker->Make(y + r, y + r + 1, maps, band);
+        for (size_t k = 0; k < maps.size(); k++) {
+          const size_t rowBytes = size_t(width) * size_t(MapValues(maps[k])) * size_t(targets[k].depth / 8);
+          StoreMapRow(maps[k], p, targets[k].depth, band[k].data(), width, out[k] + size_t(r) * rowBytes);
+        }
+      }
+      return true;
+    } catch (const ToolError& e) {
+      std::lock_guard<std::mutex> lock(failMutex);
+      if (failure.empty()) failure = e.what();
+      return false;
+    }
+  };
+  std::string error;
+  if (!WritePngFiles(paths, formats, threads, source, error)) Fail(failure.empty() ? error : failure);
+}
+
+}  // namespace
+
 void WriteSurfaceMaps(Texmap* map, const MapPicture& p, const std::vector<SurfaceMapTarget>& targets, TimeValue t) {
   if (targets.empty()) return;
   auto* rows = static_cast<VelmaraRowEval*>(map->GetInterface(I_VELMARA_ROW_EVAL));
   if (!rows) Fail("the map offers no value channel (it has no row interface)");
   MapShaderSetup value = MapSetup(map, p, t);
-  value.channel = MapChannel::value;
+  value.channel = MapChannel::heights;
   std::vector<SurfaceMap> maps;
-  bool colours = false;
+  bool colours = false, exr = false;
   for (const SurfaceMapTarget& target : targets) {
     maps.push_back(target.map);
     colours |= target.map == SurfaceMap::color || target.map == SurfaceMap::mask;
+    exr |= target.exr;
   }
+  if (!exr) return WritePngMaps(p, targets, maps, value, rows, colours);
+  // EXR files through their own writer, each on a thread that asks for its rows in order
+  // from bands made once for them all.
   const int width = p.grid.width, height = p.grid.height;
   const int consumers = int(targets.size());
   const int makers = std::max(1, p.threads);
@@ -317,7 +434,7 @@ void WriteSurfaceMaps(Texmap* map, const MapPicture& p, const std::vector<Surfac
       if (i >= consumers) {
         std::vector<std::vector<float>> pixels;
         for (int b; (b = cache.NextToMake()) >= 0;) {
-          maker.Make(b, maps, pixels);
+          maker.Make(b * kBandRows, std::min(height, (b + 1) * kBandRows), maps, pixels);
           cache.Made(b, std::move(pixels));
           pixels.clear();
         }

@@ -20,12 +20,6 @@ void Normalise(float* n) { NormaliseNormal(n); }
 
 }  // namespace
 
-void NormaliseNormal(float* n) {
-  float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  if (!(len > 0.0f) || !std::isfinite(len)) n[0] = 0, n[1] = 0, n[2] = 1, len = 1;
-  n[0] = n[0] / len, n[1] = n[1] / len, n[2] = n[2] / len;
-}
-
 void PixelShader::Row(int y, int x0, int count, float* out) {
   const int s = grid_.samples;
   const size_t nv = size_t(values_);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,8 +70,13 @@ class PixelShader {
 
 // Channel values as stored (ChannelTo8, ChannelTo16), 16 bits big-endian. Normals (-1..1)
 // are stored as 0.5 · n + 0.5.
-// Makes a normal unit length; one that cannot be stands straight up.
-void NormaliseNormal(float* n);
+// Makes a normal unit length; one that cannot be stands straight up. Inline: a map of
+// normals calls it for every pixel.
+inline void NormaliseNormal(float* n) {
+  float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (!(len > 0.0f) || !std::isfinite(len)) n[0] = 0, n[1] = 0, n[2] = 1, len = 1;
+  n[0] = n[0] / len, n[1] = n[1] / len, n[2] = n[2] / len;
+}
 void StoreChannels(Combine combine, int depth, const float* values, size_t count, uint8_t* out);
 
 struct RenderJob {

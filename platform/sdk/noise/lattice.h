@@ -7,18 +7,18 @@
 #include <cstdint>
 
 #include "platform/sdk/noise/lanes.h"
+#include "platform/sdk/noise/octave_turn.h"
 
 namespace {
 
 // The domain is turned before the lattice by a rotation with entries k/37 (from the
-// quaternion (5, 2, 2, 2)), none of them zero, so no plane of constant x, y or z holds a
-// lattice line. The lattice hashes its cells modulo 256, and 37 * R maps whole numbers to
-// whole numbers, so the noise repeats exactly every 256 * 37 units along each axis:
-// coordinates are reduced by that period (an exact remainder) before they are turned.
+// quaternion (5, 2, 2, 2); octave 0's of octave_turn.h), none of them zero, so no plane of
+// constant x, y or z holds a lattice line. The lattice hashes its cells modulo 256, and
+// 37 * R maps whole numbers to whole numbers, so the noise repeats exactly every 256 * 37
+// units along each axis: coordinates are reduced by that period (an exact remainder) before
+// they are turned.
 constexpr float kPeriod3 = 9472.0f;
-constexpr float kR3[9] = {21.0f / 37.0f,  -12.0f / 37.0f, 28.0f / 37.0f,
-                          28.0f / 37.0f,  21.0f / 37.0f,  -12.0f / 37.0f,
-                          -12.0f / 37.0f, 28.0f / 37.0f,  21.0f / 37.0f};
+constexpr const float (&kR3)[9] = kOctaveTurn[0];
 // In four dimensions, left multiplication by the quaternion (1, 2, 2, 4) / 5: period 1280.
 constexpr float kPeriod4 = 1280.0f;
 constexpr float kR4[16] = {1.0f / 5.0f, -2.0f / 5.0f, -2.0f / 5.0f, -4.0f / 5.0f,
@@ -131,9 +131,29 @@ struct Lattice {
   // row's own numbers when its z is one number).
   template <int C>
   __attribute__((always_inline)) static F Lattice3(F x, F y, F z2, F z5, F z8) {
-    Axis X = Split((x * kR3[0] + y * kR3[1]) + z2, 0);
-    Axis Y = Split((x * kR3[3] + y * kR3[4]) + z5, 1);
-    Axis Z = Split((x * kR3[6] + y * kR3[7]) + z8, 2);
+    static constexpr float kXY[6] = {kR3[0], kR3[1], kR3[3], kR3[4], kR3[6], kR3[7]};
+    return Turned3<C>(x, y, kXY, z2, z5, z8);
+  }
+
+  // An octave of the lattice (octave_turn.h) at points p of any size: p reduced by the
+  // period, turned by the rotation r, moved by s. r and s are numbers, or lanes with each
+  // lane's octave.
+  template <int C, class M>
+  static F Octave3(F x, F y, F z, const M (&r)[9], const M (&s)[3]) {
+    Reduce(x, y, z, kPeriod3);
+    const M m[6] = {r[0], r[1], r[3], r[4], r[6], r[7]};
+    return Turned3<C>(x, y, m, z * r[2] + s[0], z * r[5] + s[1], z * r[8] + s[2]);
+  }
+
+  // The lattice at turned coordinates (x m[0] + y m[1]) + z0, (x m[2] + y m[3]) + z1 and
+  // (x m[4] + y m[5]) + z2: m the rotation's x and y entries, z0, z1 and z2 its z terms
+  // with the offset. x and y are lanes, or one point's numbers against lanes of entries.
+  template <int C, class P, class M>
+  __attribute__((always_inline)) static F Turned3(P x, P y, const M (&m)[6], F z0, F z1,
+                                                  F z2) {
+    Axis X = Split((x * m[0] + y * m[1]) + z0, 0);
+    Axis Y = Split((x * m[2] + y * m[3]) + z1, 1);
+    Axis Z = Split((x * m[4] + y * m[5]) + z2, 2);
     auto corner = [&](U ky, U kz, F fy, F fz) {
       U yz = ky ^ kz;
       return Lerp(X.w, Grad3(Hash(X.k0 ^ yz), X.f0, fy, fz),

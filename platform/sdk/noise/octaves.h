@@ -7,15 +7,16 @@
 
 #include <cstdint>
 
-#include "platform/sdk/noise/octave_shift.h"
+#include "platform/sdk/noise/octave_turn.h"
 
 namespace {
 
 // A term below a quarter of the sum's last place cannot change it: below |sum| / 2^26.
 constexpr float kNegligible = 0x1p-26f;
 
-// Octave k's offset along axis a (octave_shift.h).
-inline float OctaveShift(int k, int a) { return kOctaveShift[k & (kOctaveShifts - 1)][a]; }
+// Octave k's rotation and offset (octave_turn.h).
+inline const float (&OctaveTurn(int k))[9] { return kOctaveTurn[k & (kOctaveTurns - 1)]; }
+inline const float (&OctaveShift(int k))[3] { return kOctaveShift[k & (kOctaveTurns - 1)]; }
 
 inline uint32_t FloatBits(float f) { return __builtin_bit_cast(uint32_t, f); }
 

@@ -19,11 +19,6 @@ struct OctaveLanes {
   static constexpr int W = G;
   static constexpr int C = L::W / G;
   using F = typename L::F;
-  static F Noise3(F x, F y, F z) { return Lattice<L>::template Noise3Grouped<C>(x, y, z); }
-  // Points known to lie within one period: the range check is left out.
-  __attribute__((always_inline)) static F Noise3Near(F x, F y, F z) {
-    return Lattice<L>::template Lattice3<C>(x, y, z * kR3[2], z * kR3[5], z * kR3[8]);
-  }
   // 1, 2, 4, ... in octave 0, 1, 2, ...'s lanes, loaded whole from a constant table: built
   // lane by lane at run time, the vector would wait for its narrow stores to retire.
   static F Powers() {
@@ -37,20 +32,42 @@ struct OctaveLanes {
     }();
     return L::Load(kTable.lanes);
   }
-  // The offsets of octaves start, start + 1, ... along axis a in their lanes, loaded whole
-  // from a constant table as Powers is.
-  static F Shifts(int a, int start) {
+  // Entry i of the rotations of octaves start, start + 1, ... (i < 9), or their offsets'
+  // component i - 9, in their lanes (octave_turn.h); with Scaled, octave j's entries times
+  // 2^j, for octaves from 0 of a point within one period. Loaded whole from a constant
+  // table, as Powers is.
+  template <bool Scaled = false>
+  static F Turn(int i, int start) {
     struct Table {
-      float lanes[3][(kOctaveShifts + 8) * C];
+      float lanes[12][(kOctaveTurns + 8) * C];
     };
     static constexpr Table kTable = [] {
       Table t{};
-      for (int ax = 0; ax < 3; ax++)
-        for (int l = 0; l < (kOctaveShifts + 8) * C; l++)
-          t.lanes[ax][l] = kOctaveShift[(l / C) % kOctaveShifts][ax];
+      for (int e = 0; e < 12; e++)
+        for (int l = 0; l < (kOctaveTurns + 8) * C; l++) {
+          int k = (l / C) % kOctaveTurns;
+          float v = e < 9 ? kOctaveTurn[k][e] : kOctaveShift[k][e - 9];
+          t.lanes[e][l] = Scaled && e < 9 && l / C < 8 ? v * float(1u << (l / C)) : v;
+        }
       return t;
     }();
-    return L::Load(kTable.lanes[a] + (start & (kOctaveShifts - 1)) * C);
+    return L::Load(kTable.lanes[i] + (start & (kOctaveTurns - 1)) * C);
+  }
+  // Octaves start, start + 1, ... in their lanes at points x, y, z, any of them.
+  static F Octaves(F x, F y, F z, int start) {
+    const F r[9] = {Turn(0, start), Turn(1, start), Turn(2, start), Turn(3, start), Turn(4, start),
+                    Turn(5, start), Turn(6, start), Turn(7, start), Turn(8, start)};
+    const F s[3] = {Turn(9, start), Turn(10, start), Turn(11, start)};
+    return Lattice<L>::template Octave3<C>(x, y, z, r, s);
+  }
+  // Octaves 0, 1, ... of a point whose every octave lies within one period: p's own
+  // numbers against the scaled entries, with no products of p * 2^j before them.
+  __attribute__((always_inline)) static F OctavesNear(float x, float y, float z) {
+    const F m[6] = {Turn<true>(0, 0), Turn<true>(1, 0), Turn<true>(3, 0),
+                    Turn<true>(4, 0), Turn<true>(6, 0), Turn<true>(7, 0)};
+    return Lattice<L>::template Turned3<C>(x, y, m, z * Turn<true>(2, 0) + Turn(9, 0),
+                                           z * Turn<true>(5, 0) + Turn(10, 0),
+                                           z * Turn<true>(8, 0) + Turn(11, 0));
   }
   static typename L::I Lt(F a, F b) { return L::Lt(a, b); }
   static F Sel(typename L::I m, F a, F b) { return L::Sel(m, a, b); }
@@ -96,25 +113,29 @@ using OctaveBlock = VectorTypes<8>::F;
 // OctaveLanes); noise4 with its corners in the four lanes of P4.
 template <class Narrow, class Wide, class P4>
 struct OnePoint {
-  // True when p times every power of two in T's lanes, each octave's offset added, stays
-  // within one period.
+  // True when p times every power of two in T's lanes stays within one period.
   template <class T>
   static bool Near(float x, float y, float z) {
-    const float far = kOctaveFar / float(1u << (T::W - 1));
+    const float far = kPeriod3 / float(1u << (T::W - 1));
     return __builtin_fabsf(x) < far && __builtin_fabsf(y) < far && __builtin_fabsf(z) < far;
   }
 
-  // noise3 at p, and at p * 2, 4 and 8, each moved by its octave's offset, in the spare
-  // lanes, which are handed back in `octaves` (four of them; a store of four hands them on
-  // to turbulence's reads sooner than one of eight).
+  // noise3 at p, and octaves 1, 2 and 3 (p * 2, 4 and 8) in the spare lanes, which are
+  // handed back in `octaves` (four of them; a store of four hands them on to turbulence's
+  // reads sooner than one of eight).
   static float Noise3(float x, float y, float z, float* octaves, int* count) {
-    typename Narrow::F f = Narrow::Powers();
-    auto c = Narrow::Compact(Narrow::Noise3(x * f + Narrow::Shifts(0, 0),
-                                            y * f + Narrow::Shifts(1, 0),
-                                            z * f + Narrow::Shifts(2, 0)));
+    auto c = Narrow::Compact(Near<Narrow>(x, y, z) ? Narrow::OctavesNear(x, y, z)
+                                                   : OctavesFar<Narrow>(x, y, z, 1.0f));
     __builtin_memcpy(octaves, &c, sizeof c);
     *count = Narrow::W;
     return c[0];
+  }
+
+  // Octaves e, e + 1, ... of p (f = 2^e), any p: p * f * 2^j reduced, then turned.
+  template <class T>
+  __attribute__((noinline)) static typename T::F OctavesFar(float x, float y, float z, float f) {
+    typename T::F fs = T::Powers() * f;  // f is a power of two: exact, as doubling f is
+    return T::Octaves(x * fs, y * fs, z * fs, OctaveOf(f));
   }
 
   static float Noise4(float x, float y, float z, float w) {
@@ -122,14 +143,11 @@ struct OnePoint {
     return P4::Get(Lattice<P4>::template Noise4Grouped<4>(F{} + x, F{} + y, F{} + z, F{} + w), 0);
   }
 
-  // noise3 at octave e + j's point, p * f * 2^j moved by its offset, in element j, j < T::W,
-  // where f = 2^e.
+  // Octave e + j of p in element j, j < T::W, where f = 2^e.
   template <class T>
   __attribute__((noinline)) static OctaveBlock Doublings(float x, float y, float z, float f) {
     typename T::F fs = T::Powers() * f;  // f is a power of two: exact, as doubling f is
-    int e = OctaveOf(f);
-    return T::Block(T::Noise3(x * fs + T::Shifts(0, e), y * fs + T::Shifts(1, e),
-                              z * fs + T::Shifts(2, e)));
+    return T::Block(T::Octaves(x * fs, y * fs, z * fs, OctaveOf(f)));
   }
 
   // Turbulence's blocks: 4 octaves at a time, or 8 when more are due.
@@ -161,10 +179,7 @@ struct OnePoint {
     float* octaves;
     int* count;
     __attribute__((always_inline)) OctaveBlock Next(int32_t, int32_t total, int& k) {
-      typename Wide::F fs = Wide::Powers();
-      OctaveBlock b = Wide::Block(Wide::Noise3Near(x * fs + Wide::Shifts(0, 0),
-                                                   y * fs + Wide::Shifts(1, 0),
-                                                   z * fs + Wide::Shifts(2, 0)));
+      OctaveBlock b = Wide::Block(Wide::OctavesNear(x, y, z));
       __builtin_memcpy(octaves, &b, sizeof b);
       *count = Wide::W;
       k = total;
@@ -205,9 +220,9 @@ struct OnePoint {
         bool near = Near<T>(x, y, z);
         if (!near) fs = T::Sel(T::Lt(fs, F{} + end), fs, F{} + 1.0f);
         held = near ? T::W : k;
-        qx = x * fs + T::Shifts(0, i);
-        qy = y * fs + T::Shifts(1, i);
-        qz = z * fs + T::Shifts(2, i);
+        qx = x * fs;
+        qy = y * fs;
+        qz = z * fs;
         if (i + k <= whole) {
           x = x * end;
           y = y * end;
@@ -215,9 +230,9 @@ struct OnePoint {
         }
       } else {
         for (; k < T::W && i + k < total; k++) {
-          T::Put(qx, k, x + OctaveShift(i + k, 0));
-          T::Put(qy, k, y + OctaveShift(i + k, 1));
-          T::Put(qz, k, z + OctaveShift(i + k, 2));
+          T::Put(qx, k, x);
+          T::Put(qy, k, y);
+          T::Put(qz, k, z);
           if (i + k < whole) {
             x = x * lacunarity;
             y = y * lacunarity;
@@ -225,7 +240,7 @@ struct OnePoint {
           }
         }
       }
-      OctaveBlock b = T::Block(T::Noise3(qx, qy, qz));
+      OctaveBlock b = T::Block(T::Octaves(qx, qy, qz, i));
       if (i == 0 && held > 0) {
         __builtin_memcpy(octaves, &b, sizeof b);
         *count = held;

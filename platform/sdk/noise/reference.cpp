@@ -3,18 +3,17 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/sdk/noise/octave_shift.h"
+#include "platform/sdk/noise/octave_turn.h"
 
 namespace noise_reference {
 namespace {
 
-// The domain is turned before the lattice by a rotation with entries k/37 (from the
-// quaternion (5, 2, 2, 2)), none of them zero, so no plane of constant x, y or z holds a
-// lattice line. Cells are hashed modulo 256 and 37 R maps whole numbers to whole numbers,
-// so the noise repeats every 256 * 37 = 9472 units along each axis.
+// The domain is turned before the lattice by a rotation with entries k/37, none of them
+// zero, so no plane of constant x, y or z holds a lattice line: noise3's is row 0 of
+// octave_turn.h, from the quaternion (5, 2, 2, 2). Cells are hashed modulo 256 and 37 times
+// each rotation maps whole numbers to whole numbers, so the noise repeats every
+// 256 * 37 = 9472 units along each axis.
 const float kPeriod3 = 9472.0f;
-const float kR3[9] = {21.0f / 37.0f,  -12.0f / 37.0f, 28.0f / 37.0f,  28.0f / 37.0f, 21.0f / 37.0f,
-                      -12.0f / 37.0f, -12.0f / 37.0f, 28.0f / 37.0f, 21.0f / 37.0f};
 // In four dimensions, left multiplication by the quaternion (1, 2, 2, 4) / 5: period 1280.
 const float kPeriod4 = 1280.0f;
 const float kR4[16] = {1.0f / 5.0f, -2.0f / 5.0f, -2.0f / 5.0f, -4.0f / 5.0f, 2.0f / 5.0f, 1.0f / 5.0f,
@@ -44,42 +43,42 @@ float Clamp(float n) { return n > 1.0f ? 1.0f : (n < -1.0f ? -1.0f : n); }
 // A gradient component: the hash shifted up, read as a signed number.
 float Field(uint32_t h, int shift) { return float(int32_t(h << shift)); }
 
-// Octave k's point q moved by its own offset (octave_shift.h).
-Point3 Shifted(Point3 q, int k) {
-  const float* s = kOctaveShift[k % kOctaveShifts];
-  return Point3(q.x + s[0], q.y + s[1], q.z + s[2]);
-}
-
-}  // namespace
-
-float noise3(Point3 p) {
+// Octave k of the lattice at p: p reduced by the period, turned by the octave's rotation,
+// moved by its offset (octave_turn.h). Octave 0 is noise3.
+float Octave(Point3 p, int k) {
+  const float* r = kOctaveTurn[k % kOctaveTurns];
+  const float* s = kOctaveShift[k % kOctaveTurns];
   float c[3] = {Reduce(p.x, kPeriod3), Reduce(p.y, kPeriod3), Reduce(p.z, kPeriod3)};
   int32_t cell[3];
   float f[3];
   for (int a = 0; a < 3; a++) {
-    float q = (c[0] * kR3[3 * a] + c[1] * kR3[3 * a + 1]) + c[2] * kR3[3 * a + 2];
+    float q = (c[0] * r[3 * a] + c[1] * r[3 * a + 1]) + (c[2] * r[3 * a + 2] + s[a]);
     float fl = std::floor(q);
     cell[a] = int32_t(fl);
     f[a] = q - fl;
   }
-  // Corner k lies on the far side of axis a where bit a of k is set.
+  // Corner j lies on the far side of axis a where bit a of j is set.
   float g[8];
-  for (int k = 0; k < 8; k++) {
+  for (int j = 0; j < 8; j++) {
     uint32_t key = 0;
     float d[3];
     for (int a = 0; a < 3; a++) {
-      int bit = (k >> a) & 1;
+      int bit = (j >> a) & 1;
       key ^= (uint32_t(cell[a] + bit) & 255u) * kAxis[a];
       d[a] = bit ? f[a] - 1.0f : f[a];
     }
     uint32_t h = Hash(key);
-    g[k] = (Field(h, 0) * d[0] + Field(h, 11) * d[1]) + Field(h, 22) * d[2];
+    g[j] = (Field(h, 0) * d[0] + Field(h, 11) * d[1]) + Field(h, 22) * d[2];
   }
   float u = Fade(f[0]), v = Fade(f[1]), w = Fade(f[2]);
   float z0 = Lerp(v, Lerp(u, g[0], g[1]), Lerp(u, g[2], g[3]));
   float z1 = Lerp(v, Lerp(u, g[4], g[5]), Lerp(u, g[6], g[7]));
   return Clamp(Lerp(w, z0, z1) * kScale3);
 }
+
+}  // namespace
+
+float noise3(Point3 p) { return Octave(p, 0); }
 
 float noise4(Point3 p, float wc) {
   float c[4] = {Reduce(p.x, kPeriod4), Reduce(p.y, kPeriod4), Reduce(p.z, kPeriod4), Reduce(wc, kPeriod4)};
@@ -122,7 +121,7 @@ float turbulence(Point3 p, float freq) {
   for (float f = 1.0f; f < freq; f *= 2.0f, k++) {
     float t = freq / f - 1.0f;
     float w = t < 1.0f ? t : 1.0f;
-    sum += (std::fabs(noise3(Shifted(p * f, k))) / f) * w;
+    sum += (std::fabs(Octave(p * f, k)) / f) * w;
   }
   return sum;
 }
@@ -135,11 +134,11 @@ float fBm1(Point3 p, float H, float lacunarity, float octaves) {
   float ratio = std::pow(lacunarity, -H);
   float weight = 1.0f, value = 0.0f;
   for (int i = 0; i < whole; i++) {
-    value += noise3(Shifted(p, i)) * weight;
+    value += Octave(p, i) * weight;
     weight *= ratio;
     p *= lacunarity;
   }
-  if (frac > 0.0f) value += frac * noise3(Shifted(p, whole)) * weight;
+  if (frac > 0.0f) value += frac * Octave(p, whole) * weight;
   return value;
 }
 

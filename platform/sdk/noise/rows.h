@@ -109,40 +109,53 @@ struct Rows {
         e = 1;
         return o;
       }
-      // Octave e's point, p * f moved by its offset.
-      if constexpr (Paired) {
-        float g = f * 2.0f;
-        if (__builtin_expect(T::Any(T::Lt(T::Splat(g), freq)), 1)) {
-          using P = PairLanes<T>;
-          using PF = typename P::F;
-          float zf = z * f + OctaveShift(e, 2), zg = z * g + OctaveShift(e + 1, 2);
-          PF q = Lattice<P>::template Lattice3<1>(
-              PF{x * f + OctaveShift(e, 0), x * g + OctaveShift(e + 1, 0)},
-              PF{y * f + OctaveShift(e, 1), y * g + OctaveShift(e + 1, 1)},
-              PF{T::Splat(zf * kR3[2]), T::Splat(zg * kR3[2])},
-              PF{T::Splat(zf * kR3[5]), T::Splat(zg * kR3[5])},
-              PF{T::Splat(zf * kR3[8]), T::Splat(zg * kR3[8])});
-          o.n[0] = q.a;
-          o.n[1] = q.b;
-          k = 2;
-          e += 2;
-          return o;
+      // Octave e at p * f. Where z is one number, f joins the rotation's entries (a power
+      // of two: the products are those of p * f) and z's terms are numbers.
+      if constexpr (sizeof(Z) == sizeof(float)) {
+        if constexpr (Paired) {
+          float g = f * 2.0f;
+          if (__builtin_expect(T::Any(T::Lt(T::Splat(g), freq)), 1)) {
+            using P = PairLanes<T>;
+            using PF = typename P::F;
+            const float(&r)[9] = OctaveTurn(e);
+            const float(&s)[9] = OctaveTurn(e + 1);
+            const float(&c)[3] = OctaveShift(e);
+            const float(&d)[3] = OctaveShift(e + 1);
+            auto two = [](float a, float b) { return PF{T::Splat(a), T::Splat(b)}; };
+            const PF m[6] = {two(f * r[0], g * s[0]), two(f * r[1], g * s[1]),
+                             two(f * r[3], g * s[3]), two(f * r[4], g * s[4]),
+                             two(f * r[6], g * s[6]), two(f * r[7], g * s[7])};
+            PF q = Lattice<P>::template Turned3<1>(
+                PF{x, x}, PF{y, y}, m, two(z * (f * r[2]) + c[0], z * (g * s[2]) + d[0]),
+                two(z * (f * r[5]) + c[1], z * (g * s[5]) + d[1]),
+                two(z * (f * r[8]) + c[2], z * (g * s[8]) + d[2]));
+            o.n[0] = q.a;
+            o.n[1] = q.b;
+            k = 2;
+            e += 2;
+            return o;
+          }
         }
+        const float(&r)[9] = OctaveTurn(e);
+        const float(&c)[3] = OctaveShift(e);
+        const float m[6] = {f * r[0], f * r[1], f * r[3], f * r[4], f * r[6], f * r[7]};
+        o.n[0] = K::template Turned3<1>(x, y, m, T::Splat(z * (f * r[2]) + c[0]),
+                                        T::Splat(z * (f * r[5]) + c[1]),
+                                        T::Splat(z * (f * r[8]) + c[2]));
+      } else {
+        o.n[0] = K::template Octave3<1>(x * f, y * f, z * f, OctaveTurn(e), OctaveShift(e));
       }
-      o.n[0] = K::Noise3At(x * f + OctaveShift(e, 0), y * f + OctaveShift(e, 1),
-                           z * f + OctaveShift(e, 2));
       e++;
       return o;
     }
   };
 
-  // True when the row's z is one number and every octave's points, moved by their offsets,
-  // lie within one period: f runs 1, 2, 4, ... below the largest frequency (NaN lanes have
-  // no octave).
+  // True when the row's z is one number and every octave's points lie within one period:
+  // f runs 1, 2, 4, ... below the largest frequency (NaN lanes have no octave).
   static bool FlatTurbulence(const float* x, const float* y, const float* z, const float* freq,
                              int n) {
-    float m = FlatBound(x, y, z, n, kOctaveFar);
-    if (!(m < kOctaveFar)) return false;
+    float m = FlatBound(x, y, z, n, kPeriod3);
+    if (!(m < kPeriod3)) return false;
     // The largest frequency, from the bits: negative ones read as negative numbers, NaN
     // lanes are left out.
     int32_t top = 0;
@@ -153,7 +166,7 @@ struct Rows {
     }
     float most = __builtin_bit_cast(float, top);
     for (float f = 2.0f; f < most; f *= 2.0f)
-      if (!(m * f < kOctaveFar)) return false;
+      if (!(m * f < kPeriod3)) return false;
     return true;
   }
 
@@ -185,8 +198,8 @@ struct Rows {
     }
   }
 
-  // fBm's blocks: one octave, the points moved by its offset, then multiplied by lacunarity
-  // after it; first, when not null, receives octave 0.
+  // fBm's blocks: one octave, turned and moved as its own (octave_turn.h), the points then
+  // multiplied by lacunarity; first, when not null, receives octave 0.
   template <class Z>
   struct FBmBlocks {
     using Value = F;
@@ -197,7 +210,16 @@ struct Rows {
     float lacunarity;
     float* first;
     Octaves<1> Next(int32_t i, int32_t, int& k) {
-      F n = K::Noise3At(x + OctaveShift(i, 0), y + OctaveShift(i, 1), z + OctaveShift(i, 2));
+      F n;
+      if constexpr (sizeof(Z) == sizeof(float)) {
+        const float(&r)[9] = OctaveTurn(i);
+        const float(&c)[3] = OctaveShift(i);
+        const float m[6] = {r[0], r[1], r[3], r[4], r[6], r[7]};
+        n = K::template Turned3<1>(x, y, m, T::Splat(z * r[2] + c[0]), T::Splat(z * r[5] + c[1]),
+                                   T::Splat(z * r[8] + c[2]));
+      } else {
+        n = K::template Octave3<1>(x, y, z, OctaveTurn(i), OctaveShift(i));
+      }
       if (i == 0 && first) T::Store(first, n);
       x = x * lacunarity;
       y = y * lacunarity;
@@ -211,15 +233,15 @@ struct Rows {
   };
 
   // Octave i's points are p times lacunarity i times over, each product rounded: bounded by
-  // the largest coordinate multiplied the same way, then moved by less than one.
+  // the largest coordinate multiplied the same way.
   static void FBm(const float* x, const float* y, const float* z, int32_t whole, float frac,
                   float ratio, float lacunarity, int n, float* out, float* first) {
     if (n <= 0) return;
-    float m = Flat ? FlatBound(x, y, z, n, kOctaveFar) : kOctaveFar, l = __builtin_fabsf(lacunarity);
-    bool flat = m < kOctaveFar;
+    float m = Flat ? FlatBound(x, y, z, n, kPeriod3) : kPeriod3, l = __builtin_fabsf(lacunarity);
+    bool flat = m < kPeriod3;
     for (int32_t i = 0; flat && i < whole; i++) {
       m = m * l;
-      flat = m < kOctaveFar;
+      flat = m < kPeriod3;
     }
     const float* in[] = {x, y, z};
     if (flat) {
