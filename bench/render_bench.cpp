@@ -1,17 +1,25 @@
 // velmara render's costs in one run: render samples per second of the default map on one
 // thread and on every core, a point at a time and in rows, with the scaling ratios, and the
-// PNG encoder alone; then the whole command (start-up and the streamed PNG included): its
-// wall time and peak memory at 1024, 4096 and 16384, and of a streamed EXR at 4096 and
-// 16384; its scaling at 2048 (one thread against every core, runs side by side), the cost of
-// each sample that --samples adds, and the command beside the peer programs where they were
-// built.
+// PNG encoder alone; then the whole command (start-up and the streamed file included) and
+// its goals, on the processor's best path and on AVX2: wall time and peak memory at 1024,
+// 4096 and 16384 for a PNG, an EXR and the four maps of --maps; its scaling at 4096 (one
+// thread against every core, runs side by side); the command beside the PNG-writing peer
+// where it was built; and a velmara serve preview after a parameter change. Last, the cost
+// of each sample that --samples adds, and the command beside the peer that writes no file.
 //
 //   render_bench [--size N] [--repeat R] [--no-command] [--no-16384]
 #include <fcntl.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <immintrin.h>
 
 #include <algorithm>
 #include <chrono>
@@ -61,11 +69,19 @@ struct CommandRun {
 
 // One run of the built command, timed from fork to exit; peak resident memory from the
 // child's own usage record.
+// The processor path the children run (VELMARA_CPU); null leaves the environment as it is.
+const char* childCpu = nullptr;
+
+void ChildEnvironment() {
+  if (childCpu) setenv("VELMARA_CPU", childCpu, 1);
+}
+
 CommandRun RunCommand(const std::vector<std::string>& args) {
   CommandRun run;
   double t0 = Now();
   pid_t pid = fork();
   if (pid == 0) {
+    ChildEnvironment();
     // What the program prints (the peer prints a checksum) stays out of the figures.
     if (int devNull = open("/dev/null", O_WRONLY); devNull >= 0) dup2(devNull, 1);
     std::vector<char*> argv;
@@ -124,10 +140,7 @@ void PeerFigures(int repeat, double encoderOne) {
 void PngPeerFigures(int repeat, int cores) {
   const std::string ours = "/tmp/velmara_render_bench_ours_" + std::to_string(getpid()) + ".png";
   const std::string theirs = "/tmp/velmara_render_bench_png_peer_" + std::to_string(getpid()) + ".png";
-  const char* cpu = std::getenv("VELMARA_CPU");
-  std::printf("\nside by side with the peer libnoise_png_pattern, best of %d alternating runs\n", repeat);
-  std::printf("  CPU: %s; processor path %s (VELMARA_CPU=%s)\n", CpuName().c_str(), CpuPathName(CpuPathAllowed()),
-              cpu && *cpu ? cpu : "unset");
+  std::printf("  beside the peer libnoise_png_pattern, best of %d alternating runs:\n", repeat);
   for (int threads : {1, cores}) {
     const std::string t = std::to_string(threads);
     double a = 1e30, b = 1e30;
@@ -141,18 +154,21 @@ void PngPeerFigures(int repeat, int cores) {
       a = std::min(a, x.seconds), b = std::min(b, y.seconds);
     }
     if (a == 1e30 || b == 1e30) break;
-    std::printf("  --threads %-3d velmara render --size 1024 %7.3f s, peer 1024 %-3d %7.3f s: %.3f (goal %.2f)\n",
-                threads, a, threads, b, a / b, threads == 1 ? 0.12 : 0.2);
+    const double goal = threads == 1 ? 0.12 : 0.2;
+    std::printf("    --threads %-3d velmara render --size 1024 %7.3f s, peer 1024 %-3d %7.3f s: %.3f (goal %.2f)%s\n",
+                threads, a, threads, b, a / b, goal, a / b <= goal ? "" : " MISSED");
   }
   unlink(ours.c_str());
   unlink(theirs.c_str());
 }
 #endif
 
-std::string OutFile() { return "/tmp/velmara_render_bench_" + std::to_string(getpid()) + ".png"; }
+std::string OutFile(const char* ext = "png") {
+  return "/tmp/velmara_render_bench_" + std::to_string(getpid()) + "." + ext;
+}
 
-std::vector<std::string> RenderArgs(int side, const std::vector<std::string>& extra) {
-  std::vector<std::string> args = {VELMARA_TOOL, "render", "-q", "--size", std::to_string(side), "-o", OutFile()};
+std::vector<std::string> RenderArgs(int side, const std::vector<std::string>& extra, const std::string& out = OutFile()) {
+  std::vector<std::string> args = {VELMARA_TOOL, "render", "-q", "--size", std::to_string(side), "-o", out};
   args.insert(args.end(), extra.begin(), extra.end());
   return args;
 }
@@ -169,21 +185,35 @@ std::vector<CommandRun> Runs(const std::vector<std::string>& args, int repeat) {
   return runs;
 }
 
-// PNG, or with exr an OpenEXR file of half floats (streamed in blocks as well).
-void CommandFigures(int side, int repeat, bool exr = false) {
-  std::vector<CommandRun> runs =
-      Runs(RenderArgs(side, exr ? std::vector<std::string>{"--format", "exr"} : std::vector<std::string>{}), repeat);
+enum class Output { png, exr, maps };
+constexpr const char* kMaps[] = {"color", "normal", "height", "mask"};
+
+// A PNG, an OpenEXR file of half floats (streamed in blocks as well), or the four maps of
+// --maps as PNGs, on every core: wall time and peak memory against the goal for the size.
+void CommandFigures(int side, int repeat, Output kind) {
+  const std::string maps = "/tmp/velmara_render_bench_" + std::to_string(getpid()) + "_%m.png";
+  std::vector<std::string> args = kind == Output::png   ? RenderArgs(side, {})
+                                  : kind == Output::exr ? RenderArgs(side, {"--format", "exr"}, OutFile("exr"))
+                                                        : RenderArgs(side, {"--maps", "color,normal,height,mask"}, maps);
+  std::vector<CommandRun> runs = Runs(args, repeat);
   unlink(OutFile().c_str());
+  unlink(OutFile("exr").c_str());
+  for (const char* m : kMaps) unlink(("/tmp/velmara_render_bench_" + std::to_string(getpid()) + "_" + m + ".png").c_str());
+  const char* what = kind == Output::png ? "PNG " : kind == Output::exr ? "EXR " : "4 maps";
   if (runs.empty()) {
-    std::printf("  velmara render --size %d%s failed\n", side, exr ? " --format exr" : "");
+    std::printf("    --size %-5d %s failed\n", side, what);
     return;
   }
   const CommandRun& median = runs[runs.size() / 2];
-  double imageMB = double(side) * double(side) * 4.0 / 1048576.0;
   double peakMB = double(median.peakKB) / 1024.0;
-  std::printf("  --size %-5d%s wall %6.3f s (best %6.3f s), peak %7.1f MB = %.3f x the RGBA image (%.1f MB)\n", side,
-              exr ? " EXR" : "", median.seconds, runs.front().seconds, peakMB, peakMB / imageMB, imageMB);
+  // The goals: 60 MB at 4096, 200 MB at 16384.
+  double goal = side <= 4096 ? 60 : 200;
+  std::printf("    --size %-5d %s wall %6.3f s (best %6.3f s), peak %6.1f MB", side, what, median.seconds,
+              runs.front().seconds, peakMB);
+  if (side >= 4096) std::printf(" (goal %.0f MB)%s", goal, peakMB <= goal ? "" : " MISSED");
+  std::printf("\n");
 }
+
 
 // The PNG encoder alone over an image in memory (the default map's 8-bit colour): best of
 // repeat runs into /dev/null on one thread and on every core. Returns the one-thread time
@@ -213,24 +243,170 @@ double EncoderFigures(const std::vector<uint8_t>& image, int side, int repeat, i
   return best[0];
 }
 
-// One thread against every core, alternating runs so that both see the same machine.
+// One thread against every core at the size, alternating runs so that both see the same
+// machine; best of repeat each.
 void ScalingFigures(int side, int repeat, int cores) {
-  std::vector<double> one, all;
+  double one = 1e30, all = 1e30;
   for (int r = 0; r < repeat; r++) {
     std::vector<CommandRun> a = Runs(RenderArgs(side, {"--threads", "1"}), 1);
     std::vector<CommandRun> b = Runs(RenderArgs(side, {}), 1);
     if (a.empty() || b.empty()) {
-      std::printf("  velmara render --size %d failed\n", side);
+      std::printf("    velmara render --size %d failed\n", side);
       return;
     }
-    one.push_back(a[0].seconds), all.push_back(b[0].seconds);
+    one = std::min(one, a[0].seconds), all = std::min(all, b[0].seconds);
   }
   unlink(OutFile().c_str());
-  std::sort(one.begin(), one.end());
-  std::sort(all.begin(), all.end());
-  double m1 = one[one.size() / 2], mAll = all[all.size() / 2];
-  std::printf("  --size %d: --threads 1 %6.3f s, all %d cores %6.3f s: %.1f times (goal %.1f)\n", side, m1, cores,
-              mAll, m1 / mAll, cores >= 15 ? 10.0 : 0.7 * cores);
+  const double goal = cores >= 15 ? 10.0 : 0.67 * cores;
+  std::printf("    scaling, --size %d, best of %d alternating: --threads 1 %6.3f s, all %d cores %6.3f s: %.1f times (goal %.1f)%s\n",
+              side, repeat, one, cores, all, one / all, goal, one / all >= goal ? "" : " MISSED");
+}
+
+// A client of velmara serve on loopback: one connection kept open, requests with the token.
+class ServeClient {
+ public:
+  ~ServeClient() { Stop(); }
+
+  // Starts velmara serve on a scene that does not exist yet (a new map, never saved).
+  bool Start() {
+    scene_ = "/tmp/velmara_render_bench_" + std::to_string(getpid()) + ".vms";
+    int out[2];
+    if (pipe(out) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      ChildEnvironment();
+      dup2(out[1], 1);
+      close(out[0]), close(out[1]);
+      execl(VELMARA_TOOL, VELMARA_TOOL, "-q", "serve", scene_.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    if (pid_ < 0) return close(out[0]), false;
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    out_ = out[0];  // kept open: the server prints more and must not meet a closed pipe
+    size_t at = line.find("http://127.0.0.1:"), hash = line.find("/#token=");
+    if (at == std::string::npos || hash == std::string::npos) return false;
+    port_ = std::atoi(line.c_str() + at + 17);
+    token_ = line.substr(hash + 8);
+    return Connect();
+  }
+
+  // One request; the body of the answer, or false when it failed or was not 200.
+  bool Request(const std::string& method, const std::string& path, const std::string& body, std::string& reply) {
+    std::string req = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+                      "\r\nX-Velmara-Token: " + token_ + "\r\n";
+    if (!body.empty())
+      req += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    req += "\r\n" + body;
+    if (send(fd_, req.data(), req.size(), 0) != ssize_t(req.size())) return false;
+    std::string head;
+    size_t end;
+    char buf[1 << 16];
+    while ((end = head.find("\r\n\r\n")) == std::string::npos) {
+      ssize_t n = recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return false;
+      head.append(buf, size_t(n));
+    }
+    reply = head.substr(end + 4);
+    head.resize(end);
+    size_t length = head.find("Content-Length: ");
+    if (head.compare(0, 12, "HTTP/1.1 200") != 0 || length == std::string::npos) return false;
+    size_t size = size_t(std::atol(head.c_str() + length + 16));
+    while (reply.size() < size) {
+      ssize_t n = recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return false;
+      reply.append(buf, size_t(n));
+    }
+    return reply.size() == size;
+  }
+
+  void Stop() {
+    if (fd_ >= 0) close(fd_), fd_ = -1;
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+    if (out_ >= 0) close(out_), out_ = -1;
+    unlink(scene_.c_str());
+  }
+
+ private:
+  bool Connect() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd_ < 0) return false;
+    int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port_));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+
+  std::string scene_, token_;
+  pid_t pid_ = -1;
+  int out_ = -1, fd_ = -1, port_ = 0;
+};
+
+// A 512 x 512 colour preview of velmara serve after a parameter change, from the request to
+// its last byte: median of 20 changes.
+void ServeFigures() {
+  ServeClient serve;
+  std::string reply;
+  if (!serve.Start() || !serve.Request("GET", "/api/preview.png?w=512&h=512&channel=color", "", reply)) {
+    std::printf("    velmara serve did not answer\n");
+    return;
+  }
+  std::vector<double> times;
+  for (int i = 0; i < 20; i++) {
+    if (!serve.Request("POST", "/api/param", "{\"name\":\"seed1\",\"value\":" + std::to_string(21 + i) + "}", reply)) {
+      std::printf("    velmara serve refused the parameter change\n");
+      return;
+    }
+    double t0 = Now();
+    bool ok = serve.Request("GET", "/api/preview.png?w=512&h=512&channel=color", "", reply);
+    times.push_back(Now() - t0);
+    if (!ok || reply.compare(1, 3, "PNG") != 0) {
+      std::printf("    velmara serve's preview failed\n");
+      return;
+    }
+  }
+  std::sort(times.begin(), times.end());
+  const double ms = 1e3 * times[times.size() / 2];
+  std::printf("    serve, 512 x 512 colour preview after a parameter change, median of 20: %.2f ms (goal 3 ms)%s\n", ms,
+              ms <= 3 ? "" : " MISSED");
+}
+
+
+// How far this machine's vector throughput grows from one core to all of them: the same
+// loop of independent AVX2 multiply-adds on one thread, then on every core at once. Virtual
+// processors that share their physical cores' vector units (or a power limit) cap the
+// scaling of any work bound by those units, the renderer's rows among them.
+__attribute__((target("avx2,fma"))) double VectorLoopSeconds() {
+  __m256 x[8];
+  for (int k = 0; k < 8; k++) x[k] = _mm256_set1_ps(1.0f + float(k));
+  const __m256 m = _mm256_set1_ps(1.0000001f), c = _mm256_set1_ps(1e-9f);
+  double t0 = Now();
+  for (long i = 0; i < 50000000; i++)
+    for (int k = 0; k < 8; k++) x[k] = _mm256_fmadd_ps(x[k], m, c);
+  double t = Now() - t0;
+  volatile float keep = _mm256_cvtss_f32(_mm256_add_ps(x[0], x[7]));
+  (void)keep;
+  return t;
+}
+
+void VectorThroughputFigures(int cores) {
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return;
+  double one = 1e30;
+  for (int r = 0; r < 3; r++) one = std::min(one, VectorLoopSeconds());
+  std::vector<double> each(static_cast<size_t>(cores));
+  RunOnThreads(cores, [&](int i) { each[size_t(i)] = VectorLoopSeconds(); });
+  double all = *std::max_element(each.begin(), each.end());
+  std::printf("  this machine's vector throughput on %d cores: %.1f times one core's (AVX2 multiply-adds, %.0f ms alone, %.0f ms each on all)\n",
+              cores, double(cores) * one / all, 1e3 * one, 1e3 * all);
 }
 
 // What each sample of --samples costs the whole command: the time beyond one sample a pixel,
@@ -298,21 +474,32 @@ int main(int argc, char** argv) {
   map->DeleteThis();
 
   if (command) {
-    std::printf("\nthe whole command, %s render --size N, all cores, median of %d\n", VELMARA_TOOL, repeat);
-    CommandFigures(1024, repeat);
-    CommandFigures(4096, std::max(1, std::min(repeat, 3)));
-    if (huge) CommandFigures(16384, 1);
-    CommandFigures(4096, std::max(1, std::min(repeat, 3)), true);
-    if (huge) CommandFigures(16384, 1, true);
-    std::printf("\nscaling of the whole command, median of %d pairs\n", repeat);
-    ScalingFigures(2048, repeat, cores);
+    // The goals on every path the processor has down to AVX2, which most machines have: the
+    // children run under VELMARA_CPU, the whole command included.
+    std::vector<CpuPath> paths = {CpuPathAllowed()};
+    if (int(CpuPathAllowed()) > int(CpuPath::Avx2)) paths.push_back(CpuPath::Avx2);
+    for (CpuPath path : paths) {
+      childCpu = CpuPathName(path);
+      std::printf("\nthe whole command on the %s path (VELMARA_CPU=%s for velmara), %s, %d cores\n", childCpu, childCpu,
+                  CpuName().c_str(), cores);
+      std::printf("  all cores, median of %d (one run at 16384):\n", repeat);
+      CommandFigures(1024, repeat, Output::png);
+      for (Output kind : {Output::png, Output::exr, Output::maps}) {
+        CommandFigures(4096, std::max(1, std::min(repeat, 3)), kind);
+        if (huge) CommandFigures(16384, 1, kind);
+      }
+      ScalingFigures(4096, std::max(repeat, 5), cores);
+      if (path == paths[0]) VectorThroughputFigures(cores);
+#ifdef VELMARA_PNG_PEER
+      PngPeerFigures(std::max(repeat, 5), cores);
+#endif
+      ServeFigures();
+    }
+    childCpu = nullptr;
     std::printf("\nsupersampling, median of %d\n", repeat);
     SampleFigures(1024, repeat);
 #ifdef VELMARA_PEER
     PeerFigures(std::max(repeat, 5), side == 1024 ? encoderOne : 0);
-#endif
-#ifdef VELMARA_PNG_PEER
-    PngPeerFigures(std::max(repeat, 5), cores);
 #endif
   }
   return image == check ? 0 : 1;

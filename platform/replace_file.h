@@ -106,6 +106,15 @@ class FileReplacer {
 
   std::FILE* stream() const { return stream_; }
 
+  // Tells the replacer that n more bytes went to stream(). Every few MiB it starts them on
+  // their way to the disk without waiting for them, so that Commit's flush, at the end, has
+  // less left to wait for.
+  void Wrote(size_t n) {
+    if ((unflushed_ += n) < kStartFlushBytes) return;
+    unflushed_ = 0;
+    if (stream_ && (!temp_.empty() || inPlace_)) StartFlush();
+  }
+
   // For a process that handles SIGINT, SIGTERM and SIGHUP itself and ends only once the
   // writes in progress are done: a signal then leaves their temporary files to them.
   static void LetWritesFinishOnSignals() { replace_file_detail::writesFinish.store(true); }
@@ -160,6 +169,7 @@ class FileReplacer {
     slot_ = -1;
     temp_.clear();
     direct_ = borrowed_ = inPlace_ = false;
+    unflushed_ = 0;
   }
 
   // Where the data goes until Commit (empty when written straight into the target).
@@ -183,6 +193,7 @@ class FileReplacer {
   static std::FILE* BinaryStdout();
   bool BeginFile(const std::string& target, std::string* error, Fallback fallback);
   bool SyncStream() const;
+  void StartFlush();
   bool PutInPlace(std::string* error);
 
   std::string target_, final_, temp_;
@@ -191,6 +202,9 @@ class FileReplacer {
   bool direct_ = false;    // writing the target itself (special file or in-place fallback)
   bool borrowed_ = false;  // standard output: flushed, never closed
   bool inPlace_ = false;   // the in-place fallback: a regular file, flushed to the disk
+  // Files of up to this size are flushed at Commit alone.
+  static constexpr size_t kStartFlushBytes = size_t(4) << 20;
+  size_t unflushed_ = 0;  // bytes written since the last StartFlush
 };
 
 #ifdef _WIN32

@@ -160,6 +160,13 @@ inline bool FileReplacer::BeginFile(const std::string& target, std::string* erro
 
 inline bool FileReplacer::SyncStream() const { return fsync(fileno(stream_)) == 0; }
 
+// A failed fflush leaves the stream's error set, for Commit to report.
+inline void FileReplacer::StartFlush() {
+#ifdef __linux__
+  if (std::fflush(stream_) == 0) sync_file_range(fileno(stream_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 inline bool FileReplacer::PutInPlace(std::string* error) {
   namespace d = replace_file_detail;
   if (std::rename(temp_.c_str(), final_.c_str()) != 0) {

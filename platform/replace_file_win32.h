@@ -125,6 +125,9 @@ inline bool FileReplacer::BeginFile(const std::string& target, std::string* erro
   return true;
 }
 
+// FlushFileBuffers waits for the disk: Commit's flush stays the only one.
+inline void FileReplacer::StartFlush() {}
+
 inline bool FileReplacer::SyncStream() const {
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_)));
   if (!FlushFileBuffers(h)) {

@@ -98,6 +98,29 @@ TEST(ExrWriter, TheSameBytesAsTinyexrsWholeImageWriter) {
   }
 }
 
+// Past a few MiB the writer starts the file on its way to the disk as it goes; the block
+// table, written back over the start at the end, still lands, on one thread and on many.
+TEST(ExrWriter, AFileOfManyMegabytesGetsItsTableWrittenBack) {
+  TempDir dir("velmara-exr");
+  const int width = 1024, height = 1000;
+  std::vector<float> a = Plane(width, height, 3), b = Plane(width, height, 4);
+  const std::vector<ExrPlane> planes = {{"A", a.data()}, {"B", b.data()}};
+  const std::vector<uint8_t> expected = Tinyexr(width, height, planes, true);
+  ASSERT_GT(expected.size(), size_t(6) << 20);
+  ExrFormat format;
+  format.width = width, format.height = height, format.float32 = true, format.channels = {"A", "B"};
+  ExrRowSource rows = [&](int, int y, float* out) {
+    out = std::copy_n(a.data() + size_t(y) * width, width, out);
+    std::copy_n(b.data() + size_t(y) * width, width, out);
+    return true;
+  };
+  for (int threads : {1, 6}) {
+    std::string error;
+    ASSERT_TRUE(WriteExrFile(dir.File("big.exr"), format, threads, rows, error)) << error;
+    EXPECT_EQ(ReadFile(dir.File("big.exr")), expected) << threads << " threads";
+  }
+}
+
 TEST(ExrWriter, ThreadsAndPipesChangeNoByte) {
   TempDir dir("velmara-exr");
   const int width = 200, height = 16 * 11 + 5;

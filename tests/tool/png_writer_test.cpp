@@ -221,6 +221,23 @@ TEST_F(PngWriter, ASinkThatCannotRewriteOrFailsIsHonoured) {
   EXPECT_EQ(error, "the sink is full");
 }
 
+// Past a few MiB the file is started on its way to the disk as it is written; the IDAT
+// length, filled in at the start once known, still lands. Noise, so that the output is as
+// large as the rows.
+TEST_F(PngWriter, AFileOfManyMegabytesGetsItsLengthWrittenBack) {
+  Image im = MakeImage(1400, 1200, 4, 8);
+  uint32_t seed = 99;
+  for (uint8_t& b : im.bytes) seed = seed * 1664525u + 1013904223u, b = uint8_t(seed >> 24);
+  for (int threads : {1, 7}) {
+    std::string error;
+    ASSERT_TRUE(WritePngFile(Path("big.png"), im.format, threads, im.Rows(), error)) << error;
+    std::vector<uint8_t> file = ReadBytes("big.png");
+    ASSERT_GT(file.size(), size_t(6) << 20);
+    ExpectDecodesTo(file, im);
+    EXPECT_EQ(DecodePng(file).idatChunks, 1);
+  }
+}
+
 // A stream is written from where it stands: the IDAT length is filled in after what was
 // there, and a stream opened for appending (a shell's >>) is never sought in.
 TEST_F(PngWriter, AFileSinkStartsWhereTheStreamIs) {

@@ -84,8 +84,8 @@ std::vector<unsigned char> Header(const ExrFormat& f, const std::vector<int>& or
 
 class Writer {
  public:
-  Writer(std::FILE* f, const ExrFormat& fmt, const ExrRowSource& rows)
-      : f_(f), fmt_(fmt), rows_(rows), blocks_((fmt.height + kBlockRows - 1) / kBlockRows),
+  Writer(FileReplacer& out, const ExrFormat& fmt, const ExrRowSource& rows)
+      : out_(out), f_(out.stream()), fmt_(fmt), rows_(rows), blocks_((fmt.height + kBlockRows - 1) / kBlockRows),
         sampleBytes_(fmt.float32 ? 4 : 2), pixelBytes_(sampleBytes_ * fmt.channels.size()),
         blockBytes_(size_t(fmt.width) * size_t(std::min(kBlockRows, fmt.height)) * pixelBytes_) {
     for (size_t c = 0; c < fmt.channels.size(); c++) order_.push_back(int(c));
@@ -142,6 +142,7 @@ class Writer {
 
   void Write(const void* data, size_t n) {
     if (n && std::fwrite(data, 1, n, f_) != n && !writeFailed_) writeFailed_ = true, writeErrno_ = errno;
+    out_.Wrote(n);
   }
 
   // Makes every block once, on the threads, and hands each on in order.
@@ -226,6 +227,7 @@ class Writer {
     }
   }
 
+  FileReplacer& out_;
   std::FILE* f_;
   const ExrFormat& fmt_;
   const ExrRowSource& rows_;
@@ -257,7 +259,7 @@ bool WriteExrFile(const std::string& path, const ExrFormat& format, int threads,
   }
   FileReplacer out;
   if (!out.Begin(path, &error)) return false;
-  Writer writer(out.stream(), format, rows);
+  Writer writer(out, format, rows);
   std::string why;
   if (!writer.Run(threads, why)) {
     out.Discard();

@@ -157,24 +157,9 @@ class Encoder {
     for (auto& im : images_) Begin(*im);
 
     if (size_t(threads) > tasks_.size()) threads = int(tasks_.size());
-    // The threads begin together: while some are being started, the others' page faults and
-    // allocations would contend with the starting for the address space. Thread 0 lets them
-    // go once every other one has been started.
-    // (A mutex and condition variable: atomic waits miss wakeups in some C++ libraries
-    // without a native wait, MinGW's among them.)
-    RunOnThreads(threads, [this](int i) {
-      if (i == 0) {
-        {
-          std::lock_guard<std::mutex> lock(startMutex_);
-          started_ = true;
-        }
-        start_.notify_all();
-      } else {
-        std::unique_lock<std::mutex> lock(startMutex_);
-        start_.wait(lock, [this] { return started_; });
-      }
-      Work(i);
-    });
+    // Each thread begins as soon as it is started: held back until the last one was, they
+    // lost more than their page faults cost the starting (0.7 ms of a 1024 render).
+    RunOnThreads(threads, [this](int i) { Work(i); });
     if (failed_) {
       if (!failure_.empty()) return Error(error, failure_.c_str());
       for (auto& im : images_)
@@ -585,9 +570,6 @@ class Encoder {
   std::mutex poolMutex_;
   std::vector<std::vector<uint8_t>> pool_;
   std::vector<std::unique_ptr<PieceDeflater>> deflaters_;
-  std::mutex startMutex_;
-  std::condition_variable start_;
-  bool started_ = false;  // guarded by startMutex_
   std::condition_variable caughtUp_;
   std::mutex failMutex_;
   std::atomic<bool> failed_{false};

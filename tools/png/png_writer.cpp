@@ -22,7 +22,7 @@ bool WriteFile(const std::string& path, std::string& error, const Encode& encode
 #ifdef _WIN32
   if (path == "-") _setmode(_fileno(stdout), _O_BINARY);  // no CR before each LF byte
 #endif
-  FileSink sink(out.stream());
+  FileSink sink(out.stream(), &out);
   std::string why;
   if (!encode(sink, why)) {
     out.Discard();
@@ -51,7 +51,7 @@ bool WritePngFiles(const std::vector<std::string>& paths, const std::vector<PngF
 #ifdef _WIN32
     if (paths[k] == "-") _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    sinks.push_back(std::make_unique<FileSink>(out[k].stream()));
+    sinks.push_back(std::make_unique<FileSink>(out[k].stream(), &out[k]));
     images.push_back({sinks.back().get(), formats[k]});
   }
   std::string why;

@@ -9,6 +9,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/replace_file.h"
+
 bool ByteSink::Rewrite(uint64_t, const void*, size_t) { return Failed("the output cannot be written over"); }
 
 bool ByteSink::Failed(const std::string& why) {
@@ -16,7 +18,7 @@ bool ByteSink::Failed(const std::string& why) {
   return false;
 }
 
-FileSink::FileSink(std::FILE* f) : f_(f) {
+FileSink::FileSink(std::FILE* f, FileReplacer* replacer) : f_(f), replacer_(replacer) {
   start_ = std::ftell(f_);
   seekable_ = start_ >= 0 && std::fseek(f_, start_, SEEK_SET) == 0;
 #ifndef _WIN32
@@ -29,6 +31,7 @@ FileSink::FileSink(std::FILE* f) : f_(f) {
 bool FileSink::Write(const void* data, size_t n) {
   if (!error_.empty()) return false;
   if (n && std::fwrite(data, 1, n, f_) != n) return Failed(std::strerror(errno));
+  if (replacer_) replacer_->Wrote(n);
   return true;
 }
 

@@ -27,11 +27,14 @@ class ByteSink {
   std::string error_;
 };
 
+class FileReplacer;
+
 // A stdio stream from its current position on; it can rewrite where the stream can seek
-// and is not opened for appending. The stream stays open.
+// and is not opened for appending. The stream stays open. Given the replacer whose stream
+// it is, it tells it what it wrote.
 class FileSink : public ByteSink {
  public:
-  explicit FileSink(std::FILE* f);
+  explicit FileSink(std::FILE* f, FileReplacer* replacer = nullptr);
   bool Write(const void* data, size_t n) override;
   bool CanRewrite() const override { return seekable_; }
   bool Rewrite(uint64_t offset, const void* data, size_t n) override;
@@ -39,6 +42,7 @@ class FileSink : public ByteSink {
 
  private:
   std::FILE* f_;
+  FileReplacer* replacer_;
   long start_ = 0;
   bool seekable_ = false;
 };
