@@ -2,7 +2,11 @@
 
 #include <zlib.h>
 
-#ifdef VELMARA_PNG_ISAL
+#include <algorithm>
+
+#if defined(VELMARA_PNG_OWN)
+#include "tools/png/band_deflate.h"
+#elif defined(VELMARA_PNG_ISAL)
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #endif
@@ -18,14 +22,45 @@ constexpr int kLevel = 1;
 
 }  // namespace
 
-#ifdef VELMARA_PNG_ISAL
+#if defined(VELMARA_PNG_OWN)
+
+struct PieceDeflater::State {
+  BandDeflater d;
+  size_t line = 0, pixelBytes = 0;
+};
+
+bool PieceDeflater::Begin(size_t line, size_t pixelBytes) {
+  if (!state_) state_.reset(new State);
+  BandDeflateBegin(state_->d);
+  state_->line = line, state_->pixelBytes = pixelBytes;
+  return true;
+}
+
+bool PieceDeflater::Add(const uint8_t* in, size_t n, DeflateEnd end, uint8_t*, size_t outSize,
+                        const std::function<void(const uint8_t*, size_t)>& emit) {
+  struct Context {
+    const std::function<void(const uint8_t*, size_t)>& emit;
+    size_t most;
+  } context{emit, outSize};
+  BandDeflate(state_->d, in, n, end, state_->line, state_->pixelBytes, [](void* c, const uint8_t* data, size_t bytes) {
+    const Context& to = *static_cast<Context*>(c);
+    for (size_t at = 0; at < bytes; at += to.most) to.emit(data + at, std::min(to.most, bytes - at));
+  }, &context);
+  return true;
+}
+
+PieceDeflater::~PieceDeflater() = default;
+
+const char* DeflateName() { return "our own band deflate"; }
+
+#elif defined(VELMARA_PNG_ISAL)
 
 struct PieceDeflater::State {
   isal_zstream z{};
   uint8_t level[ISAL_DEF_LVL1_DEFAULT];  // igzip's own working memory: it needs no zeros
 };
 
-bool PieceDeflater::Begin() {
+bool PieceDeflater::Begin(size_t, size_t) {
   if (!state_) state_.reset(new State);
   isal_zstream& z = state_->z;
   isal_deflate_init(&z);
@@ -69,7 +104,7 @@ struct PieceDeflater::State {
   z_stream z = {};
 };
 
-bool PieceDeflater::Begin() {
+bool PieceDeflater::Begin(size_t, size_t) {
   if (state_) return deflateReset(&state_->z) == Z_OK;
   auto state = std::make_unique<State>();
   if (deflateInit2(&state->z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
@@ -102,12 +137,15 @@ PieceDeflater::~PieceDeflater() {
   if (state_) deflateEnd(&state_->z);
 }
 
+const char* DeflateName() { return "zlib, level 1"; }
+
+#endif
+
+#ifndef VELMARA_PNG_ISAL
 uint32_t DeflateAdler32(uint32_t adler, const uint8_t* data, size_t n) { return uint32_t(adler32(adler, data, uInt(n))); }
 uint32_t DeflateCrc32(uint32_t crc, const uint8_t* data, size_t n) {
   return n ? uint32_t(crc32(crc, data, uInt(n))) : crc;  // a null buffer would restart the crc
 }
-const char* DeflateName() { return "zlib, level 1"; }
-
 #endif
 
 PieceDeflater::PieceDeflater() = default;

@@ -1,6 +1,6 @@
-// The deflate under the PNG encoder: ISA-L's igzip where the build has it (several times
-// faster than zlib's level 1 for files of about its size), zlib elsewhere (MinGW-w64, where
-// nothing faster builds). The checksums come from the same library.
+// The deflate under the PNG encoder: our own band deflate (tools/png/band_deflate.h) by
+// default, zlib's level 1 or ISA-L's igzip where the build asks for them. The checksums
+// come from zlib (from ISA-L in its build).
 #pragma once
 
 #include <cstddef>
@@ -21,8 +21,9 @@ class PieceDeflater {
   PieceDeflater();
   ~PieceDeflater();
   // Starts a stream, in the state of the one before if there was one (it holds a few
-  // hundred KB). Throws std::bad_alloc when the state cannot be had.
-  bool Begin();
+  // hundred KB), over rows of line bytes and pixels of pixelBytes (where the filtered data
+  // repeats). Throws std::bad_alloc when the state cannot be had.
+  bool Begin(size_t line, size_t pixelBytes);
   // Compresses n bytes, handing the output to emit as out (outSize bytes) fills. False
   // when the library fails.
   bool Add(const uint8_t* in, size_t n, DeflateEnd end, uint8_t* out, size_t outSize,

@@ -388,7 +388,7 @@ class Encoder {
     const bool lastBand = band + 1 == p.bands;
     if (band == 0) {
       p.deflater = TakeDeflater();
-      if (!p.deflater->Begin()) return false;
+      if (!p.deflater->Begin(line_, rowBytes_ / size_t(width_))) return false;
       // The row above the piece belongs to the piece before; made again here.
       if (p.firstRow > 0) {
         if (!Rows(worker, p.firstRow - 1, 1, p.above.data())) return false;
