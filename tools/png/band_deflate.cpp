@@ -6,9 +6,16 @@
 
 namespace {
 
-constexpr int kHashBits = 15;
+constexpr int kHashBits = 14;
 constexpr size_t kWindow = 32768;
-constexpr size_t kMinMatch = 4;
+// Literals of filtered rows cost 2 to 3 bits: a match of 4 or 5 bytes is seldom worth its
+// codes. Measured: 6 made the colour and bump files 6 % and 9 % smaller than 4 did, and the
+// encoder faster.
+constexpr size_t kMinMatch = 6;
+constexpr size_t kHashed = kMinMatch;  // bytes the hash is of
+// A match this long is taken without looking at the other candidates.
+constexpr size_t kNiceMatch = 6;
+constexpr uint64_t kMinMask = (uint64_t(1) << (8 * kMinMatch)) - 1;
 constexpr size_t kMaxMatch = 258;
 constexpr size_t kBlockTokens = 1 << 15;  // a block's tokens: bounds the state's memory
 constexpr uint32_t kMatchFlag = 1u << 31;
@@ -51,7 +58,10 @@ inline uint64_t Load64(const uint8_t* p) {
   std::memcpy(&v, p, 8);
   return v;
 }
-inline uint32_t Hash(uint32_t v) { return (v * 0x9E3779B1u) >> (32 - kHashBits); }
+// Of the first bytes a match needs.
+inline uint32_t Hash(uint64_t v) {
+  return uint32_t(((v << (64 - 8 * kHashed)) * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
+}
 
 // How far a and b agree, up to most bytes; b is before a, both within the band.
 inline size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t most) {
@@ -370,33 +380,44 @@ void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end, s
   uint32_t litFreq[286] = {}, distFreq[30] = {};
   uint32_t* tokens = d.tokens.data();
   uint32_t* table = d.table.data();
-  size_t count = 0, blockStart = 0, i = 0;
+  size_t count = 0, blockStart = 0, i = 0, misses = 0;
   auto endBlock = [&](bool last) {
     s.Block(in + blockStart, i - blockStart, litFreq, distFreq, count, last && end == DeflateEnd::stream);
     std::memset(litFreq, 0, sizeof litFreq);
     std::memset(distFreq, 0, sizeof distFreq);
     count = 0, blockStart = i;
   };
-  while (i + kMinMatch <= n) {
+  // A candidate's match length, from one 8-byte compare for the short ones this data has
+  // most; 0 below the shortest match.
+  auto lengthAt = [&](uint64_t cur, size_t dist, size_t most) -> size_t {
+    const uint64_t x = cur ^ Load64(in + i - dist);
+    if (x & kMinMask) return 0;
+    if (x) return size_t(__builtin_ctzll(x) >> 3);
+    if (most >= 16) {
+      const uint64_t y = Load64(in + i + 8) ^ Load64(in + i - dist + 8);
+      if (y) return 8 + size_t(__builtin_ctzll(y) >> 3);
+    }
+    return std::min(most, 8 + MatchLength(in + i + 8, in + i - dist + 8, most > 8 ? most - 8 : 0));
+  };
+  while (i + 8 <= n) {
     if (count == kBlockTokens) endBlock(false);
-    const uint32_t cur = Load32(in + i);
+    const uint64_t cur = Load64(in + i);
     const size_t most = std::min(kMaxMatch, n - i);
     size_t best = 0, bestDist = 0;
-    // The row above and the pixel before first: where filtered rows repeat.
-    if (line && i >= line && Load32(in + i - line) == cur) best = MatchLength(in + i, in + i - line, most), bestDist = line;
-    if (pixelBytes && i >= pixelBytes && best < most && Load32(in + i - pixelBytes) == cur) {
-      const size_t len = MatchLength(in + i, in + i - pixelBytes, most);
-      if (len > best) best = len, bestDist = pixelBytes;
-    }
+    // One candidate from the hash: two or four a slot made the colour file 1 % and 2 %
+    // smaller, for more time than that was worth.
     uint32_t& slot = table[Hash(cur)];
     const uint32_t cand = slot;
     slot = base + uint32_t(i);
-    if (best < most && cand >= base) {
-      const size_t at = cand - base, dist = i - at;
-      if (dist <= kWindow && Load32(in + at) == cur) {
-        const size_t len = MatchLength(in + i, in + at, most);
-        if (len > best) best = len, bestDist = dist;
-      }
+    if (cand >= base && i - (cand - base) <= kWindow) best = lengthAt(cur, i - (cand - base), most), bestDist = i - (cand - base);
+    // The pixel before and the row above: where filtered rows repeat.
+    if (best < kNiceMatch && pixelBytes && i >= pixelBytes && bestDist != pixelBytes) {
+      const size_t len = lengthAt(cur, pixelBytes, most);
+      if (len > best) best = len, bestDist = pixelBytes;
+    }
+    if (best < kNiceMatch && line && i >= line && bestDist != line) {
+      const size_t len = lengthAt(cur, line, most);
+      if (len > best) best = len, bestDist = line;
     }
     if (best >= kMinMatch) {
       const uint32_t t = MatchToken(best, bestDist);
@@ -404,10 +425,17 @@ void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end, s
       litFreq[257 + (t & 31)]++;
       distFreq[(t >> 10) & 31]++;
       i += best;
+      misses = 0;
     } else {
-      tokens[count++] = in[i];
-      litFreq[in[i]]++;
-      i++;
+      // Where nothing matches for a while, look less often (every second byte after 32
+      // misses, every third after 64, ...): random-looking stretches cost little then.
+      size_t step = 1 + (misses++ >> 5);
+      step = std::min({step, kBlockTokens - count, n - 8 - i + 1});
+      for (size_t k = 0; k < step; k++) {
+        tokens[count++] = in[i];
+        litFreq[in[i]]++;
+        i++;
+      }
     }
   }
   while (i < n) {

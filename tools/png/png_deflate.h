@@ -1,5 +1,5 @@
-// The deflate under the PNG encoder: our own band deflate (tools/png/band_deflate.h) by
-// default, zlib's level 1 or ISA-L's igzip where the build asks for them. The checksums
+// The deflate under the PNG encoder: zlib's level 1 by default, our own band deflate
+// (tools/png/band_deflate.h) or ISA-L's igzip where the build asks for them. The checksums
 // come from zlib (from ISA-L in its build).
 #pragma once
 
