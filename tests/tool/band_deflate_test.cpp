@@ -20,7 +20,6 @@ namespace {
 struct Case {
   std::string name;
   std::vector<uint8_t> bytes;
-  size_t line = 0, pixelBytes = 0;
 };
 
 uint32_t Next(uint32_t& seed) { return seed = seed * 1664525u + 1013904223u; }
@@ -61,9 +60,9 @@ std::vector<Case> Cases() {
     std::copy(far.begin(), far.begin() + 5000, far.begin() + long(dist));
     cases.push_back({"distance " + std::to_string(dist), far});
   }
-  cases.push_back({"rows at the window's width", FilteredRows(8191, 6, 4, seed), 8191 * 4 + 1, 4});
-  cases.push_back({"colour rows", FilteredRows(300, 200, 4, seed), 1201, 4});
-  cases.push_back({"grey rows", FilteredRows(1000, 100, 1, seed), 1001, 1});
+  cases.push_back({"rows at the window's width", FilteredRows(8191, 6, 4, seed)});
+  cases.push_back({"colour rows", FilteredRows(300, 200, 4, seed)});
+  cases.push_back({"grey rows", FilteredRows(1000, 100, 1, seed)});
   return cases;
 }
 
@@ -82,7 +81,7 @@ std::vector<uint8_t> Deflate(BandDeflater& d, const Case& c, size_t piece, size_
     do {
       const size_t m = std::min(band, pieceEnd - at);
       const DeflateEnd end = at + m < pieceEnd ? DeflateEnd::more : pieceEnd < n ? DeflateEnd::piece : DeflateEnd::stream;
-      BandDeflate(d, c.bytes.data() + at, m, end, c.line, c.pixelBytes, emit, &out);
+      BandDeflate(d, c.bytes.data() + at, m, end, emit, &out);
       at += m;
     } while (at < pieceEnd);
   } while (at < n);

@@ -8,14 +8,37 @@ namespace {
 
 constexpr int kHashBits = 14;
 constexpr size_t kWindow = 32768;
-// Literals of filtered rows cost 2 to 3 bits: a match of 4 or 5 bytes is seldom worth its
-// codes. Measured: 6 made the colour and bump files 6 % and 9 % smaller than 4 did, and the
-// encoder faster.
-constexpr size_t kMinMatch = 6;
-constexpr size_t kHashed = kMinMatch;  // bytes the hash is of
-// A match this long is taken without looking at the other candidates.
-constexpr size_t kNiceMatch = 6;
-constexpr uint64_t kMinMask = (uint64_t(1) << (8 * kMinMatch)) - 1;
+// log2(x) in 1/65536ths, for x of 1 at least: the fraction's bits by squaring.
+uint64_t Log2Fixed(uint32_t x) {
+  const int whole = 31 - __builtin_clz(x);
+  uint64_t m = (uint64_t(x) << 30) >> whole;  // x / 2^whole in [1, 2), 30 bits of fraction
+  uint64_t r = uint64_t(whole) << 16;
+  for (int b = 15; b >= 0; b--) {
+    m = (m * m) >> 30;
+    if (m >= uint64_t(1) << 31) m >>= 1, r |= uint64_t(1) << b;
+  }
+  return r;
+}
+
+// A match of a few bytes costs some 24 bits in codes: in the low-entropy filtered rows of
+// a smooth picture (2 to 3 bits a byte) that is more than the literals would, in noisy 16-bit
+// rows much less. The shortest match taken is what breaks even by the band's own literals
+// (its entropy, from a sample of every 29th byte: coprime to every pixel's size), 4 to 8.
+// Measured on the default 1024 images against matches of 4 bytes at least: colour and bump
+// 15 % smaller and 16-bit grey within 0.1 %, and faster.
+size_t MinMatchFor(const uint8_t* in, size_t n) {
+  if (n < 4096) return 4;
+  uint32_t count[256] = {};
+  uint32_t samples = 0;
+  for (size_t i = 0; i < n; i += 29) count[in[i]]++, samples++;
+  // In integers, so that no maths library's rounding can change the bytes.
+  uint64_t bits = 0;  // in 1/65536ths
+  const uint64_t all = Log2Fixed(samples);
+  for (uint32_t c : count)
+    if (c) bits += uint64_t(c) * (all - Log2Fixed(c));
+  const uint64_t perByte = std::max<uint64_t>(bits / samples, 1 << 14);  // a quarter bit at least
+  return std::clamp<size_t>(size_t((24 * 65536 + perByte - 1) / perByte), 4, 8);
+}
 constexpr size_t kMaxMatch = 258;
 constexpr size_t kBlockTokens = 1 << 15;  // a block's tokens: bounds the state's memory
 constexpr uint32_t kMatchFlag = 1u << 31;
@@ -48,19 +71,14 @@ constexpr Tables MakeTables() {
 }
 constexpr Tables kTables = MakeTables();
 
-inline uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 inline uint64_t Load64(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, 8);
   return v;
 }
 // Of the first bytes a match needs.
-inline uint32_t Hash(uint64_t v) {
-  return uint32_t(((v << (64 - 8 * kHashed)) * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
+inline uint32_t Hash(uint64_t v, int unhashed) {
+  return uint32_t(((v << unhashed) * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
 }
 
 // How far a and b agree, up to most bytes; b is before a, both within the band.
@@ -87,14 +105,13 @@ struct BitWriter {
   uint8_t* p;
   uint64_t bits;
   int count;
-  // Up to 32 bits at a time, with at most 31 held.
+  // Up to 56 bits at a time: at most 7 are held between calls.
   inline void Put(uint64_t v, int n) {
     bits |= v << count;
     count += n;
     std::memcpy(p, &bits, 8);
-    const int bytes = count >> 3;
-    p += bytes;
-    bits = bytes == 8 ? 0 : bits >> (bytes * 8);
+    p += count >> 3;
+    bits >>= count & ~7;  // count is 63 at most here
     count &= 7;
   }
   void Align() {
@@ -207,20 +224,24 @@ void WriteDynamic(BitWriter& w, const Block& b, const uint32_t* tokens, size_t c
     w.Put(b.clCode[s], b.clLen[s]);
     if (s >= 16) w.Put(b.clExtra[i], s == 16 ? 2 : s == 17 ? 3 : 7);
   }
-  // Literal and length codes with their extra bits joined, as one Put each.
-  uint32_t lenCode[29], distCode[30];
-  int lenBits[29], distBits[30];
-  for (int s = 0; s < 29; s++) lenCode[s] = b.litCode[257 + s], lenBits[s] = b.litLen[257 + s];
-  for (int s = 0; s < 30; s++) distCode[s] = b.distCode[s], distBits[s] = b.distLen[s];
+  // A match's length and distance codes with their extra bits, as one Put.
+  uint32_t lit[256], lenCode[29], distCode[30];
+  uint8_t litBits[256], lenBits[29], lenAll[29], distBits[30], distAll[30];
+  for (int s = 0; s < 256; s++) lit[s] = b.litCode[s], litBits[s] = b.litLen[s];
+  for (int s = 0; s < 29; s++)
+    lenCode[s] = b.litCode[257 + s], lenBits[s] = b.litLen[257 + s], lenAll[s] = uint8_t(lenBits[s] + kLenExtra[s]);
+  for (int s = 0; s < 30; s++)
+    distCode[s] = b.distCode[s], distBits[s] = b.distLen[s], distAll[s] = uint8_t(distBits[s] + kDistExtra[s]);
   for (size_t i = 0; i < count; i++) {
     const uint32_t t = tokens[i];
     if (!(t & kMatchFlag)) {
-      w.Put(b.litCode[t], b.litLen[t]);
+      w.Put(lit[t], litBits[t]);
       continue;
     }
     const uint32_t ls = t & 31, le = (t >> 5) & 31, ds = (t >> 10) & 31, de = (t >> 15) & 0x1fff;
-    w.Put(lenCode[ls] | uint64_t(le) << lenBits[ls], lenBits[ls] + kLenExtra[ls]);
-    w.Put(distCode[ds] | uint64_t(de) << distBits[ds], distBits[ds] + kDistExtra[ds]);
+    const uint64_t length = lenCode[ls] | uint64_t(le) << lenBits[ls];
+    const uint64_t distance = distCode[ds] | uint64_t(de) << distBits[ds];
+    w.Put(length | distance << lenAll[ls], lenAll[ls] + distAll[ds]);
   }
   w.Put(b.litCode[256], b.litLen[256]);
 }
@@ -363,7 +384,7 @@ void BandDeflateBegin(BandDeflater& d) {
   d.bits = 0, d.bitCount = 0;
 }
 
-void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end, size_t line, size_t pixelBytes,
+void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
                  void (*emit)(void*, const uint8_t*, size_t), void* context) {
   Stream s{d, emit, context};
   // Positions are counted on from band to band, so that the table needs no clearing; only
@@ -374,8 +395,6 @@ void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end, s
   }
   const uint32_t base = d.base;
   d.base += uint32_t(n);
-  if (line > kWindow) line = 0;
-  if (pixelBytes > kWindow || pixelBytes == line) pixelBytes = 0;
 
   uint32_t litFreq[286] = {}, distFreq[30] = {};
   uint32_t* tokens = d.tokens.data();
@@ -387,11 +406,15 @@ void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end, s
     std::memset(distFreq, 0, sizeof distFreq);
     count = 0, blockStart = i;
   };
-  // A candidate's match length, from one 8-byte compare for the short ones this data has
-  // most; 0 below the shortest match.
+  // Matches of minMatch bytes at least, over a hash of as many.
+  const size_t minMatch = MinMatchFor(in, n);
+  const uint64_t minMask = minMatch >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * minMatch)) - 1;
+  const int unhashed = int(64 - 8 * std::min<size_t>(minMatch, 8));
+  // A candidate's match length, from one or two 8-byte compares for the short ones this
+  // data has most; 0 below the shortest match.
   auto lengthAt = [&](uint64_t cur, size_t dist, size_t most) -> size_t {
     const uint64_t x = cur ^ Load64(in + i - dist);
-    if (x & kMinMask) return 0;
+    if (x & minMask) return 0;
     if (x) return size_t(__builtin_ctzll(x) >> 3);
     if (most >= 16) {
       const uint64_t y = Load64(in + i + 8) ^ Load64(in + i - dist + 8);
@@ -403,29 +426,24 @@ void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end, s
     if (count == kBlockTokens) endBlock(false);
     const uint64_t cur = Load64(in + i);
     const size_t most = std::min(kMaxMatch, n - i);
-    size_t best = 0, bestDist = 0;
     // One candidate from the hash: two or four a slot made the colour file 1 % and 2 %
-    // smaller, for more time than that was worth.
-    uint32_t& slot = table[Hash(cur)];
+    // smaller, for more time than that was worth. Trying the pixel before and the row
+    // above where it fails found next to nothing more (0.1 %) once match ends are hashed.
+    uint32_t& slot = table[Hash(cur, unhashed)];
     const uint32_t cand = slot;
     slot = base + uint32_t(i);
-    if (cand >= base && i - (cand - base) <= kWindow) best = lengthAt(cur, i - (cand - base), most), bestDist = i - (cand - base);
-    // The pixel before and the row above: where filtered rows repeat.
-    if (best < kNiceMatch && pixelBytes && i >= pixelBytes && bestDist != pixelBytes) {
-      const size_t len = lengthAt(cur, pixelBytes, most);
-      if (len > best) best = len, bestDist = pixelBytes;
-    }
-    if (best < kNiceMatch && line && i >= line && bestDist != line) {
-      const size_t len = lengthAt(cur, line, most);
-      if (len > best) best = len, bestDist = line;
-    }
-    if (best >= kMinMatch) {
-      const uint32_t t = MatchToken(best, bestDist);
+    const size_t dist = i - size_t(cand - base);
+    const size_t best = cand >= base && dist <= kWindow ? lengthAt(cur, dist, most) : 0;
+    if (best >= minMatch) {
+      const uint32_t t = MatchToken(best, dist);
       tokens[count++] = t;
       litFreq[257 + (t & 31)]++;
       distFreq[(t >> 10) & 31]++;
       i += best;
       misses = 0;
+      // The match's end goes into the table too: the next match is often found from there.
+      // Measured: colour 6 % and bump 1.5 % smaller, and faster for the longer matches.
+      if (i + 6 <= n) table[Hash(Load64(in + i - 2), unhashed)] = base + uint32_t(i - 2);
     } else {
       // Where nothing matches for a while, look less often (every second byte after 32
       // misses, every third after 64, ...): random-looking stretches cost little then.

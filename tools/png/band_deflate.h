@@ -21,10 +21,9 @@ struct BandDeflater {
 // Starts a stream. Allocates the state the first time (throws std::bad_alloc).
 void BandDeflateBegin(BandDeflater& d);
 
-// Deflates n bytes whose rows are line bytes long, pixelBytes a pixel (the distances the
-// filtered rows repeat at), appending complete bytes to d.out for emit to take after each
-// block; d.out is empty on return. DeflateEnd says how the band ends, as in PieceDeflater.
-void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end, size_t line, size_t pixelBytes,
+// Deflates n bytes, handing emit the complete bytes of each block as it is made (from
+// d.out). DeflateEnd says how the band ends, as in PieceDeflater.
+void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
                  void (*emit)(void* context, const uint8_t* data, size_t n), void* context);
 
 // Length-limited Huffman code lengths for n symbols (0 where freq is 0; a lone symbol gets

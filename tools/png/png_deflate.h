@@ -1,5 +1,5 @@
-// The deflate under the PNG encoder: zlib's level 1 by default, our own band deflate
-// (tools/png/band_deflate.h) or ISA-L's igzip where the build asks for them. The checksums
+// The deflate under the PNG encoder: our own band deflate (tools/png/band_deflate.h) by
+// default, zlib's level 1 or ISA-L's igzip where the build asks for them. The checksums
 // come from zlib (from ISA-L in its build).
 #pragma once
 
@@ -21,9 +21,8 @@ class PieceDeflater {
   PieceDeflater();
   ~PieceDeflater();
   // Starts a stream, in the state of the one before if there was one (it holds a few
-  // hundred KB), over rows of line bytes and pixels of pixelBytes (where the filtered data
-  // repeats). Throws std::bad_alloc when the state cannot be had.
-  bool Begin(size_t line, size_t pixelBytes);
+  // hundred KB). Throws std::bad_alloc when the state cannot be had.
+  bool Begin();
   // Compresses n bytes, handing the output to emit as out (outSize bytes) fills. False
   // when the library fails.
   bool Add(const uint8_t* in, size_t n, DeflateEnd end, uint8_t* out, size_t outSize,

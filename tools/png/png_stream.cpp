@@ -22,6 +22,22 @@ constexpr unsigned char kUpFilter = 2;
 constexpr size_t kBandBytes = size_t(1) << 17;  // raw rows rendered at a time
 constexpr size_t kOutBytes = size_t(1) << 17;   // deflate output handed on at a time
 
+// The Up filter: out = cur - above, a byte at a time, eight bytes to a word (the compiler
+// left the plain loop unvectorized at -O2).
+void SubtractAbove(uint8_t* out, const uint8_t* cur, const uint8_t* above, size_t n) {
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, cur + i, 8);
+    std::memcpy(&b, above + i, 8);
+    // No borrow crosses a byte: each byte's top bit is set on the left and clear on the right.
+    const uint64_t d = ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);
+    std::memcpy(out + i, &d, 8);
+  }
+  for (; i < n; i++) out[i] = uint8_t(cur[i] - above[i]);
+}
+
 void Put32(unsigned char* p, uint32_t v) {
   p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
 }
@@ -388,7 +404,7 @@ class Encoder {
     const bool lastBand = band + 1 == p.bands;
     if (band == 0) {
       p.deflater = TakeDeflater();
-      if (!p.deflater->Begin(line_, rowBytes_ / size_t(width_))) return false;
+      if (!p.deflater->Begin()) return false;
       // The row above the piece belongs to the piece before; made again here.
       if (p.firstRow > 0) {
         if (!Rows(worker, p.firstRow - 1, 1, p.above.data())) return false;
@@ -402,7 +418,7 @@ class Encoder {
       const uint8_t* prev = r > 0 ? cur - rowBytes_ : p.haveAbove ? p.above.data() : nullptr;
       unsigned char* line = filtered.data() + size_t(r) * line_;
       line[0] = kUpFilter;  // the first row is stored as it is, under the same filter byte
-      if (prev) for (size_t i = 0; i < rowBytes_; i++) line[1 + i] = uint8_t(cur[i] - prev[i]);
+      if (prev) SubtractAbove(line + 1, cur, prev, rowBytes_);
       else std::memcpy(line + 1, cur, rowBytes_);
     }
     std::memcpy(p.above.data(), rows.data() + size_t(n - 1) * rowBytes_, rowBytes_);
