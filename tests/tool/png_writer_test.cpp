@@ -176,6 +176,29 @@ TEST_F(PngWriter, EachImageOfASetIsItsOwn) {
   EXPECT_NE(error.find("one size"), std::string::npos) << error;
 }
 
+// The bytes are a function of the image and the thread count alone: the same every time,
+// whichever thread deflates which band, on one thread or many.
+TEST_F(PngWriter, TheSameImageGivesTheSameBytesEveryTime) {
+  const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+  for (const Case& c : {kCases[7], Case{1200, 900, 4, 8}}) {
+    Image im = MakeImage(c.w, c.h, c.channels, c.depth);
+    for (int threads : {1, int(cores)}) {
+      std::vector<uint8_t> first;
+      for (int k = 0; k < 12; k++) {
+        std::string error;
+        MemorySink memory;
+        ASSERT_TRUE(EncodePng(memory, im.format, threads, im.Rows(), error)) << error;
+        if (k == 0) {
+          first = Bytes(memory.bytes);
+          ExpectDecodesTo(first, im);
+        } else {
+          ASSERT_EQ(Bytes(memory.bytes), first) << c.w << "x" << c.h << " on " << threads << " threads, run " << k;
+        }
+      }
+    }
+  }
+}
+
 // Memory is a sink like a file: the same bytes, one IDAT chunk, from the streaming encoder
 // and from the writer of images held whole.
 TEST_F(PngWriter, AMemorySinkHoldsTheBytesOfTheFile) {

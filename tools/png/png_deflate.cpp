@@ -2,7 +2,11 @@
 
 #include <zlib.h>
 
-#ifdef VELMARA_PNG_ISAL
+#include <algorithm>
+
+#if defined(VELMARA_PNG_OWN)
+#include "tools/png/band_deflate.h"
+#elif defined(VELMARA_PNG_ISAL)
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #endif
@@ -18,7 +22,36 @@ constexpr int kLevel = 1;
 
 }  // namespace
 
-#ifdef VELMARA_PNG_ISAL
+#if defined(VELMARA_PNG_OWN)
+
+struct PieceDeflater::State {
+  BandDeflater d;
+};
+
+bool PieceDeflater::Begin() {
+  if (!state_) state_.reset(new State);
+  BandDeflateBegin(state_->d);
+  return true;
+}
+
+bool PieceDeflater::Add(const uint8_t* in, size_t n, DeflateEnd end, uint8_t*, size_t outSize,
+                        const std::function<void(const uint8_t*, size_t)>& emit) {
+  struct Context {
+    const std::function<void(const uint8_t*, size_t)>& emit;
+    size_t most;
+  } context{emit, outSize};
+  BandDeflate(state_->d, in, n, end, [](void* c, const uint8_t* data, size_t bytes) {
+    const Context& to = *static_cast<Context*>(c);
+    for (size_t at = 0; at < bytes; at += to.most) to.emit(data + at, std::min(to.most, bytes - at));
+  }, &context);
+  return true;
+}
+
+PieceDeflater::~PieceDeflater() = default;
+
+const char* DeflateName() { return "our own band deflate"; }
+
+#elif defined(VELMARA_PNG_ISAL)
 
 struct PieceDeflater::State {
   isal_zstream z{};
@@ -102,12 +135,15 @@ PieceDeflater::~PieceDeflater() {
   if (state_) deflateEnd(&state_->z);
 }
 
+const char* DeflateName() { return "zlib, level 1"; }
+
+#endif
+
+#ifndef VELMARA_PNG_ISAL
 uint32_t DeflateAdler32(uint32_t adler, const uint8_t* data, size_t n) { return uint32_t(adler32(adler, data, uInt(n))); }
 uint32_t DeflateCrc32(uint32_t crc, const uint8_t* data, size_t n) {
   return n ? uint32_t(crc32(crc, data, uInt(n))) : crc;  // a null buffer would restart the crc
 }
-const char* DeflateName() { return "zlib, level 1"; }
-
 #endif
 
 PieceDeflater::PieceDeflater() = default;

@@ -1,6 +1,6 @@
-// The deflate under the PNG encoder: ISA-L's igzip where the build has it (several times
-// faster than zlib's level 1 for files of about its size), zlib elsewhere (MinGW-w64, where
-// nothing faster builds). The checksums come from the same library.
+// The deflate under the PNG encoder: our own band deflate (tools/png/band_deflate.h) by
+// default, zlib's level 1 or ISA-L's igzip where the build asks for them. The checksums
+// come from zlib (from ISA-L in its build).
 #pragma once
 
 #include <cstddef>

@@ -25,6 +25,22 @@ constexpr int kMaxImages = 8;                  // of a set
 constexpr int kSetBandRows = 8;                 // a set's band, at the fewest
 constexpr size_t kHeldBlock = size_t(1) << 15;  // output kept for later, a block at a time
 
+// The Up filter: out = cur - above, a byte at a time, eight bytes to a word (the compiler
+// left the plain loop unvectorized at -O2).
+void SubtractAbove(uint8_t* out, const uint8_t* cur, const uint8_t* above, size_t n) {
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, cur + i, 8);
+    std::memcpy(&b, above + i, 8);
+    // No borrow crosses a byte: each byte's top bit is set on the left and clear on the right.
+    const uint64_t d = ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);
+    std::memcpy(out + i, &d, 8);
+  }
+  for (; i < n; i++) out[i] = uint8_t(cur[i] - above[i]);
+}
+
 void Put32(unsigned char* p, uint32_t v) {
   p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
 }
@@ -535,7 +551,7 @@ class Encoder {
       const uint8_t* prev = r > 0 ? cur - rowBytes_ : p.haveAbove ? p.above.data() : nullptr;
       unsigned char* line = filtered.data() + size_t(r) * line_;
       line[0] = kUpFilter;  // the first row is stored as it is, under the same filter byte
-      if (prev) for (size_t i = 0; i < rowBytes_; i++) line[1 + i] = uint8_t(cur[i] - prev[i]);
+      if (prev) SubtractAbove(line + 1, cur, prev, rowBytes_);
       else std::memcpy(line + 1, cur, rowBytes_);
     }
     std::memcpy(p.above.data(), rows + size_t(n - 1) * rowBytes_, rowBytes_);

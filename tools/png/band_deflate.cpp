@@ -1,0 +1,467 @@
+#include "tools/png/band_deflate.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr int kHashBits = 14;
+constexpr size_t kWindow = 32768;
+// log2(x) in 1/65536ths, for x of 1 at least: the fraction's bits by squaring.
+uint64_t Log2Fixed(uint32_t x) {
+  const int whole = 31 - __builtin_clz(x);
+  uint64_t m = (uint64_t(x) << 30) >> whole;  // x / 2^whole in [1, 2), 30 bits of fraction
+  uint64_t r = uint64_t(whole) << 16;
+  for (int b = 15; b >= 0; b--) {
+    m = (m * m) >> 30;
+    if (m >= uint64_t(1) << 31) m >>= 1, r |= uint64_t(1) << b;
+  }
+  return r;
+}
+
+// A match of a few bytes costs some 24 bits in codes: in the low-entropy filtered rows of
+// a smooth picture (2 to 3 bits a byte) that is more than the literals would, in noisy 16-bit
+// rows much less. The shortest match taken is what breaks even by the band's own literals
+// (its entropy, from a sample of every 29th byte: coprime to every pixel's size), 4 to 8.
+// Measured on the default 1024 images against matches of 4 bytes at least: colour and bump
+// 15 % smaller and 16-bit grey within 0.1 %, and faster.
+size_t MinMatchFor(const uint8_t* in, size_t n) {
+  if (n < 4096) return 4;
+  uint32_t count[256] = {};
+  uint32_t samples = 0;
+  for (size_t i = 0; i < n; i += 29) count[in[i]]++, samples++;
+  // In integers, so that no maths library's rounding can change the bytes.
+  uint64_t bits = 0;  // in 1/65536ths
+  const uint64_t all = Log2Fixed(samples);
+  for (uint32_t c : count)
+    if (c) bits += uint64_t(c) * (all - Log2Fixed(c));
+  const uint64_t perByte = std::max<uint64_t>(bits / samples, 1 << 14);  // a quarter bit at least
+  return std::clamp<size_t>(size_t((24 * 65536 + perByte - 1) / perByte), 4, 8);
+}
+constexpr size_t kMaxMatch = 258;
+constexpr size_t kBlockTokens = 1 << 15;  // a block's tokens: bounds the state's memory
+constexpr uint32_t kMatchFlag = 1u << 31;
+
+constexpr uint16_t kLenBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                   31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// The order the code-length code's lengths are sent in.
+constexpr uint8_t kClOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+struct Tables {
+  uint8_t lenSym[kMaxMatch + 1];  // match length -> length symbol - 257
+  uint8_t distSym[512];           // distance - 1 below 256, else 256 + ((distance - 1) >> 7)
+};
+
+constexpr Tables MakeTables() {
+  Tables t{};
+  for (int s = 0; s < 29; s++)
+    for (int l = kLenBase[s]; l < (s == 28 ? 259 : kLenBase[s + 1]); l++) t.lenSym[l] = uint8_t(s);
+  t.lenSym[258] = 28;
+  for (int s = 0; s < 30; s++)
+    for (int d = kDistBase[s]; d < (s == 29 ? 32769 : kDistBase[s + 1]); d++) {
+      if (d <= 256) t.distSym[d - 1] = uint8_t(s);
+      else t.distSym[256 + ((d - 1) >> 7)] = uint8_t(s);
+    }
+  return t;
+}
+constexpr Tables kTables = MakeTables();
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+// Of the first bytes a match needs.
+inline uint32_t Hash(uint64_t v, int unhashed) {
+  return uint32_t(((v << unhashed) * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
+}
+
+// How far a and b agree, up to most bytes; b is before a, both within the band.
+inline size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t most) {
+  size_t len = 0;
+  while (len + 8 <= most) {
+    uint64_t x = Load64(a + len) ^ Load64(b + len);
+    if (x) return len + size_t(__builtin_ctzll(x) >> 3);
+    len += 8;
+  }
+  while (len < most && a[len] == b[len]) len++;
+  return len;
+}
+
+// A match token: the length symbol and its extra bits, the distance symbol and its extra bits.
+inline uint32_t MatchToken(size_t len, size_t dist) {
+  const uint32_t ls = kTables.lenSym[len];
+  const uint32_t ds = dist <= 256 ? kTables.distSym[dist - 1] : kTables.distSym[256 + ((dist - 1) >> 7)];
+  return kMatchFlag | ls | uint32_t(len - kLenBase[ls]) << 5 | ds << 10 | uint32_t(dist - kDistBase[ds]) << 15;
+}
+
+// Bits written low first through a 64-bit buffer; the caller keeps room in the output.
+struct BitWriter {
+  uint8_t* p;
+  uint64_t bits;
+  int count;
+  // Up to 56 bits at a time: at most 7 are held between calls.
+  inline void Put(uint64_t v, int n) {
+    bits |= v << count;
+    count += n;
+    std::memcpy(p, &bits, 8);
+    p += count >> 3;
+    bits >>= count & ~7;  // count is 63 at most here
+    count &= 7;
+  }
+  void Align() {
+    if (count) Put(0, 8 - count);
+  }
+};
+
+void CanonicalCodes(const uint8_t* lengths, int n, uint16_t* codes) {
+  int count[16] = {};
+  for (int i = 0; i < n; i++) count[lengths[i]]++;
+  count[0] = 0;
+  int next[16] = {};
+  int code = 0;
+  for (int l = 1; l < 16; l++) {
+    code = (code + count[l - 1]) << 1;
+    next[l] = code;
+  }
+  for (int i = 0; i < n; i++) {
+    const int l = lengths[i];
+    if (!l) {
+      codes[i] = 0;
+      continue;
+    }
+    uint32_t c = uint32_t(next[l]++), r = 0;  // sent from its top bit: reversed for a low-first writer
+    for (int b = 0; b < l; b++) r |= ((c >> b) & 1) << (l - 1 - b);
+    codes[i] = uint16_t(r);
+  }
+}
+
+// Deflate needs two codes of each tree at least (one distance code alone is one bit long).
+void AtLeastTwo(uint32_t* freq, int n) {
+  int used = 0;
+  for (int i = 0; i < n; i++) used += freq[i] != 0;
+  for (int i = 0; i < n && used < 2; i++)
+    if (!freq[i]) freq[i] = 1, used++;
+}
+
+struct Block {
+  uint32_t litFreq[286];
+  uint32_t distFreq[30];
+  uint8_t litLen[286], distLen[30], clLen[19];
+  uint16_t litCode[286], distCode[30], clCode[19];
+  uint8_t cl[286 + 30];  // the code-length code's symbols, run-length coded
+  uint8_t clExtra[286 + 30];
+  int clCount, hlit, hdist, hclen;
+};
+
+// Plans a dynamic block from the frequencies: its codes and its header. Returns its size in bits.
+uint64_t PlanDynamic(Block& b) {
+  b.litFreq[256] = 1;
+  AtLeastTwo(b.litFreq, 286);
+  AtLeastTwo(b.distFreq, 30);
+  HuffmanLengths(b.litFreq, 286, 15, b.litLen);
+  HuffmanLengths(b.distFreq, 30, 15, b.distLen);
+  b.hlit = 286;
+  while (b.hlit > 257 && !b.litLen[b.hlit - 1]) b.hlit--;
+  b.hdist = 30;
+  while (b.hdist > 1 && !b.distLen[b.hdist - 1]) b.hdist--;
+  uint8_t all[286 + 30];
+  std::memcpy(all, b.litLen, size_t(b.hlit));
+  std::memcpy(all + b.hlit, b.distLen, size_t(b.hdist));
+  const int total = b.hlit + b.hdist;
+  uint32_t clFreq[19] = {};
+  b.clCount = 0;
+  auto add = [&](int sym, int extra) {
+    b.cl[b.clCount] = uint8_t(sym), b.clExtra[b.clCount++] = uint8_t(extra);
+    clFreq[sym]++;
+  };
+  for (int i = 0; i < total;) {
+    const uint8_t v = all[i];
+    int run = 1;
+    while (i + run < total && all[i + run] == v) run++;
+    i += run;
+    if (v == 0) {
+      while (run >= 11) {
+        int r = std::min(run, 138);
+        add(18, r - 11), run -= r;
+      }
+      if (run >= 3) add(17, run - 3), run = 0;
+    } else {
+      add(v, 0), run--;
+      while (run >= 3) {
+        int r = std::min(run, 6);
+        add(16, r - 3), run -= r;
+      }
+    }
+    while (run-- > 0) add(v, 0);
+  }
+  HuffmanLengths(clFreq, 19, 7, b.clLen);
+  b.hclen = 19;
+  while (b.hclen > 4 && !b.clLen[kClOrder[b.hclen - 1]]) b.hclen--;
+  CanonicalCodes(b.litLen, 286, b.litCode);
+  CanonicalCodes(b.distLen, 30, b.distCode);
+  CanonicalCodes(b.clLen, 19, b.clCode);
+
+  uint64_t bits = 3 + 5 + 5 + 4 + 3 * uint64_t(b.hclen);
+  for (int s = 0; s < 19; s++) bits += uint64_t(clFreq[s]) * b.clLen[s];
+  bits += 2 * uint64_t(clFreq[16]) + 3 * uint64_t(clFreq[17]) + 7 * uint64_t(clFreq[18]);
+  for (int s = 0; s < 286; s++) bits += uint64_t(b.litFreq[s]) * (b.litLen[s] + (s > 256 ? kLenExtra[s - 257] : 0));
+  for (int s = 0; s < 30; s++) bits += uint64_t(b.distFreq[s]) * (b.distLen[s] + kDistExtra[s]);
+  return bits;
+}
+
+void WriteDynamic(BitWriter& w, const Block& b, const uint32_t* tokens, size_t count, bool final) {
+  w.Put(final ? 5 : 4, 3);  // BFINAL, then BTYPE 10
+  w.Put(uint32_t(b.hlit - 257) | uint32_t(b.hdist - 1) << 5 | uint32_t(b.hclen - 4) << 10, 14);
+  for (int i = 0; i < b.hclen; i++) w.Put(b.clLen[kClOrder[i]], 3);
+  for (int i = 0; i < b.clCount; i++) {
+    const int s = b.cl[i];
+    w.Put(b.clCode[s], b.clLen[s]);
+    if (s >= 16) w.Put(b.clExtra[i], s == 16 ? 2 : s == 17 ? 3 : 7);
+  }
+  // A match's length and distance codes with their extra bits, as one Put.
+  uint32_t lit[256], lenCode[29], distCode[30];
+  uint8_t litBits[256], lenBits[29], lenAll[29], distBits[30], distAll[30];
+  for (int s = 0; s < 256; s++) lit[s] = b.litCode[s], litBits[s] = b.litLen[s];
+  for (int s = 0; s < 29; s++)
+    lenCode[s] = b.litCode[257 + s], lenBits[s] = b.litLen[257 + s], lenAll[s] = uint8_t(lenBits[s] + kLenExtra[s]);
+  for (int s = 0; s < 30; s++)
+    distCode[s] = b.distCode[s], distBits[s] = b.distLen[s], distAll[s] = uint8_t(distBits[s] + kDistExtra[s]);
+  for (size_t i = 0; i < count; i++) {
+    const uint32_t t = tokens[i];
+    if (!(t & kMatchFlag)) {
+      w.Put(lit[t], litBits[t]);
+      continue;
+    }
+    const uint32_t ls = t & 31, le = (t >> 5) & 31, ds = (t >> 10) & 31, de = (t >> 15) & 0x1fff;
+    const uint64_t length = lenCode[ls] | uint64_t(le) << lenBits[ls];
+    const uint64_t distance = distCode[ds] | uint64_t(de) << distBits[ds];
+    w.Put(length | distance << lenAll[ls], lenAll[ls] + distAll[ds]);
+  }
+  w.Put(b.litCode[256], b.litLen[256]);
+}
+
+void WriteStored(BitWriter& w, const uint8_t* in, size_t n, bool final) {
+  do {
+    const size_t chunk = std::min<size_t>(n, 65535);
+    const bool last = chunk == n;
+    w.Put(final && last ? 1 : 0, 3);
+    w.Align();
+    w.Put(uint32_t(chunk) | uint32_t(chunk ^ 0xffff) << 16, 32);
+    std::memcpy(w.p, in, chunk);
+    w.p += chunk, in += chunk, n -= chunk;
+  } while (n);
+}
+
+struct Stream {
+  BandDeflater& d;
+  void (*emit)(void*, const uint8_t*, size_t);
+  void* context;
+
+  // Room for bytes more, and a writer at the start of d.out holding the bits left over.
+  BitWriter Open(size_t bytes) {
+    if (d.out.size() < bytes + 64) d.out.resize(bytes + 64);
+    return BitWriter{d.out.data(), d.bits, d.bitCount};
+  }
+  void Close(const BitWriter& w) {
+    d.bits = w.bits, d.bitCount = w.count;
+    const size_t made = size_t(w.p - d.out.data());
+    if (made) emit(context, d.out.data(), made);
+  }
+
+  // One block over in[0, n) from its tokens: dynamic, or stored where that is smaller.
+  void Block(const uint8_t* in, size_t n, const uint32_t* litFreq, const uint32_t* distFreq, size_t count,
+             bool final) {
+    ::Block b;
+    std::memcpy(b.litFreq, litFreq, sizeof b.litFreq);
+    std::memcpy(b.distFreq, distFreq, sizeof b.distFreq);
+    const uint64_t dynamicBits = PlanDynamic(b);
+    const uint64_t storedBits = 8 * (uint64_t(n) + 5 * (n / 65535 + 1)) + 7;
+    if (storedBits < dynamicBits) {
+      BitWriter w = Open(n + 5 * (n / 65535 + 1) + 8);
+      WriteStored(w, in, n, final);
+      Close(w);
+    } else {
+      BitWriter w = Open(size_t(dynamicBits / 8) + 8);
+      WriteDynamic(w, b, d.tokens.data(), count, final);
+      Close(w);
+    }
+  }
+
+  void End(DeflateEnd end, bool empty) {
+    BitWriter w = Open(16);
+    if (end == DeflateEnd::piece) {
+      w.Put(0, 3);  // an empty stored block: the stream now ends on a byte boundary
+      w.Align();
+      w.Put(0xffff0000u, 32);
+    } else if (end == DeflateEnd::stream) {
+      if (empty) w.Put(3, 10);  // a final fixed block holding its end code alone
+      w.Align();
+    }
+    Close(w);
+  }
+};
+
+}  // namespace
+
+void HuffmanLengths(const uint32_t* freq, int n, int limit, uint8_t* lengths) {
+  struct Sym {
+    uint32_t key;
+    uint16_t sym;
+  };
+  std::array<Sym, 288> a;
+  int used = 0;
+  for (int i = 0; i < n; i++) {
+    lengths[i] = 0;
+    if (freq[i]) a[size_t(used++)] = {freq[i], uint16_t(i)};
+  }
+  if (used == 0) return;
+  if (used == 1) {
+    lengths[a[0].sym] = 1;
+    return;
+  }
+  std::sort(a.begin(), a.begin() + used,
+            [](const Sym& x, const Sym& y) { return x.key != y.key ? x.key < y.key : x.sym < y.sym; });
+  // Moffat and Katajainen's in-place code lengths over the ascending weights.
+  std::array<uint32_t, 288> k;
+  for (int i = 0; i < used; i++) k[size_t(i)] = a[size_t(i)].key;
+  k[0] += k[1];
+  int root = 0, leaf = 2;
+  for (int next = 1; next < used - 1; next++) {
+    if (leaf >= used || k[size_t(root)] < k[size_t(leaf)]) {
+      k[size_t(next)] = k[size_t(root)];
+      k[size_t(root++)] = uint32_t(next);
+    } else {
+      k[size_t(next)] = k[size_t(leaf++)];
+    }
+    if (leaf >= used || (root < next && k[size_t(root)] < k[size_t(leaf)])) {
+      k[size_t(next)] += k[size_t(root)];
+      k[size_t(root++)] = uint32_t(next);
+    } else {
+      k[size_t(next)] += k[size_t(leaf++)];
+    }
+  }
+  k[size_t(used - 2)] = 0;
+  for (int next = used - 3; next >= 0; next--) k[size_t(next)] = k[k[size_t(next)]] + 1;
+  int avail = 1, usedNodes = 0, depth = 0, root2 = used - 2, next = used - 1;
+  while (avail > 0) {
+    while (root2 >= 0 && int(k[size_t(root2)]) == depth) usedNodes++, root2--;
+    while (avail > usedNodes) k[size_t(next--)] = uint32_t(depth), avail--;
+    avail = 2 * usedNodes, depth++, usedNodes = 0;
+  }
+  // Codes of each length; those past the limit are brought in and the rest lengthened
+  // until the code is complete again.
+  uint32_t counts[33] = {};
+  for (int i = 0; i < used; i++) counts[std::min<uint32_t>(k[size_t(i)], 32)]++;
+  for (int l = limit + 1; l <= 32; l++) counts[limit] += counts[l], counts[l] = 0;
+  uint64_t total = 0;
+  for (int l = 1; l <= limit; l++) total += uint64_t(counts[l]) << (limit - l);
+  while (total != uint64_t(1) << limit) {
+    counts[limit]--;
+    for (int l = limit - 1; l > 0; l--)
+      if (counts[l]) {
+        counts[l]--, counts[l + 1] += 2;
+        break;
+      }
+    total--;
+  }
+  // The most frequent symbols take the shortest codes.
+  int j = used - 1;
+  for (int l = 1; l <= limit; l++)
+    for (uint32_t c = counts[l]; c > 0; c--) lengths[a[size_t(j--)].sym] = uint8_t(l);
+}
+
+void BandDeflateBegin(BandDeflater& d) {
+  if (d.table.empty()) {
+    d.table.assign(size_t(1) << kHashBits, 0);
+    d.tokens.resize(kBlockTokens);
+  }
+  d.bits = 0, d.bitCount = 0;
+}
+
+void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
+                 void (*emit)(void*, const uint8_t*, size_t), void* context) {
+  Stream s{d, emit, context};
+  // Positions are counted on from band to band, so that the table needs no clearing; only
+  // when they would wrap.
+  if (uint64_t(d.base) + n + kWindow >= (uint64_t(1) << 32) - 1 || d.base == 0) {
+    std::fill(d.table.begin(), d.table.end(), 0);
+    d.base = 1;
+  }
+  const uint32_t base = d.base;
+  d.base += uint32_t(n);
+
+  uint32_t litFreq[286] = {}, distFreq[30] = {};
+  uint32_t* tokens = d.tokens.data();
+  uint32_t* table = d.table.data();
+  size_t count = 0, blockStart = 0, i = 0, misses = 0;
+  auto endBlock = [&](bool last) {
+    s.Block(in + blockStart, i - blockStart, litFreq, distFreq, count, last && end == DeflateEnd::stream);
+    std::memset(litFreq, 0, sizeof litFreq);
+    std::memset(distFreq, 0, sizeof distFreq);
+    count = 0, blockStart = i;
+  };
+  // Matches of minMatch bytes at least, over a hash of as many.
+  const size_t minMatch = MinMatchFor(in, n);
+  const uint64_t minMask = minMatch >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * minMatch)) - 1;
+  const int unhashed = int(64 - 8 * std::min<size_t>(minMatch, 8));
+  // A candidate's match length, from one or two 8-byte compares for the short ones this
+  // data has most; 0 below the shortest match.
+  auto lengthAt = [&](uint64_t cur, size_t dist, size_t most) -> size_t {
+    const uint64_t x = cur ^ Load64(in + i - dist);
+    if (x & minMask) return 0;
+    if (x) return size_t(__builtin_ctzll(x) >> 3);
+    if (most >= 16) {
+      const uint64_t y = Load64(in + i + 8) ^ Load64(in + i - dist + 8);
+      if (y) return 8 + size_t(__builtin_ctzll(y) >> 3);
+    }
+    return std::min(most, 8 + MatchLength(in + i + 8, in + i - dist + 8, most > 8 ? most - 8 : 0));
+  };
+  while (i + 8 <= n) {
+    if (count == kBlockTokens) endBlock(false);
+    const uint64_t cur = Load64(in + i);
+    const size_t most = std::min(kMaxMatch, n - i);
+    // One candidate from the hash: two or four a slot made the colour file 1 % and 2 %
+    // smaller, for more time than that was worth. Trying the pixel before and the row
+    // above where it fails found next to nothing more (0.1 %) once match ends are hashed.
+    uint32_t& slot = table[Hash(cur, unhashed)];
+    const uint32_t cand = slot;
+    slot = base + uint32_t(i);
+    const size_t dist = i - size_t(cand - base);
+    const size_t best = cand >= base && dist <= kWindow ? lengthAt(cur, dist, most) : 0;
+    if (best >= minMatch) {
+      const uint32_t t = MatchToken(best, dist);
+      tokens[count++] = t;
+      litFreq[257 + (t & 31)]++;
+      distFreq[(t >> 10) & 31]++;
+      i += best;
+      misses = 0;
+      // The match's end goes into the table too: the next match is often found from there.
+      // Measured: colour 6 % and bump 1.5 % smaller, and faster for the longer matches.
+      if (i + 6 <= n) table[Hash(Load64(in + i - 2), unhashed)] = base + uint32_t(i - 2);
+    } else {
+      // Where nothing matches for a while, look less often (every second byte after 32
+      // misses, every third after 64, ...): random-looking stretches cost little then.
+      size_t step = 1 + (misses++ >> 5);
+      step = std::min({step, kBlockTokens - count, n - 8 - i + 1});
+      for (size_t k = 0; k < step; k++) {
+        tokens[count++] = in[i];
+        litFreq[in[i]]++;
+        i++;
+      }
+    }
+  }
+  while (i < n) {
+    if (count == kBlockTokens) endBlock(false);
+    tokens[count++] = in[i];
+    litFreq[in[i]]++;
+    i++;
+  }
+  if (count) endBlock(true);
+  s.End(end, n == 0);
+}
