@@ -10,7 +10,7 @@
 #include "tools/png/png_deflate.h"
 
 struct BandDeflater {
-  std::vector<uint32_t> table;   // 4-byte hash -> position + base; older than base means empty
+  std::vector<uint32_t> table;   // hash of a match's first bytes -> position + base; below base: empty
   std::vector<uint32_t> tokens;  // a block's literals and matches
   std::vector<uint8_t> out;      // a block's bytes, handed on before the next block
   uint32_t base = 0;             // where the current band starts in the table's positions
