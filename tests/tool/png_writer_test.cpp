@@ -177,25 +177,30 @@ TEST_F(PngWriter, EachImageOfASetIsItsOwn) {
 }
 
 // The bytes are a function of the image and the thread count alone: the same every time,
-// whichever thread deflates which band, on one thread or many.
+// whichever thread deflates which band, on one thread or many, to a file or a pipe (whose
+// chunks must not follow which pieces had to wait).
 TEST_F(PngWriter, TheSameImageGivesTheSameBytesEveryTime) {
   const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
   for (const Case& c : {kCases[7], Case{1200, 900, 4, 8}}) {
     Image im = MakeImage(c.w, c.h, c.channels, c.depth);
-    for (int threads : {1, int(cores)}) {
-      std::vector<uint8_t> first;
-      for (int k = 0; k < 12; k++) {
-        std::string error;
-        MemorySink memory;
-        ASSERT_TRUE(EncodePng(memory, im.format, threads, im.Rows(), error)) << error;
-        if (k == 0) {
-          first = Bytes(memory.bytes);
-          ExpectDecodesTo(first, im);
-        } else {
-          ASSERT_EQ(Bytes(memory.bytes), first) << c.w << "x" << c.h << " on " << threads << " threads, run " << k;
+    for (int threads : {1, int(cores)})
+      for (bool pipe : {false, true}) {
+        std::vector<uint8_t> first;
+        for (int k = 0; k < 12; k++) {
+          std::string error;
+          MemorySink memory;
+          ForwardSink forward;
+          MemorySink& sink = pipe ? forward : memory;
+          ASSERT_TRUE(EncodePng(sink, im.format, threads, im.Rows(), error)) << error;
+          if (k == 0) {
+            first = Bytes(sink.bytes);
+            ExpectDecodesTo(first, im);
+          } else {
+            ASSERT_EQ(Bytes(sink.bytes), first)
+                << c.w << "x" << c.h << " on " << threads << " threads, " << (pipe ? "pipe" : "memory") << ", run " << k;
+          }
         }
       }
-    }
   }
 }
 

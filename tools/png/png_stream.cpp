@@ -77,6 +77,7 @@ struct Stream {
   // the heap rather than mappings of their own (growing one buffer kept the system busy).
   std::vector<std::vector<unsigned char>> held;
   size_t heldSize = 0;
+  std::vector<size_t> heldOutputs;  // on a pipe, the lengths of the outputs held, in order
   uint64_t size = 0;               // compressed bytes
   uint32_t adler = 1, crc = 0;     // of its filtered input, of its compressed output
   bool done = false;               // guarded by the image's mutex
@@ -295,22 +296,34 @@ class Encoder {
     im.idatLength += n;
   }
 
-  // A piece's held output as one piece of the stream (on a pipe one chunk, as it was made).
+  // A piece's held output, in stream order.
   void EmitHeld(Image& im, const Stream& s) {
     if (!s.heldSize) return;
     if (im.seekable) {
       for (const auto& block : s.held) EmitPiece(im, block.data(), block.size(), DeflateCrc32(0, block.data(), block.size()));
       return;
     }
-    unsigned char head[8];
-    Put32(head, uint32_t(s.heldSize));
-    std::memcpy(head + 4, "IDAT", 4);
-    uint32_t crc = DeflateCrc32(0, head + 4, 4);
-    Write(im, head, 8);
-    for (const auto& block : s.held) Write(im, block.data(), block.size()), crc = DeflateCrc32(crc, block.data(), block.size());
-    unsigned char tail[4];
-    Put32(tail, crc);
-    Write(im, tail, 4);
+    // A chunk for each output as it was made, as if it had been written then: the chunks do
+    // not depend on whether a piece had to wait.
+    size_t block = 0, at = 0;
+    for (size_t length : s.heldOutputs) {
+      unsigned char head[8];
+      Put32(head, uint32_t(length));
+      std::memcpy(head + 4, "IDAT", 4);
+      uint32_t crc = DeflateCrc32(0, head + 4, 4);
+      Write(im, head, 8);
+      while (length) {
+        const std::vector<unsigned char>& b = s.held[block];
+        const size_t take = std::min(length, b.size() - at);
+        Write(im, b.data() + at, take);
+        crc = DeflateCrc32(crc, b.data() + at, take);
+        length -= take, at += take;
+        if (at == b.size()) block++, at = 0;
+      }
+      unsigned char tail[4];
+      Put32(tail, crc);
+      Write(im, tail, 4);
+    }
   }
 
   // A piece's output: written at once while the piece is first in line, else kept.
@@ -332,6 +345,7 @@ class Encoder {
         done += take;
       }
       s.heldSize += n;
+      if (!im.seekable) s.heldOutputs.push_back(n);
       held_ += n;
     }
   }
@@ -348,6 +362,7 @@ class Encoder {
           held_ -= next.heldSize;
           next.heldSize = 0;
           std::vector<std::vector<unsigned char>>().swap(next.held);
+          std::vector<size_t>().swap(next.heldOutputs);
         }
       }
     }
