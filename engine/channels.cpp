@@ -13,11 +13,6 @@ AColor ApplyTransparency(const PatternSettings& s, AColor c) {
   return c;
 }
 
-void ApplyTransparencyRow(const PatternSettings& s, AColor* c, int n) {
-  if (s.noTransparency) return;
-  for (int i = 0; i < n; i++) c[i] = ApplyTransparency(s, c[i]);
-}
-
 namespace {
 
 __attribute__((noinline)) AColor WithTransparency(const PatternSettings& s,

@@ -18,8 +18,6 @@ AColor EvalColorUV(const PatternSettings& s, const GradientTable& g, float u, fl
 float EvalMonoUV(const PatternSettings& s, const GradientTable& g, float u, float v);
 // The transparency rule alone, applied to a pattern colour.
 AColor ApplyTransparency(const PatternSettings& s, AColor c);
-// The same over a row of colours; a map without transparency leaves them as they are.
-void ApplyTransparencyRow(const PatternSettings& s, AColor* c, int n);
 
 // Owner is the texture map that embeds the sampler; it answers EvalColorUV and EvalMonoUV.
 template <class Owner>

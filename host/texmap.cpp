@@ -162,7 +162,7 @@ constexpr int kRowChunk = 64;
 void VelmaraTexmap::EvalColorRow(const float* u, const float* v, int n, AColor* out) {
   SetMonoPreview(0);
   EvalPatternRow(HostNoiseBatch(), settings, gradient, u, v, n, out);
-  ApplyTransparencyRow(settings, out, n);
+  for (int i = 0; i < n; i++) out[i] = ApplyTransparency(settings, out[i]);
 }
 
 void VelmaraTexmap::SampleMonoRow(const float* u, const float* v, int n, float* out) {
@@ -191,7 +191,7 @@ void VelmaraTexmap::EvalUnclampedValueRow(const float* u, const float* v, int n,
 
 void VelmaraTexmap::ColorAtRow(const float* t, int n, AColor* out) {
   PatternColorAtRow(settings, gradient, t, n, out);
-  ApplyTransparencyRow(settings, out, n);
+  for (int i = 0; i < n; i++) out[i] = ApplyTransparency(settings, out[i]);
 }
 
 void VelmaraTexmap::MonoAtRow(const float* t, int n, float* out) {
