@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/threads.h"
+#include "tools/png/png_chunks.h"
 #include "tools/png/png_deflate.h"
 
 namespace {
@@ -39,10 +40,6 @@ void SubtractAbove(uint8_t* out, const uint8_t* cur, const uint8_t* above, size_
     std::memcpy(out + i, &d, 8);
   }
   for (; i < n; i++) out[i] = uint8_t(cur[i] - above[i]);
-}
-
-void Put32(unsigned char* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
 }
 
 // A piece of the zlib stream: the rows it covers, shared by every image of the set, and
@@ -77,7 +74,7 @@ struct Stream {
   // the heap rather than mappings of their own (growing one buffer kept the system busy).
   std::vector<std::vector<unsigned char>> held;
   size_t heldSize = 0;
-  std::vector<size_t> heldOutputs;  // on a pipe, the lengths of the outputs held, in order
+  std::vector<size_t> heldOutputs;  // the lengths of the outputs held, in order
   uint64_t size = 0;               // compressed bytes
   uint32_t adler = 1, crc = 0;     // of its filtered input, of its compressed output
   bool done = false;               // guarded by the image's mutex
@@ -86,20 +83,15 @@ struct Stream {
 // One image of the set and where its bytes go.
 struct Image {
   Image(ByteSink& s, const PngFormat& f)
-      : sink(s), fmt(f), rowBytes(size_t(f.width) * size_t(f.channels) * size_t(f.depth / 8)), line(rowBytes + 1) {}
-  ByteSink& sink;
+      : out(s), fmt(f), rowBytes(size_t(f.width) * size_t(f.channels) * size_t(f.depth / 8)), line(rowBytes + 1) {}
+  PngChunkWriter out;  // guarded by mutex once the workers run
   const PngFormat fmt;
   const size_t rowBytes, line;
   size_t offset = 0;  // of its rows in a band's buffer, per row of the band
   std::vector<Stream> streams;  // one a piece
 
-  std::mutex mutex;  // guards the sink, head and the streams' held output and done flags
+  std::mutex mutex;  // guards out, head and the streams' held output and done flags
   size_t head = 0;   // the first piece not yet written whole
-  bool seekable = false, writeFailed = false;
-  uint64_t written = 0;  // bytes handed to the sink
-  uint64_t idatAt = 0;
-  uint32_t idatCrc = 0;
-  uint64_t idatLength = 0;
 };
 
 class Encoder {
@@ -171,20 +163,21 @@ class Encoder {
           if (j < pieces_[size_t(i)]->bands) tasks_.push_back({i, j});
     }
 
-    for (auto& im : images_) Begin(*im);
+    for (auto& im : images_) {
+      im->out.Begin(im->fmt);
+      CheckWrite(*im);
+    }
 
     if (size_t(threads) > tasks_.size()) threads = int(tasks_.size());
     // Each thread begins as soon as it is started: held back until the last one was, they
     // lost more than their page faults cost the starting (0.7 ms of a 1024 render).
     RunOnThreads(threads, [this](int i) { Work(i); });
-    if (failed_) {
-      if (!failure_.empty()) return Error(error, failure_.c_str());
-      for (auto& im : images_)
-        if (im->writeFailed) return Error(error, SinkError(*im));
-      return Error(error, "could not write the image");
+    if (failed_) return Error(error, failure_.empty() ? "could not write the image" : failure_.c_str());
+    for (auto& im : images_) {
+      uint32_t adler = 1;
+      for (const Stream& s : im->streams) adler = DeflateAdler32Combine(adler, s.adler, s.end - s.begin);
+      if (!im->out.End(adler, error)) return false;
     }
-    for (auto& im : images_)
-      if (!End(*im, error)) return false;
     return true;
   }
 
@@ -197,133 +190,29 @@ class Encoder {
     error = why;
     return false;
   }
-  static const char* SinkError(const Image& im) {
-    return im.sink.error().empty() ? "could not write the image" : im.sink.error().c_str();
+  // A failed write stops the threads, with the sink's reason, whatever the threads it
+  // stops report then.
+  void CheckWrite(const Image& im) {
+    if (im.out.failed()) Fail(im.out.SinkError());
   }
 
-  // The signature and header, and the zlib stream's.
-  void Begin(Image& im) {
-    // A sink that can rewrite gets one IDAT chunk, as PNG writers usually make, its length
-    // written once it is known; a pipe gets a chunk per piece of output.
-    im.seekable = im.sink.CanRewrite();
-
-    static const unsigned char kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    unsigned char ihdr[13];
-    Put32(ihdr, uint32_t(im.fmt.width));
-    Put32(ihdr + 4, uint32_t(im.fmt.height));
-    static const unsigned char kColourType[5] = {0, 0, 4, 2, 6};
-    ihdr[8] = uint8_t(im.fmt.depth), ihdr[9] = kColourType[im.fmt.channels], ihdr[10] = ihdr[11] = ihdr[12] = 0;
-    Write(im, kSignature, 8);
-    Chunk(im, "IHDR", ihdr, 13);
-    if (im.fmt.srgb) {
-      static const unsigned char kPerceptual = 0;
-      Chunk(im, "sRGB", &kPerceptual, 1);
-    }
-    if (im.seekable) {
-      im.idatAt = im.written;
-      unsigned char head[8] = {0, 0, 0, 0, 'I', 'D', 'A', 'T'};
-      Write(im, head, 8);
-      im.idatCrc = DeflateCrc32(0, head + 4, 4);
-    }
-    static const unsigned char kZlibHeader[2] = {0x78, 0x01};  // deflate, 32K window; no dictionary
-    Emit(im, kZlibHeader, 2);
-  }
-
-  // The checksum, the chunk's length, the end.
-  bool End(Image& im, std::string& error) {
-    uint32_t adler = 1;
-    for (const Stream& s : im.streams) adler = DeflateAdler32Combine(adler, s.adler, s.end - s.begin);
-    unsigned char trailer[4];
-    Put32(trailer, uint32_t(adler));
-    Emit(im, trailer, 4);
-    if (im.seekable) {
-      unsigned char crc[4];
-      Put32(crc, uint32_t(im.idatCrc));
-      Write(im, crc, 4);
-      unsigned char length[4];
-      if (im.idatLength > 0x7FFFFFFFu) return Error(error, "the image data is too large for one PNG chunk");
-      Put32(length, uint32_t(im.idatLength));
-      if (!im.writeFailed && !im.sink.Rewrite(im.idatAt, length, 4)) im.writeFailed = true;
-    }
-    Chunk(im, "IEND", nullptr, 0);
-    if (!im.sink.Finish() || im.writeFailed) return Error(error, SinkError(im));
-    return true;
-  }
-
-  void Write(Image& im, const void* data, size_t n) {
-    if (im.writeFailed || !n) return;
-    if (im.sink.Write(data, n)) {
-      im.written += n;
-      return;
-    }
-    // The sink's reason is the write's, whatever the threads it stops report then: set before
-    // they are told to stop.
-    im.writeFailed = true;
-    {
-      std::lock_guard<std::mutex> lock(failMutex_);
-      if (failure_.empty()) failure_ = SinkError(im);
-    }
-    failed_ = true;  // the threads stop too
-  }
-
-  void Chunk(Image& im, const char type[4], const unsigned char* data, size_t n) {
-    unsigned char head[8];
-    Put32(head, uint32_t(n));
-    std::memcpy(head + 4, type, 4);
-    uint32_t crc = DeflateCrc32(DeflateCrc32(0, head + 4, 4), data, n);
-    unsigned char tail[4];
-    Put32(tail, uint32_t(crc));
-    Write(im, head, 8);
-    Write(im, data, n);
-    Write(im, tail, 4);
-  }
-
-  // Bytes of the zlib stream, in stream order; called with the image's mutex held or before
-  // the workers.
-  void Emit(Image& im, const unsigned char* data, size_t n) {
-    if (!n) return;
-    if (!im.seekable) return Chunk(im, "IDAT", data, n);
-    Write(im, data, n);
-    im.idatCrc = DeflateCrc32(im.idatCrc, data, n);
-    im.idatLength += n;
-  }
-  // The same, for a piece's output whose crc the worker has already taken.
-  void EmitPiece(Image& im, const unsigned char* data, size_t n, uint32_t crc) {
-    if (!n) return;
-    if (!im.seekable) return Chunk(im, "IDAT", data, n);
-    Write(im, data, n);
-    im.idatCrc = DeflateCrc32Combine(im.idatCrc, crc, n);
-    im.idatLength += n;
-  }
-
-  // A piece's held output, in stream order.
+  // A piece's held output, in stream order: on a pipe a chunk for each output as it was
+  // made, as if it had been written then, so that the chunks do not depend on whether a
+  // piece had to wait.
   void EmitHeld(Image& im, const Stream& s) {
-    if (!s.heldSize) return;
-    if (im.seekable) {
-      for (const auto& block : s.held) EmitPiece(im, block.data(), block.size(), DeflateCrc32(0, block.data(), block.size()));
-      return;
-    }
-    // A chunk for each output as it was made, as if it had been written then: the chunks do
-    // not depend on whether a piece had to wait.
     size_t block = 0, at = 0;
     for (size_t length : s.heldOutputs) {
-      unsigned char head[8];
-      Put32(head, uint32_t(length));
-      std::memcpy(head + 4, "IDAT", 4);
-      uint32_t crc = DeflateCrc32(0, head + 4, 4);
-      Write(im, head, 8);
+      im.out.Open(length);
       while (length) {
         const std::vector<unsigned char>& b = s.held[block];
         const size_t take = std::min(length, b.size() - at);
-        Write(im, b.data() + at, take);
-        crc = DeflateCrc32(crc, b.data() + at, take);
+        im.out.Add(b.data() + at, take);
         length -= take, at += take;
         if (at == b.size()) block++, at = 0;
       }
-      unsigned char tail[4];
-      Put32(tail, crc);
-      Write(im, tail, 4);
+      im.out.Close();
     }
+    CheckWrite(im);
   }
 
   // A piece's output: written at once while the piece is first in line, else kept.
@@ -335,7 +224,8 @@ class Encoder {
     s.size += n;
     std::lock_guard<std::mutex> lock(im.mutex);
     if (index == im.head) {
-      EmitPiece(im, data, n, crc);
+      im.out.Data(data, n, crc);
+      CheckWrite(im);
     } else {
       for (size_t done = 0; done < n;) {
         if (s.held.empty() || s.held.back().size() == kHeldBlock) s.held.emplace_back().reserve(kHeldBlock);
@@ -345,7 +235,7 @@ class Encoder {
         done += take;
       }
       s.heldSize += n;
-      if (!im.seekable) s.heldOutputs.push_back(n);
+      s.heldOutputs.push_back(n);
       held_ += n;
     }
   }
