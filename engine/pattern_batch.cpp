@@ -116,20 +116,26 @@ const NoiseBatch kOnePointBatch = {PointNoise3, PointNoise4, PointTurbulence, Po
 
 const NoiseBatch& OnePointNoiseBatch() { return kOnePointBatch; }
 
-bool PatternPositionRow(const NoiseBatch& noise, const PatternSettings& s, const float* u,
-                        const float* v, int n, float* t) {
+namespace {
+
+bool PositionRow(const NoiseBatch& noise, const PatternSettings& s, const float* u, const float* v,
+                 int n, float* t, bool clamp) {
   if (!TypesKnown(s)) return false;
   for (int i = 0; i < n; i += kBlock)
-    PositionBlock(noise, s, u + i, v + i, n - i < kBlock ? n - i : kBlock, t + i);
+    PositionBlock(noise, s, u + i, v + i, n - i < kBlock ? n - i : kBlock, t + i, clamp);
   return true;
+}
+
+}  // namespace
+
+bool PatternPositionRow(const NoiseBatch& noise, const PatternSettings& s, const float* u,
+                        const float* v, int n, float* t) {
+  return PositionRow(noise, s, u, v, n, t, true);
 }
 
 bool PatternUnclampedPositionRow(const NoiseBatch& noise, const PatternSettings& s, const float* u,
                                  const float* v, int n, float* t) {
-  if (!TypesKnown(s)) return false;
-  for (int i = 0; i < n; i += kBlock)
-    PositionBlock(noise, s, u + i, v + i, n - i < kBlock ? n - i : kBlock, t + i, false);
-  return true;
+  return PositionRow(noise, s, u, v, n, t, false);
 }
 
 void EvalPatternRow(const NoiseBatch& noise, const PatternSettings& s, const GradientTable& g,
