@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/sdk/cpu_paths.h"
 #include "tools/velmara/command_registry.h"
 #include "tools/velmara/params.h"
@@ -70,9 +74,22 @@ std::string OptionHint(CLI::App& app, int argc, char** argv) {
   return "";
 }
 
+// Every mmap, munmap or mprotect takes the address space's lock for writing, and each
+// worker's page faults wait on it: the encoder's per-thread buffers (128 KiB and up, above
+// glibc's default threshold for a mapping of their own) and the arenas growing a page run
+// at a time cost a 1024 render on 15 threads a quarter of its time. Large blocks come from
+// the heap instead, and each arena grows in large steps; untouched pages cost no memory.
+void TuneAllocator() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  TuneAllocator();
   CLI::App app{"velmara: Velmara textures from the command line, through orv_velmara.dlt"};
   app.require_subcommand(1);
   app.fallthrough();
