@@ -4,7 +4,9 @@
 
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -46,13 +48,25 @@ inline int DefaultThreadCount() {
 // on a thread of its own, and returns once all have returned (also when work(0) throws).
 // When the system refuses a thread, fewer run: the return value says how many did (at least
 // one, those with the lowest indices), so work is best shared out through a counter that the
-// threads draw from. work(0) begins once every other thread has been started: work that
-// wants its threads to begin together has them wait for work(0) to let them go.
+// threads draw from. No work begins before every thread has been started: a thread that
+// began at once would often take the starting thread's processor, and the threads still to
+// be started waited the milliseconds of its time slice.
 template <class Work>
 int RunOnThreads(int count, Work&& work) {
   struct Joined {
+    std::mutex mutex;
+    std::condition_variable started;
+    bool go = false;
     std::vector<std::thread> threads;
+    void Go() {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        go = true;
+      }
+      started.notify_all();
+    }
     ~Joined() {
+      Go();
       for (std::thread& t : threads) t.join();
     }
   } joined;
@@ -60,11 +74,18 @@ int RunOnThreads(int count, Work&& work) {
   joined.threads.reserve(size_t(count - 1));
   for (int i = 1; i < count; i++) {
     try {
-      joined.threads.emplace_back([&work, i] { work(i); });
+      joined.threads.emplace_back([&work, &joined, i] {
+        {
+          std::unique_lock<std::mutex> lock(joined.mutex);
+          joined.started.wait(lock, [&joined] { return joined.go; });
+        }
+        work(i);
+      });
     } catch (const std::system_error&) {
       break;  // fewer threads than asked for
     }
   }
+  joined.Go();
   work(0);
   return int(joined.threads.size()) + 1;
 }

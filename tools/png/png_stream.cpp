@@ -169,8 +169,6 @@ class Encoder {
     }
 
     if (size_t(threads) > tasks_.size()) threads = int(tasks_.size());
-    // Each thread begins as soon as it is started: held back until the last one was, they
-    // lost more than their page faults cost the starting (0.7 ms of a 1024 render).
     RunOnThreads(threads, [this](int i) { Work(i); });
     if (failed_) return Error(error, failure_.empty() ? "could not write the image" : failure_.c_str());
     for (auto& im : images_) {
