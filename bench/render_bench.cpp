@@ -432,19 +432,30 @@ void SampleFigures(int side, int repeat) {
 
 int main(int argc, char** argv) {
   int side = 1024, repeat = 5;
-  bool command = true, huge = true;
+  bool command = true, huge = true, serveOnly = false;
   for (int i = 1; i < argc; i++) {
     if (!std::strcmp(argv[i], "--size") && i + 1 < argc) side = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::atoi(argv[++i]);
     else if (!std::strcmp(argv[i], "--no-command")) command = false;
     else if (!std::strcmp(argv[i], "--no-16384")) huge = false;
+    else if (!std::strcmp(argv[i], "--serve")) serveOnly = true;
     else if (!std::strncmp(argv[i], "--benchmark", 11)) continue;  // the noise bench's flags
     else {
-      std::fprintf(stderr, "usage: %s [--size N] [--repeat R] [--no-command] [--no-16384]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--size N] [--repeat R] [--no-command] [--no-16384] [--serve]\n", argv[0]);
       return 2;
     }
   }
   if (side < 1 || repeat < 1) return 2;
+  if (serveOnly) {
+    // Only the server's preview, on each path.
+    for (CpuPath path : {CpuPathAllowed(), CpuPath::Avx2}) {
+      if (int(path) > int(CpuPathAllowed())) continue;
+      childCpu = CpuPathName(path);
+      std::printf("%s:\n", childCpu);
+      ServeFigures();
+    }
+    return 0;
+  }
 
   // What the host does at start-up, for the statically linked module code.
   DllMain(GetModuleHandle(nullptr), DLL_PROCESS_ATTACH, nullptr);
