@@ -49,6 +49,8 @@ void EachSideBySide(size_t n, const F& f) {
 // The targets' files as they are before a set replaces them, held open across the renames:
 // each old file then goes at its last close, and letting go of its pages (milliseconds for
 // a large file) happens for the whole set side by side rather than in each rename in turn.
+// Their cached pages can be let go of sooner, while the new files' flushes wait for the
+// disk; the old files stay as they are on the disk.
 class OldFiles {
  public:
   explicit OldFiles(const std::vector<std::string>& paths) {
@@ -71,6 +73,15 @@ class OldFiles {
   }
   OldFiles(const OldFiles&) = delete;
   OldFiles& operator=(const OldFiles&) = delete;
+
+  // Lets go of old file k's cached pages.
+  void DropCache(size_t k) const {
+#if !defined(_WIN32) && defined(POSIX_FADV_DONTNEED)
+    if (k < fds_.size() && fds_[k] >= 0) posix_fadvise(fds_[k], 0, 0, POSIX_FADV_DONTNEED);
+#else
+    (void)k;
+#endif
+  }
 
  private:
   std::vector<int> fds_;
@@ -109,12 +120,16 @@ bool WritePngFiles(const std::vector<std::string>& paths, const std::vector<PngF
   }
   // Flushed side by side, so that the waits for the disk overlap: the set's files are all
   // there before any replaces its target, as before, in about one file's wait.
-  std::vector<std::string> reasons(paths.size());
-  std::vector<char> flushed(paths.size(), 0);
-  EachSideBySide(paths.size(), [&](size_t k) { flushed[k] = out[k].Flush(&reasons[k]); });
-  for (size_t k = 0; k < paths.size(); k++)
-    if (!flushed[k]) return error = reasons[k], false;
+  const size_t n = paths.size();
+  std::vector<std::string> reasons(n);
+  std::vector<char> flushed(n, 0);
   OldFiles old(paths);
+  EachSideBySide(2 * n, [&](size_t k) {
+    if (k < n) flushed[k] = out[k].Flush(&reasons[k]);
+    else old.DropCache(k - n);
+  });
+  for (size_t k = 0; k < n; k++)
+    if (!flushed[k]) return error = reasons[k], false;
   for (size_t k = 0; k < paths.size(); k++)
     if (!out[k].Commit(&error)) return false;
   return true;
