@@ -118,8 +118,8 @@ bool WritePngFiles(const std::vector<std::string>& paths, const std::vector<PngF
     error = paths[k] + ": " + why;
     return false;
   }
-  // Flushed side by side, so that the waits for the disk overlap: the set's files are all
-  // there before any replaces its target, as before, in about one file's wait.
+  // Flushed side by side, so that the waits for the disk overlap: every file of the set is
+  // on the disk before any replaces its target, in about one file's wait.
   const size_t n = paths.size();
   std::vector<std::string> reasons(n);
   std::vector<char> flushed(n, 0);
