@@ -197,6 +197,31 @@ TEST_F(SurfaceMaps, OneFileFailingReplacesNone) {
   EXPECT_EQ(ReadBytes("x_height.png"), old);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"x_color.png", "x_height.png", "x_normal.png"}));
 }
+
+// A set over files that are there already (one through a link) replaces each with the bytes
+// it makes afresh, the link still a link, and leaves nothing else behind.
+TEST_F(SurfaceMaps, ReplacesFilesThatAreThere) {
+  const std::vector<std::string> args = {"render", "-q", "--size", "96", "--maps", "color,height,mask"};
+  auto run = [&](const std::string& out) {
+    std::vector<std::string> a = args;
+    a.insert(a.end(), {"-o", out});
+    RunOk(a);
+  };
+  run("new_%m.png");
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  WriteBytes("x_color.png", old);
+  WriteBytes("real_height.png", old);
+  ASSERT_EQ(symlink("real_height.png", Path("x_height.png").c_str()), 0);
+  run("x_%m.png");
+  EXPECT_EQ(ReadBytes("x_color.png"), ReadBytes("new_color.png"));
+  EXPECT_EQ(ReadBytes("real_height.png"), ReadBytes("new_height.png"));
+  EXPECT_EQ(ReadBytes("x_mask.png"), ReadBytes("new_mask.png"));
+  char link[64] = {};
+  ASSERT_GT(readlink(Path("x_height.png").c_str(), link, sizeof link - 1), 0);
+  EXPECT_STREQ(link, "real_height.png");
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"new_color.png", "new_height.png", "new_mask.png", "real_height.png",
+                                                 "x_color.png", "x_height.png", "x_mask.png"}));
+}
 #endif
 
 // %m is replaced before the frame number is formatted and never formatted itself; one map

@@ -1,5 +1,6 @@
 #include "tools/png/png_writer.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -7,6 +8,10 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "platform/replace_file.h"
@@ -31,6 +36,56 @@ bool WriteFile(const std::string& path, std::string& error, const Encode& encode
   }
   return out.Commit(&error);
 }
+
+// f(0) .. f(n - 1) on threads side by side, drawn from a counter (fewer threads may run).
+template <typename F>
+void EachSideBySide(size_t n, const F& f) {
+  std::atomic<size_t> next{0};
+  RunOnThreads(int(n), [&](int) {
+    for (size_t k; (k = next.fetch_add(1)) < n;) f(k);
+  });
+}
+
+// The targets' files as they are before a set replaces them, held open across the renames:
+// each old file then goes at its last close, and letting go of its pages (milliseconds for
+// a large file) happens for the whole set side by side rather than in each rename in turn.
+// Their cached pages can be let go of sooner, while the new files' flushes wait for the
+// disk; the old files stay as they are on the disk.
+class OldFiles {
+ public:
+  explicit OldFiles(const std::vector<std::string>& paths) {
+#ifndef _WIN32
+    for (const std::string& path : paths) {
+      struct stat st;
+      const bool regular = path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      fds_.push_back(regular ? open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1);
+    }
+#else
+    (void)paths;
+#endif
+  }
+  ~OldFiles() {
+#ifndef _WIN32
+    EachSideBySide(fds_.size(), [&](size_t k) {
+      if (fds_[k] >= 0) close(fds_[k]);
+    });
+#endif
+  }
+  OldFiles(const OldFiles&) = delete;
+  OldFiles& operator=(const OldFiles&) = delete;
+
+  // Lets go of old file k's cached pages.
+  void DropCache(size_t k) const {
+#if !defined(_WIN32) && defined(POSIX_FADV_DONTNEED)
+    if (k < fds_.size() && fds_[k] >= 0) posix_fadvise(fds_[k], 0, 0, POSIX_FADV_DONTNEED);
+#else
+    (void)k;
+#endif
+  }
+
+ private:
+  std::vector<int> fds_;
+};
 
 }  // namespace
 
@@ -63,8 +118,18 @@ bool WritePngFiles(const std::vector<std::string>& paths, const std::vector<PngF
     error = paths[k] + ": " + why;
     return false;
   }
-  for (size_t k = 0; k < paths.size(); k++)
-    if (!out[k].Flush(&error)) return false;
+  // Flushed side by side, so that the waits for the disk overlap: every file of the set is
+  // on the disk before any replaces its target, in about one file's wait.
+  const size_t n = paths.size();
+  std::vector<std::string> reasons(n);
+  std::vector<char> flushed(n, 0);
+  OldFiles old(paths);
+  EachSideBySide(2 * n, [&](size_t k) {
+    if (k < n) flushed[k] = out[k].Flush(&reasons[k]);
+    else old.DropCache(k - n);
+  });
+  for (size_t k = 0; k < n; k++)
+    if (!flushed[k]) return error = reasons[k], false;
   for (size_t k = 0; k < paths.size(); k++)
     if (!out[k].Commit(&error)) return false;
   return true;

@@ -23,6 +23,7 @@
 #include "tools/exr/exr_writer.h"
 #include "tools/png/png_writer.h"
 #include "tools/velmara/map_picture.h"
+#include "tools/velmara/normal_row.h"
 #include "tools/velmara/seamless.h"
 #include "tools/velmara/tool_error.h"
 
@@ -72,21 +73,21 @@ class BandMaker {
       // Per pixel: premultiplied colour and alpha, plain colour, value, normal.
       std::fill(sums_.begin(), sums_.end(), 0.0f);
       for (int sy = 0; sy < s; sy++) {
-        const Around a = RowsAround(y * s + sy);  // the sample row, from the top
+        const HeightRows a = RowsAround(y * s + sy);  // the sample row, from the top
         const float* t = a.t;
-        if (colours_) rows_->ColorAtRow(t + 1, w * s, colour_.data());
+        if (colours_) rows_->ColorAtRow(t, w * s, colour_.data());
         for (int x = 0; x < w; x++) {
           float* sum = &sums_[size_t(x) * 12];
           for (int sx = 0; sx < s; sx++) {
-            const int j = x * s + sx + 1;
+            const int j = x * s + sx;
             if (colours_) {
-              const AColor& c = colour_[size_t(j - 1)];
+              const AColor& c = colour_[size_t(j)];
               sum[0] += c.r * c.a, sum[1] += c.g * c.a, sum[2] += c.b * c.a, sum[3] += c.a;
               sum[4] += c.r, sum[5] += c.g, sum[6] += c.b;
             }
             sum[7] += t[j];
             float dx, dy;
-            Slope(a, j, dx, dy);
+            HeightSlope(a, j, dx, dy);
             sum[8] += -scale * (dx / (2.0f * du));
             sum[9] += -scale * (dy / (2.0f * dv));
             sum[10] += 1.0f;
@@ -124,34 +125,21 @@ class BandMaker {
   }
 
  private:
-  // The slope of sample row i's values at column j (from -1), along u and along v: the
-  // value's central differences, where the height is exactly flat across a step those of
-  // the unclamped value. The height is flat that way only where the pattern's position was
-  // clamped at both ends (the clamp is what makes a run of equal values): the slope is then
-  // that of the surface the clamp cut off, rather than none. Elsewhere the two are the same.
-  struct Around {
-    const float *above, *t, *below;     // the values of rows i - 1, i, i + 1
-    const float *rAbove, *r, *rBelow;   // and before their clamp
-  };
-  Around RowsAround(int i) {
-    Around a;
-    a.above = SampleRow(i - 1), a.t = SampleRow(i), a.below = SampleRow(i + 1);
-    a.rAbove = Unclamped(i - 1), a.r = Unclamped(i), a.rBelow = Unclamped(i + 1);
+  // Sample row i's values and the rows beside it, from column 0 (HeightRows).
+  HeightRows RowsAround(int i) {
+    HeightRows a;
+    a.above = SampleRow(i - 1) + 1, a.t = SampleRow(i) + 1, a.below = SampleRow(i + 1) + 1;
+    a.rAbove = Unclamped(i - 1) + 1, a.r = Unclamped(i) + 1, a.rBelow = Unclamped(i + 1) + 1;
     return a;
-  }
-  static void Slope(const Around& a, int j, float& dx, float& dy) {
-    dx = a.t[j + 1] - a.t[j - 1], dy = a.above[j] - a.below[j];  // v grows upwards: above is the larger v
-    if (dx == 0.0f) dx = a.r[j + 1] - a.r[j - 1];
-    if (dy == 0.0f) dy = a.rAbove[j] - a.rBelow[j];
   }
 
   // A row of pixels of one sample each: the sample is the pixel (as the sums below give it).
   void OneSampleRow(int y, int row, const std::vector<SurfaceMap>& maps, std::vector<std::vector<float>>& out) {
     const int w = p_.grid.width;
     const float du = p_.grid.Du(), dv = p_.grid.Dv(), scale = p_.bumpScale;
-    const Around a = RowsAround(y);
+    const HeightRows a = RowsAround(y);
     const float* t = a.t;
-    if (colours_) rows_->ColorAtRow(t + 1, w, colour_.data());
+    if (colours_) rows_->ColorAtRow(t, w, colour_.data());
     for (size_t k = 0; k < maps.size(); k++) {
       const int nv = MapValues(maps[k]);
       float* o = &out[k][size_t(row) * size_t(w) * size_t(nv)];
@@ -165,16 +153,8 @@ class BandMaker {
         case SurfaceMap::mask:
           for (int x = 0; x < w; x++) o[x] = colour_[size_t(x)].a;
           break;
-        case SurfaceMap::height: std::memcpy(o, t + 1, size_t(w) * sizeof(float)); break;
-        case SurfaceMap::normal:
-          for (int x = 0; x < w; x++, o += 3) {
-            float dx, dy;
-            Slope(a, x + 1, dx, dy);
-            // 0 + as in the sums: the same zero's sign.
-            o[0] = 0.0f + -scale * (dx / (2.0f * du)), o[1] = 0.0f + -scale * (dy / (2.0f * dv)), o[2] = 1.0f;
-            NormaliseNormal(o);
-          }
-          break;
+        case SurfaceMap::height: std::memcpy(o, t, size_t(w) * sizeof(float)); break;
+        case SurfaceMap::normal: normalRow.Active().normals(a, w, scale, 2.0f * du, 2.0f * dv, o); break;
       }
     }
   }
