@@ -128,9 +128,32 @@ next_test() {
   [ -n "$n" ] && echo "$n"
 }
 exec 9>>"$dir/queue.lock"
+# Now and then Wine ends a test's process at once, having run none of it: the test failed in
+# a few milliseconds and printed nothing, not even the test framework's first line. Such a
+# test runs once more; any other failure stands.
+ran_nothing() {
+  python3 - "$1" <<'PY'
+import sys, xml.etree.ElementTree as ET
+case = ET.parse(sys.argv[1]).getroot().find("testcase")
+out = case.find("system-out") if case is not None else None
+nothing = (case is not None and case.get("status") == "fail" and float(case.get("time", "1")) < 0.05
+           and (out is None or not (out.text or "").strip()))
+sys.exit(0 if nothing else 1)
+PY
+}
 status=0
 while n=$(next_test); do
-  ctest --test-dir "$dir" --output-on-failure --timeout 120 -I "$n,$n" \
-        --test-output-size-passed 65536 --output-junit "$PWD/$dir/junit/$n.xml" || status=1
+  for attempt in 1 2; do
+    if ctest --test-dir "$dir" --output-on-failure --timeout 120 -I "$n,$n" \
+             --test-output-size-passed 65536 --output-junit "$PWD/$dir/junit/$n.xml"; then
+      break
+    fi
+    if [ "$attempt" = 1 ] && ran_nothing "$dir/junit/$n.xml"; then
+      echo "== test $n: Wine ran none of it; once more"
+      continue
+    fi
+    status=1
+    break
+  done
 done
 exit $status
