@@ -96,7 +96,9 @@ inline size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t most) {
 // A match token: the length symbol and its extra bits, the distance symbol and its extra bits.
 inline uint32_t MatchToken(size_t len, size_t dist) {
   const uint32_t ls = kTables.lenSym[len];
-  const uint32_t ds = dist <= 256 ? kTables.distSym[dist - 1] : kTables.distSym[256 + ((dist - 1) >> 7)];
+  // Both indices, then a select: near and far distances alternate unpredictably in colour rows.
+  const size_t near = dist - 1, far = 256 + ((dist - 1) >> 7);
+  const uint32_t ds = kTables.distSym[dist <= 256 ? near : far];
   return kMatchFlag | ls | uint32_t(len - kLenBase[ls]) << 5 | ds << 10 | uint32_t(dist - kDistBase[ds]) << 15;
 }
 
