@@ -60,6 +60,14 @@ std::vector<Case> Cases() {
     std::copy(far.begin(), far.begin() + 5000, far.begin() + long(dist));
     cases.push_back({"distance " + std::to_string(dist), far});
   }
+  // Seen again where a position's low 16 bits, which the hash table keeps, name the
+  // repeat's own position or one just after it.
+  for (size_t dist : {65536u, 65537u, 98304u}) {
+    std::vector<uint8_t> wrap(dist + 5000);
+    for (uint8_t& b : wrap) b = uint8_t(Next(seed) >> 24);
+    std::copy(wrap.begin(), wrap.begin() + 5000, wrap.begin() + long(dist));
+    cases.push_back({"distance " + std::to_string(dist), wrap});
+  }
   cases.push_back({"rows at the window's width", FilteredRows(8191, 6, 4, seed)});
   cases.push_back({"colour rows", FilteredRows(300, 200, 4, seed)});
   cases.push_back({"grey rows", FilteredRows(1000, 100, 1, seed)});

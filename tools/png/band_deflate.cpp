@@ -96,7 +96,9 @@ inline size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t most) {
 // A match token: the length symbol and its extra bits, the distance symbol and its extra bits.
 inline uint32_t MatchToken(size_t len, size_t dist) {
   const uint32_t ls = kTables.lenSym[len];
-  const uint32_t ds = dist <= 256 ? kTables.distSym[dist - 1] : kTables.distSym[256 + ((dist - 1) >> 7)];
+  // Both indices, then a select: near and far distances alternate unpredictably in colour rows.
+  const size_t near = dist - 1, far = 256 + ((dist - 1) >> 7);
+  const uint32_t ds = kTables.distSym[dist <= 256 ? near : far];
   return kMatchFlag | ls | uint32_t(len - kLenBase[ls]) << 5 | ds << 10 | uint32_t(dist - kDistBase[ds]) << 15;
 }
 
@@ -387,18 +389,13 @@ void BandDeflateBegin(BandDeflater& d) {
 void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
                  void (*emit)(void*, const uint8_t*, size_t), void* context) {
   Stream s{d, emit, context};
-  // Positions are counted on from band to band, so that the table needs no clearing; only
-  // when they would wrap.
-  if (uint64_t(d.base) + n + kWindow >= (uint64_t(1) << 32) - 1 || d.base == 0) {
-    std::fill(d.table.begin(), d.table.end(), 0);
-    d.base = 1;
-  }
-  const uint32_t base = d.base;
-  d.base += uint32_t(n);
-
+  // Cleared for every band, so that its bytes alone decide; small enough to stay in the
+  // first-level cache. A slot keeps a position's low 16 bits: one it names wrongly (cleared,
+  // or written 64 KB before) is still a position of the band, whose bytes are compared.
+  std::fill(d.table.begin(), d.table.end(), uint16_t(0));
   uint32_t litFreq[286] = {}, distFreq[30] = {};
   uint32_t* tokens = d.tokens.data();
-  uint32_t* table = d.table.data();
+  uint16_t* table = d.table.data();
   size_t count = 0, blockStart = 0, i = 0, misses = 0;
   auto endBlock = [&](bool last) {
     s.Block(in + blockStart, i - blockStart, litFreq, distFreq, count, last && end == DeflateEnd::stream);
@@ -429,11 +426,10 @@ void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
     // One candidate from the hash: two or four a slot made the colour file 1 % and 2 %
     // smaller, for more time than that was worth. Trying the pixel before and the row
     // above where it fails found next to nothing more (0.1 %) once match ends are hashed.
-    uint32_t& slot = table[Hash(cur, unhashed)];
-    const uint32_t cand = slot;
-    slot = base + uint32_t(i);
-    const size_t dist = i - size_t(cand - base);
-    const size_t best = cand >= base && dist <= kWindow ? lengthAt(cur, dist, most) : 0;
+    uint16_t& slot = table[Hash(cur, unhashed)];
+    const size_t dist = (i - slot) & 0xffff;
+    slot = uint16_t(i);
+    const size_t best = dist - 1 < std::min(i, kWindow) ? lengthAt(cur, dist, most) : 0;
     if (best >= minMatch) {
       const uint32_t t = MatchToken(best, dist);
       tokens[count++] = t;
@@ -443,7 +439,7 @@ void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
       misses = 0;
       // The match's end goes into the table too: the next match is often found from there.
       // Measured: colour 6 % and bump 1.5 % smaller, and faster for the longer matches.
-      if (i + 6 <= n) table[Hash(Load64(in + i - 2), unhashed)] = base + uint32_t(i - 2);
+      if (i + 6 <= n) table[Hash(Load64(in + i - 2), unhashed)] = uint16_t(i - 2);
     } else {
       // Where nothing matches for a while, look less often (every second byte after 32
       // misses, every third after 64, ...): random-looking stretches cost little then.

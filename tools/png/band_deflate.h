@@ -10,10 +10,9 @@
 #include "tools/png/png_deflate.h"
 
 struct BandDeflater {
-  std::vector<uint32_t> table;   // hash of a match's first bytes -> position + base; below base: empty
+  std::vector<uint16_t> table;   // hash of a match's first bytes -> the low 16 bits of a position in the band
   std::vector<uint32_t> tokens;  // a block's literals and matches
   std::vector<uint8_t> out;      // a block's bytes, handed on before the next block
-  uint32_t base = 0;             // where the current band starts in the table's positions
   uint64_t bits = 0;             // bits not yet a whole byte, low first
   int bitCount = 0;
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "tools/png/adler32.h"
+
 #if defined(VELMARA_PNG_OWN)
 #include "tools/png/band_deflate.h"
 #elif defined(VELMARA_PNG_ISAL)
@@ -140,7 +142,7 @@ const char* DeflateName() { return "zlib, level 1"; }
 #endif
 
 #ifndef VELMARA_PNG_ISAL
-uint32_t DeflateAdler32(uint32_t adler, const uint8_t* data, size_t n) { return uint32_t(adler32(adler, data, uInt(n))); }
+uint32_t DeflateAdler32(uint32_t adler, const uint8_t* data, size_t n) { return Adler32(adler, data, n); }
 uint32_t DeflateCrc32(uint32_t crc, const uint8_t* data, size_t n) {
   return n ? uint32_t(crc32(crc, data, uInt(n))) : crc;  // a null buffer would restart the crc
 }

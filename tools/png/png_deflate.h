@@ -1,6 +1,6 @@
 // The deflate under the PNG encoder: our own band deflate (tools/png/band_deflate.h) by
-// default, zlib's level 1 or ISA-L's igzip where the build asks for them. The checksums
-// come from zlib (from ISA-L in its build).
+// default, zlib's level 1 or ISA-L's igzip where the build asks for them. The Adler-32 is our
+// own (tools/png/adler32.h), the CRC-32 zlib's (both ISA-L's in its build).
 #pragma once
 
 #include <cstddef>
