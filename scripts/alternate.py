@@ -27,10 +27,10 @@ def main():
     if args.runs < 1:
         parser.error("--runs takes 1 or more")
     commands = []
-    for spec in args.commands:
-        label, sep, command = spec.partition("=")
+    for item in args.commands:
+        label, sep, command = item.partition("=")
         if not sep or not label or not command.strip():
-            parser.error(f"{spec!r}: want LABEL=COMMAND")
+            parser.error(f"{item!r}: want LABEL=COMMAND")
         commands.append((label, shlex.split(command)))
 
     def run(argv):
