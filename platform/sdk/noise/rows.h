@@ -86,14 +86,29 @@ struct Rows {
     F operator[](int j) const { return n[j]; }
   };
 
-  // A flat row's octave e (f = 2^e): the rotation's x and y entries times f, and z's terms
-  // with the offset, worked out once for the row rather than for each block of it. f
-  // joins the entries as a power of two, so the products are those of p * f.
+  // A flat row's octave i, worked out once for the row rather than for each block of it:
+  // the rotation's x and y entries, and z's terms with the offset.
   struct FlatOctave {
     float m[6], z[3];
   };
-  // f < 2^128: the most octaves a row can have.
+  // The most octaves a flat row works out; turbulence's f < 2^128 has no more.
   static constexpr int kFlatOctaves = 128;
+
+  // Octaves 0 to count - 1 of a row whose z is one number: z multiplied by lacunarity i
+  // times over, each product rounded. With doubled (lacunarity 2, whose products are
+  // exact) the entries are times 2^i as well, and x and y need no multiplying: p * 2^i
+  // against the entries gives the bits of p against the entries times 2^i.
+  static void FlatOctaves(float z, float lacunarity, bool doubled, int count, FlatOctave* out) {
+    float f = 1.0f;
+    for (int i = 0; i < count; i++) {
+      const float(&r)[9] = OctaveTurn(i);
+      const float(&c)[3] = OctaveShift(i);
+      out[i] = {{f * r[0], f * r[1], f * r[3], f * r[4], f * r[6], f * r[7]},
+                {z * r[2] + c[0], z * r[5] + c[1], z * r[8] + c[2]}};
+      z = z * lacunarity;
+      if (doubled) f *= 2.0f;
+    }
+  }
 
   // Turbulence's blocks: one octave; the first, when the caller has it (noise3 at the
   // points), is taken as it is. Z is the points' z as lanes, or one number for the whole
@@ -158,13 +173,7 @@ struct Rows {
       return;
     }
     FlatOctave flat[kFlatOctaves];
-    float z0 = z[0], f = 1.0f;
-    for (int e = 0; e < octaves; e++, f *= 2.0f) {
-      const float(&r)[9] = OctaveTurn(e);
-      const float(&c)[3] = OctaveShift(e);
-      flat[e] = {{f * r[0], f * r[1], f * r[3], f * r[4], f * r[6], f * r[7]},
-                 {z0 * (f * r[2]) + c[0], z0 * (f * r[5]) + c[1], z0 * (f * r[8]) + c[2]}};
-    }
+    FlatOctaves(z[0], 2.0f, true, octaves, flat);
     TurbulenceOf<float>(x, y, z, freq, first, n, out, flat);
   }
 
@@ -188,7 +197,9 @@ struct Rows {
   }
 
   // fBm's blocks: one octave, turned and moved as its own (octave_turn.h), the points then
-  // multiplied by lacunarity; first, when not null, receives octave 0.
+  // multiplied by lacunarity; first, when not null, receives octave 0. Z is the points' z
+  // as lanes, or one number for the whole row, whose octaves are then at hand (flat, and
+  // doubled as FlatOctaves made them).
   template <class Z>
   struct FBmBlocks {
     using Value = F;
@@ -198,21 +209,24 @@ struct Rows {
     Z z;
     float lacunarity;
     float* first;
+    const FlatOctave* flat;
+    bool doubled;
     Octaves<1> Next(int32_t i, int32_t, int& k) {
       F n;
       if constexpr (sizeof(Z) == sizeof(float)) {
-        const float(&r)[9] = OctaveTurn(i);
-        const float(&c)[3] = OctaveShift(i);
-        const float m[6] = {r[0], r[1], r[3], r[4], r[6], r[7]};
-        n = K::template Turned3<1>(x, y, m, T::Splat(z * r[2] + c[0]), T::Splat(z * r[5] + c[1]),
-                                   T::Splat(z * r[8] + c[2]));
+        const FlatOctave& c = flat[i];
+        n = K::template Turned3<1>(x, y, c.m, c.z[0], c.z[1], c.z[2]);
+        if (!doubled) {
+          x = x * lacunarity;
+          y = y * lacunarity;
+        }
       } else {
         n = K::template Octave3<1>(x, y, z, OctaveTurn(i), OctaveShift(i));
+        x = x * lacunarity;
+        y = y * lacunarity;
+        z = z * lacunarity;
       }
       if (i == 0 && first) T::Store(first, n);
-      x = x * lacunarity;
-      y = y * lacunarity;
-      z = z * lacunarity;
       k = 1;
       return {{n}};
     }
@@ -232,16 +246,20 @@ struct Rows {
       m = m * l;
       flat = m < kPeriod3;
     }
-    const float* in[] = {x, y, z};
-    if (flat) {
-      float z0 = z[0];
-      Each(n, in, 3, out, first, [&](F* v, float* o, float* f) {
-        FBmBlocks<float> blocks{v[0], v[1], z0, lacunarity, f};
+    const int32_t total = whole + (frac > 0.0f ? 1 : 0);
+    if (flat && total <= kFlatOctaves) {
+      FlatOctave octaves[kFlatOctaves];
+      const bool doubled = lacunarity == 2.0f;
+      FlatOctaves(z[0], lacunarity, doubled, total, octaves);
+      const float* in[] = {x, y};
+      Each(n, in, 2, out, first, [&](F* v, float* o, float* f) {
+        FBmBlocks<float> blocks{v[0], v[1], 0.0f, lacunarity, f, octaves, doubled};
         T::Store(o, FBmOctaves(blocks, whole, frac, ratio));
       });
     } else {
+      const float* in[] = {x, y, z};
       Each(n, in, 3, out, first, [&](F* v, float* o, float* f) {
-        FBmBlocks<F> blocks{v[0], v[1], v[2], lacunarity, f};
+        FBmBlocks<F> blocks{v[0], v[1], v[2], lacunarity, f, nullptr, false};
         T::Store(o, FBmOctaves(blocks, whole, frac, ratio));
       });
     }
