@@ -243,6 +243,20 @@ void BM_EvalPatternRow(benchmark::State& state) {
 BENCHMARK(BM_EvalPatternRow)->Arg(-1)->ArgName("default");
 BENCHMARK(BM_EvalPatternRow)->Arg(-2)->ArgName("onePointHost");
 
+// The default pattern's position a point at a time, without the gradient lookup.
+void BM_PatternPosition(benchmark::State& state) {
+  const auto& pts = points();
+  PatternSettings s;
+  for (auto _ : state)
+    for (int i = 0; i < kPoints; i++) {
+      float t;
+      PatternPosition(s, pts.u[i], pts.v[i], t);
+      benchmark::DoNotOptimize(t);
+    }
+  PerEval(state);
+}
+BENCHMARK(BM_PatternPosition);
+
 // The default rows without the gradient lookup: what the noise costs alone.
 void BM_PatternPositionRow(benchmark::State& state) {
   const auto& pts = points();
