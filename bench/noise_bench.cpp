@@ -146,6 +146,24 @@ void BM_turbulence_rows_freq5(benchmark::State& state) {
 }
 BENCHMARK(BM_turbulence_rows_freq5);
 
+// Turbulence as the default layer asks for it: noise3 at the points handed on as the first
+// octave, the frequency Coverage 5 plus that noise.
+void BM_turbulence_rows_handed_on(benchmark::State& state) {
+  const auto& pts = points();
+  const NoiseBatch& b = HostNoiseBatch();
+  std::vector<float> first(kPoints), freq(kPoints);
+  b.noise3(pts.x.data(), pts.y.data(), pts.z.data(), kPoints, first.data());
+  for (int i = 0; i < kPoints; i++) freq[i] = first[i] + 5.0f;
+  float out[kRow];
+  for (auto _ : state)
+    for (int i = 0; i < kPoints; i += kRow) {
+      b.turbulence(&pts.x[i], &pts.y[i], &pts.z[i], &freq[i], &first[i], kRow, out);
+      benchmark::DoNotOptimize(out);
+    }
+  PerEval(state);
+}
+BENCHMARK(BM_turbulence_rows_handed_on);
+
 void BM_fBm1_rows_5octaves(benchmark::State& state) {
   const auto& pts = points();
   const NoiseBatch& b = HostNoiseBatch();
@@ -224,6 +242,20 @@ void BM_EvalPatternRow(benchmark::State& state) {
 }
 BENCHMARK(BM_EvalPatternRow)->Arg(-1)->ArgName("default");
 BENCHMARK(BM_EvalPatternRow)->Arg(-2)->ArgName("onePointHost");
+
+// The default pattern's position a point at a time, without the gradient lookup.
+void BM_PatternPosition(benchmark::State& state) {
+  const auto& pts = points();
+  PatternSettings s;
+  for (auto _ : state)
+    for (int i = 0; i < kPoints; i++) {
+      float t;
+      PatternPosition(s, pts.u[i], pts.v[i], t);
+      benchmark::DoNotOptimize(t);
+    }
+  PerEval(state);
+}
+BENCHMARK(BM_PatternPosition);
 
 // The default rows without the gradient lookup: what the noise costs alone.
 void BM_PatternPositionRow(benchmark::State& state) {

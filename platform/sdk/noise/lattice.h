@@ -147,10 +147,11 @@ struct Lattice {
 
   // The lattice at turned coordinates (x m[0] + y m[1]) + z0, (x m[2] + y m[3]) + z1 and
   // (x m[4] + y m[5]) + z2: m the rotation's x and y entries, z0, z1 and z2 its z terms
-  // with the offset. x and y are lanes, or one point's numbers against lanes of entries.
-  template <int C, class P, class M>
-  __attribute__((always_inline)) static F Turned3(P x, P y, const M (&m)[6], F z0, F z1,
-                                                  F z2) {
+  // with the offset. x and y are lanes, or one point's numbers against lanes of entries;
+  // the z terms lanes, or numbers for every lane.
+  template <int C, class P, class M, class ZT>
+  __attribute__((always_inline)) static F Turned3(P x, P y, const M (&m)[6], ZT z0, ZT z1,
+                                                  ZT z2) {
     Axis X = Split((x * m[0] + y * m[1]) + z0, 0);
     Axis Y = Split((x * m[2] + y * m[3]) + z1, 1);
     Axis Z = Split((x * m[4] + y * m[5]) + z2, 2);

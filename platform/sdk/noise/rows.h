@@ -11,10 +11,9 @@ namespace {
 // Rows in lanes T; the tail of a row repeats its last point in the spare lanes.
 //
 // With Flat, a row whose z is one number and whose points lie within one period at every
-// octave takes z as that number and skips the range checks; with PairOctaves too,
-// turbulence then evaluates two octaves side by side wherever a second one is due. Each
-// instruction set takes the options that pay on it.
-template <class T, bool Flat = false, bool PairOctaves = false>
+// octave takes z as that number and skips the range checks. Each instruction set takes it
+// where it pays.
+template <class T, bool Flat = false>
 struct Rows {
   using K = Lattice<T>;
   using F = typename T::F;
@@ -87,21 +86,45 @@ struct Rows {
     F operator[](int j) const { return n[j]; }
   };
 
-  // Turbulence's blocks: one octave, or with Paired two side by side where the second is
-  // due in some lane; the first, when the caller has it (noise3 at the points), is taken
-  // as it is. Z is the points' z as lanes, or one number for the whole row.
-  template <class Z, bool Paired>
+  // A flat row's octave i, worked out once for the row rather than for each block of it:
+  // the rotation's x and y entries, and z's terms with the offset.
+  struct FlatOctave {
+    float m[6], z[3];
+  };
+  // The most octaves a flat row works out; turbulence's f < 2^128 has no more.
+  static constexpr int kFlatOctaves = 128;
+
+  // Octaves 0 to count - 1 of a row whose z is one number: z multiplied by lacunarity i
+  // times over, each product rounded. With doubled (lacunarity 2, whose products are
+  // exact) the entries are times 2^i as well, and x and y need no multiplying: p * 2^i
+  // against the entries gives the bits of p against the entries times 2^i.
+  static void FlatOctaves(float z, float lacunarity, bool doubled, int count, FlatOctave* out) {
+    float f = 1.0f;
+    for (int i = 0; i < count; i++) {
+      const float(&r)[9] = OctaveTurn(i);
+      const float(&c)[3] = OctaveShift(i);
+      out[i] = {{f * r[0], f * r[1], f * r[3], f * r[4], f * r[6], f * r[7]},
+                {z * r[2] + c[0], z * r[5] + c[1], z * r[8] + c[2]}};
+      z = z * lacunarity;
+      if (doubled) f *= 2.0f;
+    }
+  }
+
+  // Turbulence's blocks: one octave; the first, when the caller has it (noise3 at the
+  // points), is taken as it is. Z is the points' z as lanes, or one number for the whole
+  // row, whose octaves are then at hand.
+  template <class Z>
   struct TurbulenceBlocks {
     using Lanes = T;
-    static constexpr int kMost = Paired ? 2 : 1;
+    static constexpr int kMost = 1;
     static constexpr bool kOnce = false;
     F x, y;
     Z z;
-    F freq;
     const F* first;
+    const FlatOctave* flat;
     int e;  // the next octave, counted here: read off f, it would delay every block
-    Octaves<kMost> Next(float f, int& k) {
-      Octaves<kMost> o;
+    Octaves<1> Next(float f, int& k) {
+      Octaves<1> o;
       k = 1;
       if (first) {
         o.n[0] = *first;
@@ -109,39 +132,9 @@ struct Rows {
         e = 1;
         return o;
       }
-      // Octave e at p * f. Where z is one number, f joins the rotation's entries (a power
-      // of two: the products are those of p * f) and z's terms are numbers.
       if constexpr (sizeof(Z) == sizeof(float)) {
-        if constexpr (Paired) {
-          float g = f * 2.0f;
-          if (__builtin_expect(T::Any(T::Lt(T::Splat(g), freq)), 1)) {
-            using P = PairLanes<T>;
-            using PF = typename P::F;
-            const float(&r)[9] = OctaveTurn(e);
-            const float(&s)[9] = OctaveTurn(e + 1);
-            const float(&c)[3] = OctaveShift(e);
-            const float(&d)[3] = OctaveShift(e + 1);
-            auto two = [](float a, float b) { return PF{T::Splat(a), T::Splat(b)}; };
-            const PF m[6] = {two(f * r[0], g * s[0]), two(f * r[1], g * s[1]),
-                             two(f * r[3], g * s[3]), two(f * r[4], g * s[4]),
-                             two(f * r[6], g * s[6]), two(f * r[7], g * s[7])};
-            PF q = Lattice<P>::template Turned3<1>(
-                PF{x, x}, PF{y, y}, m, two(z * (f * r[2]) + c[0], z * (g * s[2]) + d[0]),
-                two(z * (f * r[5]) + c[1], z * (g * s[5]) + d[1]),
-                two(z * (f * r[8]) + c[2], z * (g * s[8]) + d[2]));
-            o.n[0] = q.a;
-            o.n[1] = q.b;
-            k = 2;
-            e += 2;
-            return o;
-          }
-        }
-        const float(&r)[9] = OctaveTurn(e);
-        const float(&c)[3] = OctaveShift(e);
-        const float m[6] = {f * r[0], f * r[1], f * r[3], f * r[4], f * r[6], f * r[7]};
-        o.n[0] = K::template Turned3<1>(x, y, m, T::Splat(z * (f * r[2]) + c[0]),
-                                        T::Splat(z * (f * r[5]) + c[1]),
-                                        T::Splat(z * (f * r[8]) + c[2]));
+        const FlatOctave& c = flat[e];
+        o.n[0] = K::template Turned3<1>(x, y, c.m, c.z[0], c.z[1], c.z[2]);
       } else {
         o.n[0] = K::template Octave3<1>(x * f, y * f, z * f, OctaveTurn(e), OctaveShift(e));
       }
@@ -150,12 +143,13 @@ struct Rows {
     }
   };
 
-  // True when the row's z is one number and every octave's points lie within one period:
-  // f runs 1, 2, 4, ... below the largest frequency (NaN lanes have no octave).
-  static bool FlatTurbulence(const float* x, const float* y, const float* z, const float* freq,
-                             int n) {
+  // The octaves of a row whose z is one number and whose every octave's points lie within
+  // one period, f running 1, 2, 4, ... below the largest frequency (NaN lanes have no
+  // octave); -1 for any other row.
+  static int FlatTurbulence(const float* x, const float* y, const float* z, const float* freq,
+                            int n) {
     float m = FlatBound(x, y, z, n, kPeriod3);
-    if (!(m < kPeriod3)) return false;
+    if (!(m < kPeriod3)) return -1;
     // The largest frequency, from the bits: negative ones read as negative numbers, NaN
     // lanes are left out.
     int32_t top = 0;
@@ -166,27 +160,31 @@ struct Rows {
     }
     float most = __builtin_bit_cast(float, top);
     for (float f = 2.0f; f < most; f *= 2.0f)
-      if (!(m * f < kPeriod3)) return false;
-    return true;
+      if (!(m * f < kPeriod3)) return -1;
+    return OctavesBelow(most);
   }
 
   static void Turbulence(const float* x, const float* y, const float* z, const float* freq,
                          const float* first, int n, float* out) {
     if (n <= 0) return;
-    if (Flat && FlatTurbulence(x, y, z, freq, n))
-      TurbulenceOf<float, PairOctaves>(x, y, z, freq, first, n, out);
-    else
-      TurbulenceOf<F, false>(x, y, z, freq, first, n, out);
+    int octaves = Flat ? FlatTurbulence(x, y, z, freq, n) : -1;
+    if (octaves < 0) {
+      TurbulenceOf<F>(x, y, z, freq, first, n, out, nullptr);
+      return;
+    }
+    FlatOctave flat[kFlatOctaves];
+    FlatOctaves(z[0], 2.0f, true, octaves, flat);
+    TurbulenceOf<float>(x, y, z, freq, first, n, out, flat);
   }
 
-  template <class Z, bool Paired>
+  template <class Z>
   static void TurbulenceOf(const float* x, const float* y, const float* z, const float* freq,
-                           const float* first, int n, float* out) {
-    auto row = [z](F* v, float* o, const F* given) {
+                           const float* first, int n, float* out, const FlatOctave* flat) {
+    auto row = [z, flat](F* v, float* o, const F* given) {
       Z zs;
       if constexpr (sizeof(Z) == sizeof(float)) zs = z[0];
       else zs = v[2];
-      TurbulenceBlocks<Z, Paired> blocks{v[0], v[1], zs, v[3], given, 0};
+      TurbulenceBlocks<Z> blocks{v[0], v[1], zs, given, flat, 0};
       T::Store(o, TurbulenceOctaves(blocks, v[3], TurbulenceSum<F>{T::Splat(0.0f), 1.0f, 1.0f}).sum);
     };
     if (first) {
@@ -199,7 +197,9 @@ struct Rows {
   }
 
   // fBm's blocks: one octave, turned and moved as its own (octave_turn.h), the points then
-  // multiplied by lacunarity; first, when not null, receives octave 0.
+  // multiplied by lacunarity; first, when not null, receives octave 0. Z is the points' z
+  // as lanes, or one number for the whole row, whose octaves are then at hand (flat, and
+  // doubled as FlatOctaves made them).
   template <class Z>
   struct FBmBlocks {
     using Value = F;
@@ -209,21 +209,24 @@ struct Rows {
     Z z;
     float lacunarity;
     float* first;
+    const FlatOctave* flat;
+    bool doubled;
     Octaves<1> Next(int32_t i, int32_t, int& k) {
       F n;
       if constexpr (sizeof(Z) == sizeof(float)) {
-        const float(&r)[9] = OctaveTurn(i);
-        const float(&c)[3] = OctaveShift(i);
-        const float m[6] = {r[0], r[1], r[3], r[4], r[6], r[7]};
-        n = K::template Turned3<1>(x, y, m, T::Splat(z * r[2] + c[0]), T::Splat(z * r[5] + c[1]),
-                                   T::Splat(z * r[8] + c[2]));
+        const FlatOctave& c = flat[i];
+        n = K::template Turned3<1>(x, y, c.m, c.z[0], c.z[1], c.z[2]);
+        if (!doubled) {
+          x = x * lacunarity;
+          y = y * lacunarity;
+        }
       } else {
         n = K::template Octave3<1>(x, y, z, OctaveTurn(i), OctaveShift(i));
+        x = x * lacunarity;
+        y = y * lacunarity;
+        z = z * lacunarity;
       }
       if (i == 0 && first) T::Store(first, n);
-      x = x * lacunarity;
-      y = y * lacunarity;
-      z = z * lacunarity;
       k = 1;
       return {{n}};
     }
@@ -243,16 +246,20 @@ struct Rows {
       m = m * l;
       flat = m < kPeriod3;
     }
-    const float* in[] = {x, y, z};
-    if (flat) {
-      float z0 = z[0];
-      Each(n, in, 3, out, first, [&](F* v, float* o, float* f) {
-        FBmBlocks<float> blocks{v[0], v[1], z0, lacunarity, f};
+    const int32_t total = whole + (frac > 0.0f ? 1 : 0);
+    if (flat && total <= kFlatOctaves) {
+      FlatOctave octaves[kFlatOctaves];
+      const bool doubled = lacunarity == 2.0f;
+      FlatOctaves(z[0], lacunarity, doubled, total, octaves);
+      const float* in[] = {x, y};
+      Each(n, in, 2, out, first, [&](F* v, float* o, float* f) {
+        FBmBlocks<float> blocks{v[0], v[1], 0.0f, lacunarity, f, octaves, doubled};
         T::Store(o, FBmOctaves(blocks, whole, frac, ratio));
       });
     } else {
+      const float* in[] = {x, y, z};
       Each(n, in, 3, out, first, [&](F* v, float* o, float* f) {
-        FBmBlocks<F> blocks{v[0], v[1], v[2], lacunarity, f};
+        FBmBlocks<F> blocks{v[0], v[1], v[2], lacunarity, f, nullptr, false};
         T::Store(o, FBmOctaves(blocks, whole, frac, ratio));
       });
     }
