@@ -106,7 +106,7 @@ class FileReplacer {
 
   std::FILE* stream() const { return stream_; }
 
-  // Tells the replacer that n more bytes went to stream(). Every few MiB it starts them on
+  // Tells the replacer that n more bytes went to stream(). Every MiB it starts them on
   // their way to the disk without waiting for them, so that Commit's flush, at the end, has
   // less left to wait for.
   void Wrote(size_t n) {
@@ -203,7 +203,7 @@ class FileReplacer {
   bool borrowed_ = false;  // standard output: flushed, never closed
   bool inPlace_ = false;   // the in-place fallback: a regular file, flushed to the disk
   // Files of up to this size are flushed at Commit alone.
-  static constexpr size_t kStartFlushBytes = size_t(4) << 20;
+  static constexpr size_t kStartFlushBytes = size_t(1) << 20;
   size_t unflushed_ = 0;  // bytes written since the last StartFlush
 };
 
