@@ -219,10 +219,12 @@ try:
     # The sphere of the 3-D view against the map: the histograms of their chromaticity
     # (brightness divided out, as the light shades the sphere), and of the map's mean colour.
     def check_3d_view():
-        # A fine pattern, so that the part of the map the sphere shows has the whole map's mix.
-        for name, label in (("uscale", "U Scale"), ("vscale", "V Scale")):
-            retype("param-" + name, "40")
-            wait.until(lambda d: label + " = 40" in save_and_show())
+        # A fine pattern, so that the part of the map the sphere shows has the whole map's mix;
+        # and a seed of its own, not the one Mutate drew: with some seeds this gradient puts
+        # half the map into one chromaticity, and the sphere's middle can then show only that.
+        for name, label, value in (("seed1", "Seed 1", "20"), ("uscale", "U Scale", "40"), ("vscale", "V Scale", "40")):
+            retype("param-" + name, value)
+            wait.until(lambda d: "%s = %s" % (label, value) in save_and_show())
         wait.until(lambda d: view_ready())
 
         def measure():
