@@ -428,6 +428,14 @@ void SampleFigures(int side, int repeat) {
 }
 
 
+// The goals on every path the processor has down to AVX2, which most machines have: the
+// children run under VELMARA_CPU, the whole command included.
+std::vector<CpuPath> GoalPaths() {
+  std::vector<CpuPath> paths = {CpuPathAllowed()};
+  if (int(CpuPathAllowed()) > int(CpuPath::Avx2)) paths.push_back(CpuPath::Avx2);
+  return paths;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -448,8 +456,7 @@ int main(int argc, char** argv) {
   if (side < 1 || repeat < 1) return 2;
   if (serveOnly) {
     // Only the server's preview, on each path.
-    for (CpuPath path : {CpuPathAllowed(), CpuPath::Avx2}) {
-      if (int(path) > int(CpuPathAllowed())) continue;
+    for (CpuPath path : GoalPaths()) {
       childCpu = CpuPathName(path);
       std::printf("%s:\n", childCpu);
       ServeFigures();
@@ -485,10 +492,7 @@ int main(int argc, char** argv) {
   map->DeleteThis();
 
   if (command) {
-    // The goals on every path the processor has down to AVX2, which most machines have: the
-    // children run under VELMARA_CPU, the whole command included.
-    std::vector<CpuPath> paths = {CpuPathAllowed()};
-    if (int(CpuPathAllowed()) > int(CpuPath::Avx2)) paths.push_back(CpuPath::Avx2);
+    const std::vector<CpuPath> paths = GoalPaths();
     for (CpuPath path : paths) {
       childCpu = CpuPathName(path);
       std::printf("\nthe whole command on the %s path (VELMARA_CPU=%s for velmara), %s, %d cores\n", childCpu, childCpu,

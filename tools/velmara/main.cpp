@@ -74,13 +74,17 @@ std::string OptionHint(CLI::App& app, int argc, char** argv) {
   return "";
 }
 
-// Every mmap, munmap or mprotect takes the address space's lock for writing, and each
-// worker's page faults wait on it: the encoder's per-thread buffers (128 KiB and up, above
-// glibc's default threshold for a mapping of their own) and the arenas growing a page run
-// at a time cost a 1024 render on 15 threads a quarter of its time. Large blocks come from
-// the heap instead, and each arena grows in large steps; untouched pages cost no memory.
+// The allocator's settings, for every command, before any thread starts.
+// - Each thread's own arena reserves 64 MB of address space: under a limit on it
+//   (ulimit -v), the arenas of every core, not the streamed image, would run out first.
+// - Every mmap, munmap or mprotect takes the address space's lock for writing, and each
+//   worker's page faults wait on it: the encoder's per-thread buffers (128 KiB and up, above
+//   glibc's default threshold for a mapping of their own) and the arenas growing a page run
+//   at a time cost a 1024 render on 15 threads a quarter of its time. Large blocks come from
+//   the heap instead, and each arena grows in large steps; untouched pages cost no memory.
 void TuneAllocator() {
 #if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, 2);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TOP_PAD, 16 << 20);
 #endif

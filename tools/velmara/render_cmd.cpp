@@ -5,9 +5,6 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #endif
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include <cctype>
 #include <cstdio>
@@ -218,14 +215,6 @@ MapPicture PictureFor(const GlobalOptions& g, const RenderOptions& o, const std:
   return p;
 }
 
-void LimitArenas() {
-#ifdef __GLIBC__
-  // Each thread's own malloc arena reserves 64 MB of address space: under a limit on it
-  // (ulimit -v), the arenas of every core, not the streamed image, would run out first.
-  mallopt(M_ARENA_MAX, 2);
-#endif
-}
-
 // The files of --maps for one frame (or the one picture), checked.
 std::vector<SurfaceMapTarget> MapTargets(const RenderOptions& o, const std::vector<SurfaceMap>& maps, const MapPicture& p,
                                          int frame) {
@@ -294,7 +283,6 @@ int RunMaps(const GlobalOptions& g, const RenderOptions& o) {
 }  // namespace
 
 int RunRender(const GlobalOptions& g, const RenderOptions& o) {
-  LimitArenas();
   if (!o.maps.empty()) return RunMaps(g, o);
   if (o.frames.empty()) {
     CheckWritable(o.out);
@@ -337,7 +325,6 @@ int RunRender(const GlobalOptions& g, const RenderOptions& o) {
 }
 
 void RenderMap(const GlobalOptions& g, Texmap* map, const RenderOptions& o) {
-  LimitArenas();
   MapPicture p = PictureFor(g, o, o.out);
   Interval valid = FOREVER;
   map->Update(o.time, valid);
