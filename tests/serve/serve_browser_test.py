@@ -8,6 +8,7 @@ what the scene file holds afterwards.
 import atexit
 import http.client
 import http.server
+import json
 import os
 import re
 import shutil
@@ -219,12 +220,20 @@ try:
     # The sphere of the 3-D view against the map: the histograms of their chromaticity
     # (brightness divided out, as the light shades the sphere), and of the map's mean colour.
     def check_3d_view():
-        # A fine pattern, so that the part of the map the sphere shows has the whole map's mix;
-        # and a seed of its own, not the one Mutate drew: with some seeds this gradient puts
-        # half the map into one chromaticity, and the sphere's middle can then show only that.
-        for name, label, value in (("seed1", "Seed 1", "20"), ("uscale", "U Scale", "40"), ("vscale", "V Scale", "40")):
-            retype("param-" + name, value)
-            wait.until(lambda d: "%s = %s" % (label, value) in save_and_show())
+        # The layers as a new map has them, not as Mutate drew them: with some draws this
+        # gradient puts half the map into one chromaticity, and the part the sphere shows can
+        # hold another mix than the whole. Then a fine pattern, so that the part the sphere
+        # shows has the whole map's mix.
+        before = state()["version"]
+        for name, value in (("layercount", 1), ("layer1type", 1), ("layer2type", 2), ("seed1", 20), ("seed2", 20)):
+            body = json.dumps({"name": name, "value": value}).encode()
+            got = raw("POST", "/api/param", dict(auth, **{"Content-Length": str(len(body))}), body)
+            assert got[0] == 200, (name, got)
+        settled(before)  # the page has them before a field is typed into
+        wait.until(lambda d: all(t in save_and_show() for t in ("Seed 1 = 20", "Seed 2 = 20", "Layer Count = 1")))
+        for name, label in (("uscale", "U Scale"), ("vscale", "V Scale")):
+            retype("param-" + name, "40")
+            wait.until(lambda d: label + " = 40" in save_and_show())
         wait.until(lambda d: view_ready())
 
         def measure():
