@@ -62,6 +62,6 @@ echo "== tsan build (multi-threaded render tests)"
 export TSAN_OPTIONS=halt_on_error=1:exitcode=66
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARA_TSAN=ON >/dev/null
 build_quietly build/tsan -j "$jobs" --target tool_tests velmara
-build/tsan/tests/tool_tests --gtest_filter='*Threads*' --gtest_brief=1
+build/tsan/tests/tool_tests --gtest_filter='*Threads*:PngWriter.AFileOfManyMegabytes*' --gtest_brief=1
 echo "== tsan step: $((SECONDS - start)) s"
 echo "== all tests passed in $((SECONDS - start_all)) s"

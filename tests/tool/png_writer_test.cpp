@@ -178,10 +178,11 @@ TEST_F(PngWriter, EachImageOfASetIsItsOwn) {
 
 // The bytes are a function of the image and the thread count alone: the same every time,
 // whichever thread deflates which band, on one thread or many, to a file or a pipe (whose
-// chunks must not follow which pieces had to wait).
+// chunks must not follow which pieces had to wait). The largest is made in several rounds of
+// pieces, each written while the next is deflated.
 TEST_F(PngWriter, TheSameImageGivesTheSameBytesEveryTime) {
   const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-  for (const Case& c : {kCases[7], Case{1200, 900, 4, 8}}) {
+  for (const Case& c : {kCases[7], Case{1200, 900, 4, 8}, Case{2300, 1000, 4, 8}}) {
     Image im = MakeImage(c.w, c.h, c.channels, c.depth);
     for (int threads : {1, int(cores)})
       for (bool pipe : {false, true}) {
@@ -251,9 +252,9 @@ TEST_F(PngWriter, ASinkThatCannotRewriteOrFailsIsHonoured) {
 
 // Past a few MiB the file is started on its way to the disk as it is written; the IDAT
 // length, filled in at the start once known, still lands. Noise, so that the output is as
-// large as the rows.
+// large as the rows, and as much as waits for the pieces before it.
 TEST_F(PngWriter, AFileOfManyMegabytesGetsItsLengthWrittenBack) {
-  Image im = MakeImage(1400, 1200, 4, 8);
+  Image im = MakeImage(2300, 1200, 4, 8);
   uint32_t seed = 99;
   for (uint8_t& b : im.bytes) seed = seed * 1664525u + 1013904223u, b = uint8_t(seed >> 24);
   for (int threads : {1, 7}) {

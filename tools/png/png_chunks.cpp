@@ -60,6 +60,7 @@ void PngChunkWriter::Begin(const PngFormat& fmt) {
 }
 
 void PngChunkWriter::Open(size_t n) {
+  crcKnown_ = false;
   if (seekable_ || !n) return;
   unsigned char head[8];
   Put32(head, uint32_t(n));
@@ -68,9 +69,18 @@ void PngChunkWriter::Open(size_t n) {
   chunkCrc_ = DeflateCrc32(0, head + 4, 4);
 }
 
+void PngChunkWriter::Open(size_t n, uint32_t crc) {
+  Open(n);
+  crcKnown_ = true;
+  if (seekable_) idatCrc_ = DeflateCrc32Combine(idatCrc_, crc, n);
+  else chunkCrc_ = DeflateCrc32Combine(chunkCrc_, crc, n);
+}
+
 void PngChunkWriter::Add(const unsigned char* data, size_t n) {
   Write(data, n);
-  if (seekable_) idatCrc_ = DeflateCrc32(idatCrc_, data, n), idatLength_ += n;
+  if (seekable_) idatLength_ += n;
+  if (crcKnown_) return;
+  if (seekable_) idatCrc_ = DeflateCrc32(idatCrc_, data, n);
   else chunkCrc_ = DeflateCrc32(chunkCrc_, data, n);
 }
 

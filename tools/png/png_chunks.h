@@ -17,9 +17,10 @@ class PngChunkWriter {
 
   // The signature, IHDR, the sRGB chunk where asked for, and the zlib stream's header.
   void Begin(const PngFormat& format);
-  // A piece of the zlib stream, given in one or more parts: Open with its length, Add the
-  // parts, Close.
+  // A piece of the zlib stream, given in one or more parts: Open with its length (and its
+  // crc where known), Add the parts, Close.
   void Open(size_t n);
+  void Open(size_t n, uint32_t crc);
   void Add(const unsigned char* data, size_t n);
   void Close();
   // A piece in one part whose crc is known (a worker took it outside the lock).
@@ -42,4 +43,5 @@ class PngChunkWriter {
   uint64_t idatAt_ = 0, idatLength_ = 0;
   uint32_t idatCrc_ = 0;
   uint32_t chunkCrc_ = 0;  // of the chunk open on a pipe
+  bool crcKnown_ = false;  // the open piece's crc was given
 };

@@ -22,6 +22,7 @@ namespace {
 constexpr unsigned char kUpFilter = 2;
 constexpr size_t kBandBytes = size_t(1) << 17;  // raw rows rendered at a time
 constexpr size_t kOutBytes = size_t(1) << 17;   // deflate output handed on at a time
+constexpr size_t kRoundPieceBytes = size_t(1) << 19;  // of a large image's filtered bytes
 constexpr int kMaxImages = 8;                  // of a set
 constexpr int kSetBandRows = 8;                 // a set's band, at the fewest
 constexpr size_t kHeldBlock = size_t(1) << 15;  // output kept for later, a block at a time
@@ -61,6 +62,19 @@ struct Piece {
   std::vector<char> busy;
 };
 
+// Output of a piece made before the piece could go to the sink, in blocks small enough to
+// come from the heap rather than mappings of their own (growing one buffer kept the system
+// busy), with each output's length and crc, in order.
+struct HeldOutput {
+  std::vector<std::vector<unsigned char>> blocks;
+  std::vector<std::pair<size_t, uint32_t>> outputs;
+  size_t size = 0;
+  void swap(HeldOutput& o) {
+    blocks.swap(o.blocks), outputs.swap(o.outputs);
+    std::swap(size, o.size);
+  }
+};
+
 // One image's deflate stream over a piece: its own range of the filtered bytes.
 struct Stream {
   uint64_t begin = 0, end = 0;  // filtered bytes of the whole stream
@@ -69,29 +83,33 @@ struct Stream {
   std::unique_ptr<PieceDeflater> deflater;  // from the encoder's pool while the piece is open
   std::vector<uint8_t> above;  // the row above the next band, for the Up filter
   bool haveAbove = false;
-
-  // Output made before this piece was first in line, in blocks small enough to come from
-  // the heap rather than mappings of their own (growing one buffer kept the system busy).
-  std::vector<std::vector<unsigned char>> held;
-  size_t heldSize = 0;
-  std::vector<size_t> heldOutputs;  // the lengths of the outputs held, in order
   uint64_t size = 0;               // compressed bytes
   uint32_t adler = 1, crc = 0;     // of its filtered input, of its compressed output
-  bool done = false;               // guarded by the image's mutex
+
+  // Its own lock, so that pieces keeping output do not wait for each other or for the
+  // thread that writes: it guards held and direct, set once all held output is written
+  // and the piece's output goes straight to the sink.
+  std::unique_ptr<std::mutex> heldMutex = std::make_unique<std::mutex>();
+  HeldOutput held;
+  bool direct = false;
+  bool done = false;  // guarded by the image's mutex
 };
 
 // One image of the set and where its bytes go.
 struct Image {
   Image(ByteSink& s, const PngFormat& f)
       : out(s), fmt(f), rowBytes(size_t(f.width) * size_t(f.channels) * size_t(f.depth / 8)), line(rowBytes + 1) {}
-  PngChunkWriter out;  // guarded by mutex once the workers run
+  // Written by one thread at a time: the first piece's while it is direct, else the thread
+  // that moves head on (emitting), handing on through the locks below.
+  PngChunkWriter out;
   const PngFormat fmt;
   const size_t rowBytes, line;
   size_t offset = 0;  // of its rows in a band's buffer, per row of the band
   std::vector<Stream> streams;  // one a piece
 
-  std::mutex mutex;  // guards out, head and the streams' held output and done flags
+  std::mutex mutex;  // guards direct writes to out, head, emitting and the streams' done flags
   size_t head = 0;   // the first piece not yet written whole
+  bool emitting = false;  // a thread is writing held output and moving head on
 };
 
 class Encoder {
@@ -112,11 +130,13 @@ class Encoder {
   bool Run(int threads, std::string& error) {
     const uint64_t total = uint64_t(height_) * (byBytes_ ? images_[0]->line : uint64_t(images_[0]->fmt.width) * 4 + 1);
     int count = PngPieceCount(total);
-    if (!byBytes_ && (total >> 20) > uint64_t(count)) {
-      // A large set: pieces of about 1 MiB of those rows, in whole rounds of the core count,
-      // so that the output waiting for the pieces before it is a round's, not the image's.
+    const uint64_t round = kRoundPieceBytes;
+    if (total / round > uint64_t(count)) {
+      // A large image or set: pieces of about kRoundPieceBytes, in whole rounds of the core
+      // count, so that a round's pieces are written while the next round is made, and the
+      // output waiting for the pieces before it is a round's, not the image's.
       const uint64_t cores = uint64_t(DefaultThreadCount());
-      const uint64_t rounds = (total + (cores << 20) - 1) / (cores << 20);
+      const uint64_t rounds = (total + cores * round - 1) / (cores * round);
       count = int(cores * rounds);
     }
     if (!byBytes_) count = std::min(count, height_);  // a piece of rows has one at least
@@ -164,6 +184,7 @@ class Encoder {
     }
 
     for (auto& im : images_) {
+      im->streams[0].direct = true;
       im->out.Begin(im->fmt);
       CheckWrite(*im);
     }
@@ -194,15 +215,14 @@ class Encoder {
     if (im.out.failed()) Fail(im.out.SinkError());
   }
 
-  // A piece's held output, in stream order: on a pipe a chunk for each output as it was
-  // made, as if it had been written then, so that the chunks do not depend on whether a
-  // piece had to wait.
-  void EmitHeld(Image& im, const Stream& s) {
+  // Held output, in stream order: on a pipe a chunk for each output as it was made, as if it
+  // had been written then, so that the chunks do not depend on whether a piece had to wait.
+  void EmitHeld(Image& im, const HeldOutput& h) {
     size_t block = 0, at = 0;
-    for (size_t length : s.heldOutputs) {
-      im.out.Open(length);
+    for (auto [length, crc] : h.outputs) {
+      im.out.Open(length, crc);
       while (length) {
-        const std::vector<unsigned char>& b = s.held[block];
+        const std::vector<unsigned char>& b = h.blocks[block];
         const size_t take = std::min(length, b.size() - at);
         im.out.Add(b.data() + at, take);
         length -= take, at += take;
@@ -213,45 +233,71 @@ class Encoder {
     CheckWrite(im);
   }
 
-  // A piece's output: written at once while the piece is first in line, else kept.
+  // A piece's output: written at once while the piece goes straight to the sink, else kept.
+  // Only the thread at the piece's deflate calls this for it.
   void Output(Image& im, size_t index, const unsigned char* data, size_t n) {
     if (!n) return;
     Stream& s = im.streams[index];
     uint32_t crc = DeflateCrc32(0, data, n);
     s.crc = DeflateCrc32Combine(s.crc, crc, n);
     s.size += n;
-    std::lock_guard<std::mutex> lock(im.mutex);
-    if (index == im.head) {
-      im.out.Data(data, n, crc);
-      CheckWrite(im);
-    } else {
-      for (size_t done = 0; done < n;) {
-        if (s.held.empty() || s.held.back().size() == kHeldBlock) s.held.emplace_back().reserve(kHeldBlock);
-        std::vector<unsigned char>& block = s.held.back();
-        const size_t take = std::min(n - done, kHeldBlock - block.size());
-        block.insert(block.end(), data + done, data + done + take);
-        done += take;
+    {
+      std::lock_guard<std::mutex> lock(*s.heldMutex);
+      if (!s.direct) {
+        HeldOutput& h = s.held;
+        for (size_t done = 0; done < n;) {
+          if (h.blocks.empty() || h.blocks.back().size() == kHeldBlock) h.blocks.emplace_back().reserve(kHeldBlock);
+          std::vector<unsigned char>& block = h.blocks.back();
+          const size_t take = std::min(n - done, kHeldBlock - block.size());
+          block.insert(block.end(), data + done, data + done + take);
+          done += take;
+        }
+        h.size += n;
+        h.outputs.emplace_back(n, crc);
+        held_ += n;
+        return;
       }
-      s.heldSize += n;
-      s.heldOutputs.push_back(n);
-      held_ += n;
     }
+    std::lock_guard<std::mutex> lock(im.mutex);
+    im.out.Data(data, n, crc);
+    CheckWrite(im);
   }
 
+  // A piece is done. One thread at a time moves head on over the pieces that are done and
+  // writes each new head's held output outside the image's lock, so that nothing else
+  // waits while it writes; output the new head makes meanwhile is held and written too,
+  // until none is left and the piece goes straight to the sink.
   void Finished(Image& im, size_t index) {
     {
       std::lock_guard<std::mutex> lock(im.mutex);
       im.streams[index].done = true;
-      while (im.head < im.streams.size() && im.streams[im.head].done) {
-        im.head++;
-        if (im.head < im.streams.size()) {
-          Stream& next = im.streams[im.head];
-          EmitHeld(im, next);
-          held_ -= next.heldSize;
-          next.heldSize = 0;
-          std::vector<std::vector<unsigned char>>().swap(next.held);
-          std::vector<size_t>().swap(next.heldOutputs);
+      if (im.emitting) return;  // that thread will find this piece done
+      im.emitting = true;
+    }
+    for (;;) {
+      size_t next;
+      {
+        std::lock_guard<std::mutex> lock(im.mutex);
+        next = im.head < im.streams.size() && im.streams[im.head].done ? ++im.head : im.streams.size();
+        if (next == im.streams.size()) {
+          im.emitting = false;
+          break;
         }
+      }
+      Stream& s = im.streams[next];
+      for (;;) {
+        HeldOutput h;
+        {
+          std::lock_guard<std::mutex> lock(*s.heldMutex);
+          if (s.held.outputs.empty()) {
+            s.direct = true;
+            break;
+          }
+          h.swap(s.held);
+        }
+        EmitHeld(im, h);
+        held_ -= h.size;
+        caughtUp_.notify_all();
       }
     }
     caughtUp_.notify_all();
