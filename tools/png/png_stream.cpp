@@ -334,7 +334,7 @@ class Encoder {
     size_t line = 0;
     for (auto& im : images_) line = std::max(line, im->line);
     std::vector<unsigned char> filtered(size_t(bandRows_) * line), out(kOutBytes);
-    for (Task t; !failed_ && Claim(t);) {
+    for (Task t{-1, 0}; !failed_ && Claim(t);) {
       Piece& p = *pieces_[size_t(t.piece)];
       int y = p.firstRow + t.band * bandRows_;
       int n = std::min(bandRows_, p.endRow - y);
@@ -394,11 +394,13 @@ class Encoder {
     return head;
   }
 
-  // The next band in round-robin order. While too much output waits in memory, a band of the
-  // first piece not yet written (whose output goes straight to the file), or, when all of its
-  // bands are taken, nothing until it is written. While too many rendered rows wait for
-  // deflate, nothing until it catches up. Neither wait can stall: the bands that are waited
-  // for are all being rendered, and deflate takes them as they come.
+  // The next band: the one after the band t this thread made, while no other thread has
+  // it (a source that keeps the rows it made for the next row then uses them), else the next
+  // in round-robin order. While too much output waits in memory, a band of the first piece
+  // not yet written (whose output goes straight to the file), or, when all of its bands are
+  // taken, nothing until it is written. While too many rendered rows wait for deflate,
+  // nothing until it catches up. Neither wait can stall: the bands that are waited for are
+  // all being rendered, and deflate takes them as they come.
   bool Claim(Task& t) {
     for (;;) {
       if (failed_) return false;
@@ -420,6 +422,10 @@ class Encoder {
         std::unique_lock<std::mutex> lock(waitMutex_);
         caughtUp_.wait_for(lock, std::chrono::milliseconds(5));
         continue;
+      }
+      if (t.piece >= 0 && t.band + 1 < pieces_[size_t(t.piece)]->bands && ClaimBand(t.piece, t.band + 1)) {
+        t.band++;
+        return true;
       }
       for (size_t i; (i = nextTask_.fetch_add(1)) < tasks_.size();)
         if (ClaimBand(tasks_[i].piece, tasks_[i].band)) {
