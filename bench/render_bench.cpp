@@ -3,9 +3,10 @@
 // PNG encoder alone; then the whole command (start-up and the streamed file included) and
 // its goals, on the processor's best path and on AVX2: wall time and peak memory at 1024,
 // 4096 and 16384 for a PNG, an EXR and the four maps of --maps; its scaling at 4096 (one
-// thread against every core, runs side by side); the command beside the PNG-writing peer
-// where it was built; and a velmara serve preview after a parameter change. Last, the cost
-// of each sample that --samples adds, and the command beside the peer that writes no file.
+// thread against every core, runs side by side); four maps against one colour map at 2048;
+// the command beside the PNG-writing peer where it was built; and a velmara serve preview
+// after a parameter change. Last, the cost of each sample that --samples adds, and the
+// command beside the peer that writes no file.
 //
 //   render_bench [--size N] [--repeat R] [--no-command] [--no-16384]
 #include <fcntl.h>
@@ -262,6 +263,37 @@ void ScalingFigures(int side, int repeat, int cores) {
               side, repeat, one, cores, all, one / all, goal, one / all >= goal ? "" : " MISSED");
 }
 
+// The four maps of one surface against one colour map at the size, all 8-bit as the goal
+// has them (and with the height map at its default 16 bits, for the record): medians of
+// repeat alternating runs.
+void SetFigures(int side, int repeat) {
+  const std::string maps = "/tmp/velmara_render_bench_" + std::to_string(getpid()) + "_%m.png";
+  const std::vector<std::string> kinds[3] = {RenderArgs(side, {}),
+                                             RenderArgs(side, {"--maps", "color,normal,height,mask", "--depth", "8"}, maps),
+                                             RenderArgs(side, {"--maps", "color,normal,height,mask"}, maps)};
+  std::vector<double> times[3];
+  for (int r = 0; r < repeat; r++)
+    for (int k = 0; k < 3; k++) {
+      std::vector<CommandRun> run = Runs(kinds[k], 1);
+      if (run.empty()) {
+        std::printf("    four maps at %d failed\n", side);
+        return;
+      }
+      times[k].push_back(run[0].seconds);
+    }
+  unlink(OutFile().c_str());
+  for (const char* m : kMaps) unlink(("/tmp/velmara_render_bench_" + std::to_string(getpid()) + "_" + m + ".png").c_str());
+  double median[3];
+  for (int k = 0; k < 3; k++) {
+    std::sort(times[k].begin(), times[k].end());
+    median[k] = times[k][times[k].size() / 2];
+  }
+  const double ratio = median[1] / median[0];
+  std::printf("    four maps against one colour map, --size %d, medians of %d alternating: one %6.4f s, four 8-bit %6.4f s: "
+              "%.2f times (goal 1.60)%s; with the height map at 16 bits %6.4f s: %.2f times\n",
+              side, repeat, median[0], median[1], ratio, ratio <= 1.6 ? "" : " MISSED", median[2], median[2] / median[0]);
+}
+
 // A client of velmara serve on loopback: one connection kept open, requests with the token.
 class ServeClient {
  public:
@@ -504,6 +536,7 @@ int main(int argc, char** argv) {
         if (huge) CommandFigures(16384, 1, kind);
       }
       ScalingFigures(4096, std::max(repeat, 5), cores);
+      SetFigures(2048, std::max(repeat, 11));
       if (path == paths[0]) VectorThroughputFigures(cores);
 #ifdef VELMARA_PNG_PEER
       PngPeerFigures(std::max(repeat, 5), cores);
