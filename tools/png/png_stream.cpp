@@ -19,6 +19,7 @@
 
 namespace {
 
+constexpr unsigned char kSubFilter = 1;
 constexpr unsigned char kUpFilter = 2;
 constexpr size_t kBandBytes = size_t(1) << 17;  // raw rows rendered at a time
 constexpr size_t kOutBytes = size_t(1) << 17;   // deflate output handed on at a time
@@ -43,12 +44,18 @@ void SubtractAbove(uint8_t* out, const uint8_t* cur, const uint8_t* above, size_
   for (; i < n; i++) out[i] = uint8_t(cur[i] - above[i]);
 }
 
+// The Sub filter: out = cur - the byte a pixel before (none before the first pixel).
+void SubtractLeft(uint8_t* out, const uint8_t* cur, size_t n, size_t pixel) {
+  const size_t first = std::min(n, pixel);
+  std::memcpy(out, cur, first);
+  if (n > first) SubtractAbove(out + first, cur + first, cur, n - first);
+}
+
 // A piece of the zlib stream: the rows it covers, shared by every image of the set, and
 // their bands, fed to each image's deflate in order by whichever thread finds the next one
 // ready.
 struct Piece {
   int firstRow = 0, endRow = 0, bands = 0;
-  std::vector<uint8_t> above;  // the row above the piece, of every image, made with band 0
 
   std::mutex mutex;                          // guards ready, left, next and busy
   std::vector<std::vector<uint8_t>> ready;   // rendered bands waiting for deflate, by number
@@ -140,11 +147,14 @@ class Encoder {
       count = int(cores * rounds);
     }
     if (!byBytes_) count = std::min(count, height_);  // a piece of rows has one at least
+    // Pieces of whole rows where every piece gets one, so that no row is made twice; else
+    // of the bytes, and a row at a seam is made for both pieces.
+    const bool wholeRows = !byBytes_ || height_ >= count;
     const uint64_t step = total / uint64_t(count);
     for (auto& im : images_) im->streams.resize(size_t(count));
     for (int i = 0; i < count; i++) {
       auto p = std::make_unique<Piece>();
-      if (byBytes_) {
+      if (!wholeRows) {
         Image& im = *images_[0];
         Stream& s = im.streams[size_t(i)];
         s.begin = uint64_t(i) * step;
@@ -167,6 +177,7 @@ class Encoder {
       p->busy.assign(images_.size(), 0);
       p->claimed = std::make_unique<std::atomic<bool>[]>(size_t(p->bands));
       for (int j = 0; j < p->bands; j++) p->claimed[size_t(j)] = false;
+      if (i > 0 && (pieceStarts_.empty() || pieceStarts_.back() != p->firstRow)) pieceStarts_.push_back(p->firstRow);
       pieces_.push_back(std::move(p));
     }
     // Bands are rendered a band of each of as many pieces as there are threads at a time, so
@@ -338,13 +349,6 @@ class Encoder {
       Piece& p = *pieces_[size_t(t.piece)];
       int y = p.firstRow + t.band * bandRows_;
       int n = std::min(bandRows_, p.endRow - y);
-      // The row above the piece belongs to the piece before; made again here, first, so
-      // that a source that keeps what it made for the next row uses it. (Rows beside pieces
-      // are held only while their pieces are open: a large set has many.)
-      if (t.band == 0 && p.firstRow > 0) {
-        p.above.resize(bandRowBytes_);
-        if (!Rows(worker, p.firstRow - 1, 1, p.above.data())) return;
-      }
       std::vector<uint8_t> band = TakeBuffer(size_t(n) * bandRowBytes_);
       if (!Rows(worker, y, n, band.data())) return;
       Deliver(size_t(t.piece), t.band, std::move(band), filtered, out);
@@ -456,13 +460,7 @@ class Encoder {
         const uint8_t* data = p.ready[size_t(j)].data();
         const size_t n = p.ready[size_t(j)].size() / bandRowBytes_;
         lock.unlock();
-        if (j == 0) {
-          stream.above.resize(im.rowBytes);
-          if (p.firstRow > 0) {
-            std::memcpy(stream.above.data(), p.above.data() + im.offset, im.rowBytes);
-            stream.haveAbove = true;
-          }
-        }
+        if (j == 0) stream.above.resize(im.rowBytes);
         bool ok = DeflateBand(im, index, j, data + im.offset * n, n * im.rowBytes, filtered, out);
         if (j + 1 == p.bands) std::vector<uint8_t>().swap(stream.above);
         lock.lock();
@@ -470,7 +468,6 @@ class Encoder {
         if (--p.left[size_t(j)] == 0) {
           pending_ -= p.ready[size_t(j)].size();
           GiveBuffer(std::move(p.ready[size_t(j)]));
-          if (j == 0) std::vector<uint8_t>().swap(p.above);
           caughtUp_.notify_all();
         }
         if (!ok) {
@@ -501,13 +498,23 @@ class Encoder {
     }
     const int y = pieces_[index]->firstRow + band * bandRows_;
     const int n = int(size / rowBytes_);
+    const size_t pixel = size_t(im.fmt.channels) * size_t(im.fmt.depth / 8);
     for (int r = 0; r < n; r++) {
       const uint8_t* cur = rows + size_t(r) * rowBytes_;
       const uint8_t* prev = r > 0 ? cur - rowBytes_ : p.haveAbove ? p.above.data() : nullptr;
       unsigned char* line = filtered.data() + size_t(r) * line_;
-      line[0] = kUpFilter;  // the first row is stored as it is, under the same filter byte
-      if (prev) SubtractAbove(line + 1, cur, prev, rowBytes_);
-      else std::memcpy(line + 1, cur, rowBytes_);
+      if (std::binary_search(pieceStarts_.begin(), pieceStarts_.end(), y + r)) {
+        // A piece's first row needs nothing of the piece before (whose rows may not be made
+        // yet): its pixels less the pixel to the left, compressing about as well as Up.
+        line[0] = kSubFilter;
+        SubtractLeft(line + 1, cur, rowBytes_, pixel);
+      } else if (prev) {
+        line[0] = kUpFilter;
+        SubtractAbove(line + 1, cur, prev, rowBytes_);
+      } else {
+        line[0] = kUpFilter;  // the first row is stored as it is, under the same filter byte
+        std::memcpy(line + 1, cur, rowBytes_);
+      }
     }
     std::memcpy(p.above.data(), rows + size_t(n - 1) * rowBytes_, rowBytes_);
     p.haveAbove = true;
@@ -533,6 +540,7 @@ class Encoder {
   size_t bandRowBytes_ = 0;  // a row of every image
   int bandRows_ = 1;
   std::vector<std::unique_ptr<Piece>> pieces_;
+  std::vector<int> pieceStarts_;  // the first rows of the pieces after the first, ascending
   std::vector<Task> tasks_;
   std::atomic<size_t> nextTask_{0};
   std::atomic<size_t> held_{0};     // bytes of output kept for pieces after the first

@@ -1,7 +1,7 @@
 // A PNG encoder that never holds the image: rows are asked for in bands on the encoder's
-// own threads, filtered (Up), deflated in pieces that join into one zlib stream, and written
-// to a byte sink as they are ready. Deflate and the checksums come from png_deflate.h; the
-// chunk framing is ours.
+// own threads, filtered (Up, and Sub for the first row of each piece), deflated in pieces that
+// join into one zlib stream, and written to a byte sink as they are ready. Deflate and the
+// checksums come from png_deflate.h; the chunk framing is ours.
 #pragma once
 
 #include <cstddef>

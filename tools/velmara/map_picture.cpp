@@ -92,7 +92,7 @@ void WritePngPicture(Texmap* map, const MapPicture& p, TimeValue t, const std::s
       StoreChannels(combine, p.depth, row.data(), row.size(), out);
       if (p.flipGreen) FlipGreen(out, width, p.depth);
     }
-    // Rows at the seams of the encoder's pieces are made twice; the line stops at 100.
+    // A row at a seam of the encoder's pieces may be made twice; the line stops at 100.
     int64_t n = done.fetch_add(count) + count;
     if (worker == 0) progress.Report(n < p.grid.height ? n : p.grid.height, p.grid.height);
     return true;
