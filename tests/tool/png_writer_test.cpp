@@ -75,13 +75,14 @@ void ExpectDecodesTo(const std::vector<uint8_t>& file, const Image& im) {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-// 1 by 1 is one piece of the deflate stream; the larger ones are several, with piece
-// boundaries inside rows.
+// 1 by 1 is one piece of the deflate stream; the larger ones are several, of whole rows, and
+// the wide one of three rows has pieces that begin inside its rows where the cores outnumber
+// them.
 const struct Case {
   int w, h, channels, depth;
 } kCases[] = {{1, 1, 4, 8},       {3, 5, 1, 8},      {900, 700, 4, 8},  {1500, 401, 1, 8}, {257, 3, 3, 8},
               {611, 509, 2, 8},   {1, 1, 1, 16},     {700, 500, 4, 16}, {333, 901, 1, 16}, {640, 480, 3, 16},
-              {5, 7, 2, 16},      {450, 610, 2, 16}};
+              {5, 7, 2, 16},      {450, 610, 2, 16}, {150000, 3, 4, 8}};
 
 TEST_F(PngWriter, BothDecodersReadItsRowsOnAnyNumberOfThreads) {
   for (const Case& c : kCases) {
