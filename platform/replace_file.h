@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -21,13 +22,15 @@
 namespace replace_file_detail {
 
 // Temporary files of writes in progress, removed by the signal handler. Fixed slots of
-// fixed size: the handler may touch nothing that allocates or locks.
+// fixed size: the handler may touch nothing that allocates or locks. All zeros, so that
+// they start in untouched zero pages rather than being written (16 pages faulted in) by a
+// constructor at every load of every binary that holds a copy.
 constexpr int kSlots = 16;
 constexpr size_t kPathMax = 4096;
 struct Slot {
   std::atomic<bool> used{false};
   std::atomic<bool> ready{false};
-  char path[kPathMax];
+  char path[kPathMax]{};
 };
 inline Slot slots[kSlots];
 // Set by a process that ends on these signals only once its writes are done.
@@ -69,10 +72,14 @@ inline std::string Folder(const std::string& path) {
   return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
+// Each platform's: 64 bits from the system's entropy for a temporary file's name.
+inline uint64_t RandomBits();
+
 // A fresh name for a temporary file beside the target.
-inline std::string TemporaryName(const std::string& prefix, std::random_device& rd) {
+inline std::string TemporaryName(const std::string& prefix) {
+  uint64_t r = RandomBits();
   char name[40];
-  std::snprintf(name, sizeof name, ".velmara-%08x%08x.tmp", rd(), rd());
+  std::snprintf(name, sizeof name, ".velmara-%08x%08x.tmp", unsigned(r >> 32), unsigned(r));
   return prefix + name;
 }
 

@@ -7,6 +7,9 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/random.h>
+#endif
 #include <unistd.h>
 
 #include <climits>
@@ -63,6 +66,17 @@ inline void InstallHandlers() {
   if (!installing.exchange(true)) handlers.Install();
 }
 
+// One system call: std::random_device's default source asks CPUID and the processor's
+// random-number instructions, which took 44 us a draw on a virtual machine.
+inline uint64_t RandomBits() {
+  uint64_t r = 0;
+#ifdef __linux__
+  if (getrandom(&r, sizeof r, 0) == ssize_t(sizeof r)) return r;
+#endif
+  std::random_device rd;
+  return uint64_t(rd()) << 32 | rd();
+}
+
 // The file a chain of symbolic links ends at, also when that file does not exist yet.
 // False, with errno's code in *err, for a chain that never ends (ELOOP).
 inline bool ResolveLinks(const std::string& target, std::string* resolved, int* err) {
@@ -114,7 +128,6 @@ inline bool FileReplacer::BeginFile(const std::string& target, std::string* erro
   std::string dir = d::Folder(resolved);
   size_t slash = resolved.find_last_of('/');
   std::string prefix = slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1);
-  std::random_device rd;
   int fd = -1, lastErrno = 0;
   // A signal between the file's creation and its registration would leave it behind: the
   // signals wait until it is registered.
@@ -123,7 +136,7 @@ inline bool FileReplacer::BeginFile(const std::string& target, std::string* erro
   for (int sig : d::kSignals) sigaddset(&held, sig);
   pthread_sigmask(SIG_BLOCK, &held, &saved);
   for (int attempt = 0; attempt < 16 && fd < 0; attempt++) {
-    temp_ = d::TemporaryName(prefix, rd);
+    temp_ = d::TemporaryName(prefix);
     fd = open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && (lastErrno = errno) != EEXIST) break;
   }

@@ -39,6 +39,11 @@ inline void InstallHandlers() {
   if (!installing.exchange(true)) handlers.Install();
 }
 
+inline uint64_t RandomBits() {
+  std::random_device rd;
+  return uint64_t(rd()) << 32 | rd();
+}
+
 inline std::string SystemErrorText(DWORD code) {
   char buf[512];
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
@@ -86,11 +91,10 @@ inline bool FileReplacer::BeginFile(const std::string& target, std::string* erro
   std::string dir = d::Folder(target);
   size_t slash = target.find_last_of("/\\");
   std::string prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  std::random_device rd;
   HANDLE h = INVALID_HANDLE_VALUE;
   DWORD lastError = 0;
   for (int attempt = 0; attempt < 16 && h == INVALID_HANDLE_VALUE; attempt++) {
-    temp_ = d::TemporaryName(prefix, rd);
+    temp_ = d::TemporaryName(prefix);
     // Shared for deletion only: the console handler may then remove it while it is open.
     h = CreateFileW(d::Wide(temp_).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                     FILE_ATTRIBUTE_NORMAL, nullptr);

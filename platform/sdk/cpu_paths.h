@@ -15,6 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 enum class CpuPath { Portable = 0, Avx2 = 1, Avx512 = 2 };
 inline constexpr CpuPath kCpuPaths[] = {CpuPath::Portable, CpuPath::Avx2, CpuPath::Avx512};
 
@@ -30,15 +34,33 @@ inline CpuPath SwitchCap() {
   return CpuPath::Portable;
 }
 
-inline CpuPath ProcessorBest() {
+// What the processor and the operating system allow, from CPUID and XCR0 directly: GCC's
+// __builtin_cpu_supports would bring in its CPU-indicator constructor, which asks CPUID a
+// dozen times at every load of every binary that has it (each one a trap to the hypervisor
+// on a virtual machine), where this asks three times, once per binary, and only when asked.
+inline CpuPath DetectProcessor() {
 #if defined(__x86_64__) || defined(__i386__)
-  __builtin_cpu_init();  // may run before the library's constructors
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw"))
+  unsigned eax, ebx, ecx, edx;
+  if (__get_cpuid_max(0, nullptr) < 7) return CpuPath::Portable;
+  __cpuid(1, eax, ebx, ecx, edx);
+  if (!(ecx & bit_OSXSAVE) || !(ecx & bit_AVX)) return CpuPath::Portable;
+  unsigned xcr0, xcr0High;
+  __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+  (void)xcr0High;
+  if ((xcr0 & 0x6) != 0x6) return CpuPath::Portable;  // the system saves SSE and AVX state
+  __cpuid_count(7, 0, eax, ebx, ecx, edx);
+  const unsigned avx512 = bit_AVX512F | bit_AVX512DQ | bit_AVX512BW | bit_AVX512VL;
+  if ((ebx & avx512) == avx512 && (xcr0 & 0xe0) == 0xe0)  // and the opmask and ZMM state
     return CpuPath::Avx512;
-  if (__builtin_cpu_supports("avx2")) return CpuPath::Avx2;
+  if (ebx & bit_AVX2) return CpuPath::Avx2;
 #endif
   return CpuPath::Portable;
+}
+
+// Read once per binary.
+inline CpuPath ProcessorBest() {
+  static const CpuPath best = DetectProcessor();
+  return best;
 }
 
 }  // namespace cpu_paths

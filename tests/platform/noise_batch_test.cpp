@@ -328,6 +328,21 @@ TEST(NoiseBatchDispatch, TheProcessorsWidestAllowedPathIsChosen) {
   UseNoisePath(CpuPath::Avx512);
 }
 
+// Our own reading of CPUID and XCR0 names the path that GCC's feature bits give.
+TEST(NoiseBatchDispatch, TheProcessorsPathIsTheOneGccsFeatureBitsGive) {
+  CpuPath gcc = CpuPath::Portable;
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw"))
+    gcc = CpuPath::Avx512;
+  else if (__builtin_cpu_supports("avx2"))
+    gcc = CpuPath::Avx2;
+#endif
+  EXPECT_EQ(cpu_paths::DetectProcessor(), gcc);
+  EXPECT_EQ(cpu_paths::ProcessorBest(), gcc);
+}
+
 TEST(NoiseBatchDispatch, TheEntryAnswersOnlyItsVersionAndWhenOffered) {
   EXPECT_NE(VelmaraNoiseBatch(kNoiseBatchVersion), nullptr);
   EXPECT_EQ(VelmaraNoiseBatch(kNoiseBatchVersion + 1), nullptr);
