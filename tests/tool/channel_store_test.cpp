@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "tests/skip_reasons.h"
 
 namespace {
 
@@ -28,15 +30,27 @@ TEST(ChannelTo8, ClampsScalesAndRoundsToNearest) {
 struct Path {
   const char* name;
   const ChannelStoreKernels* kernels;
+  CpuPath needs;
 };
 const Path kTested[] = {
-    {"scalar", &kChannelStoreScalar},
+    {"scalar", &kChannelStoreScalar, CpuPath::Portable},
 #if defined(__SSE2__)
-    {"sse2", &kChannelStoreSse2},
+    {"sse2", &kChannelStoreSse2, CpuPath::Portable},
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+    {"avx2", &kChannelStoreAvx2, CpuPath::Avx2},
+    {"avx512", &kChannelStoreAvx512, CpuPath::Avx512},
 #endif
 };
 
-class ChannelStoreTest : public ::testing::TestWithParam<Path> {};
+void PrintTo(const Path& p, std::ostream* os) { *os << p.name; }
+
+class ChannelStoreTest : public ::testing::TestWithParam<Path> {
+ protected:
+  void SetUp() override {
+    if (const char* why = skip_reason::MissingPath(GetParam().needs)) VELMARA_SKIP(why);
+  }
+};
 
 TEST_P(ChannelStoreTest, EveryValueGivesChannelTo8sByte) {
   std::vector<float> values = {NAN, -NAN, INFINITY, -INFINITY, 0.0f, -0.0f, 1.0f, -1.0f,
@@ -53,7 +67,7 @@ TEST_P(ChannelStoreTest, EveryValueGivesChannelTo8sByte) {
   }
   for (bool normal : {false, true})
     for (size_t start : {size_t(0), size_t(3)})
-      for (size_t n : {values.size() - start, size_t(17), size_t(15), size_t(1), size_t(0)}) {
+      for (size_t n : {values.size() - start, size_t(65), size_t(63), size_t(33), size_t(31), size_t(17), size_t(15), size_t(1), size_t(0)}) {
         std::vector<uint8_t> out(n + 1, 0x5a);
         GetParam().kernels->store8(normal, values.data() + start, n, out.data());
         ASSERT_EQ(out[n], 0x5a) << "past the row of " << n;
