@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "tests/skip_reasons.h"
 #include "tools/velmara/tile_render.h"
 
 namespace {
@@ -18,13 +20,20 @@ namespace {
 struct Path {
   const char* name;
   const NormalRowKernels* kernels;
+  CpuPath needs;
 };
 const Path kTested[] = {
-    {"scalar", &kNormalRowScalar},
+    {"scalar", &kNormalRowScalar, CpuPath::Portable},
 #if defined(__SSE2__)
-    {"sse2", &kNormalRowSse2},
+    {"sse2", &kNormalRowSse2, CpuPath::Portable},
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+    {"avx2", &kNormalRowAvx2, CpuPath::Avx2},
+    {"avx512", &kNormalRowAvx512, CpuPath::Avx512},
 #endif
 };
+
+void PrintTo(const Path& p, std::ostream* os) { *os << p.name; }
 
 uint32_t Bits(float f) {
   uint32_t b;
@@ -32,7 +41,12 @@ uint32_t Bits(float f) {
   return b;
 }
 
-class NormalRowTest : public ::testing::TestWithParam<Path> {};
+class NormalRowTest : public ::testing::TestWithParam<Path> {
+ protected:
+  void SetUp() override {
+    if (const char* why = skip_reason::MissingPath(GetParam().needs)) VELMARA_SKIP(why);
+  }
+};
 
 TEST_P(NormalRowTest, EveryPixelIsThePlainNormal) {
   // Six rows, two columns wider than the row made. Runs of equal heights (flat, so from the
@@ -56,7 +70,7 @@ TEST_P(NormalRowTest, EveryPixelIsThePlainNormal) {
   } scales[] = {{0.05f, 2.0f / 2048, 2.0f / 2048}, {1.0f, 0.01f, 0.003f}, {-7.0f, 1.0f, 1.0f}, {1e6f, 1e-6f, 1e-6f}};
   for (const Scale& sc : scales)
     for (int start : {0, 1, 3})
-      for (int n : {kWidth - start, 17, 4, 3, 1, 0}) {
+      for (int n : {kWidth - start, 33, 17, 16, 15, 8, 4, 3, 1, 0}) {
         HeightRows a;
         const float** slots[] = {&a.above, &a.t, &a.below, &a.rAbove, &a.r, &a.rBelow};
         for (int k = 0; k < 6; k++) *slots[k] = rows[size_t(k)].data() + 1 + start;

@@ -60,7 +60,11 @@ void NormalsSse2(const HeightRows& a, int count, float scale, float twoDu, float
 extern const NormalRowKernels kNormalRowScalar = {NormalsScalar};
 #if defined(__SSE2__)
 extern const NormalRowKernels kNormalRowSse2 = {NormalsSse2};
+#if defined(__x86_64__) || defined(__i386__)
+constinit CpuDispatch<NormalRowKernels> normalRow(&kNormalRowSse2, &kNormalRowAvx2, &kNormalRowAvx512);
+#else
 constinit CpuDispatch<NormalRowKernels> normalRow(&kNormalRowSse2, nullptr, nullptr);
+#endif
 #else
 constinit CpuDispatch<NormalRowKernels> normalRow(&kNormalRowScalar, nullptr, nullptr);
 #endif
