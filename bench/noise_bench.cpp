@@ -291,6 +291,23 @@ void BM_GradientLookupRow(benchmark::State& state) {
   PerEval(state);
 }
 BENCHMARK(BM_GradientLookupRow);
+
+// The same positions looked up one at a time, as EvalPattern and EvalColor do.
+void BM_GradientLookupPoint(benchmark::State& state) {
+  const auto& pts = points();
+  PatternSettings s;
+  GradientTable g;
+  ResetGradient(g);
+  static std::vector<float> ts = [&] {
+    std::vector<float> t(kPoints);
+    PatternPositionRow(HostNoiseBatch(), s, pts.u.data(), pts.v.data(), kPoints, t.data());
+    return t;
+  }();
+  for (auto _ : state)
+    for (int i = 0; i < kPoints; i++) benchmark::DoNotOptimize(LookupGradient(g, ts[i]));
+  PerEval(state);
+}
+BENCHMARK(BM_GradientLookupPoint);
 BENCHMARK(BM_EvalPatternRow)->DenseRange(0, 5)->ArgName("variant");
 
 // A 512 x 512 default image in rows of 512, shared among the benchmark's threads row by
