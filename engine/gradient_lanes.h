@@ -73,6 +73,10 @@ struct ScalarLanes {
     return v < kLowest ? kLowest : (v > kHighest ? kHighest : v);
   }
   static Ints Trunc(D v) { return int32_t(v); }
+  // The truncation before any guard: here an unguarded conversion out of range would be
+  // undefined, so the guarded one, which needs no second look.
+  static Ints RawTrunc(D v) { return Trunc(Guard(v)); }
+  static bool AnyAtLowest(Ints) { return false; }
   static Rgba Colour(const Ints* c) {
     return Rgba{float(c[0]) * kToUnit, float(c[1]) * kToUnit, float(c[2]) * kToUnit, 1.0f};
   }
@@ -111,6 +115,8 @@ struct Sse2Lanes {
     return _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(kLowest)), _mm_set1_pd(kHighest));
   }
   static Ints Trunc(D v) { return _mm_cvttpd_epi32(v); }
+  static Ints RawTrunc(D v) { return _mm_cvttpd_epi32(v); }
+  static bool AnyAtLowest(Ints c) { return _mm_movemask_epi8(_mm_cmpeq_epi32(c, _mm_set1_epi32(INT32_MIN))) != 0; }
   // The spare lane's 0 times 0 gives +0, and alpha's bits then make it 1.
   static Rgba Colour(const Ints* c) {
     __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi64(c[0], c[1])),
@@ -157,6 +163,8 @@ struct Avx2Lanes {
     return _mm256_min_pd(_mm256_max_pd(v, _mm256_set1_pd(kLowest)), _mm256_set1_pd(kHighest));
   }
   static Ints Trunc(D v) { return _mm256_cvttpd_epi32(v); }
+  static Ints RawTrunc(D v) { return _mm256_cvttpd_epi32(v); }
+  static bool AnyAtLowest(Ints c) { return _mm_movemask_epi8(_mm_cmpeq_epi32(c, _mm_set1_epi32(INT32_MIN))) != 0; }
   static Rgba Colour(const Ints* c) {
     __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(c[0]), _mm_setr_ps(kToUnit, kToUnit, kToUnit, 0.0f));
     return Rgba(_mm_or_ps(f, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)));
@@ -207,11 +215,21 @@ struct GradientKernel {
     return w;
   }
 
-  // trunc(x * slope + channel) / 255 for red, green and blue.
+  // trunc(x * slope + channel) / 255 for red, green and blue. The guard only where the
+  // processor's truncation gives INT_MIN (NaN, out of range, or INT_MIN itself): a colour
+  // then waits on a compare that is predicted, not on the guard's four steps.
   template <class Slope, class Channel>
   static Rgba Channels(double x, Slope slope, Channel channel) {
+    D v[kParts];
     typename L::Ints c[kParts];
-    for (int p = 0; p < kParts; p++) c[p] = L::Trunc(L::Guard(L::Splat(x) * slope(p) + channel(p)));
+    bool lowest = false;
+    for (int p = 0; p < kParts; p++) {
+      v[p] = L::Splat(x) * slope(p) + channel(p);
+      c[p] = L::RawTrunc(v[p]);
+      lowest |= L::AnyAtLowest(c[p]);
+    }
+    if (__builtin_expect(lowest, 0))
+      for (int p = 0; p < kParts; p++) c[p] = L::Trunc(L::Guard(v[p]));
     return L::Colour(c);
   }
 
