@@ -239,16 +239,29 @@ struct GradientKernel {
     // UsableKeyCount, which this file may not call.
     int n = g.keyCount < 0 ? 0 : (g.keyCount > kMaxKeys ? kMaxKeys : g.keyCount);
     if (n < 1) return Transparent();
-    auto P = [&](int i) { return double(g.keys[i].position) * double(kPositionStep); };
-    auto w = GradientKernel<ScalarLanes>::Search(n, P, double(t));
-    const GradientKey* a = &g.keys[w.d == 0 ? n : 1];
-    const GradientKey* b = a;
+    auto P = [](const GradientKey* k) { return double(k->position) * double(kPositionStep); };
+    // Search's steps for one sample, walking the keys themselves: the segment's keys and
+    // positions come out of the walk as they are found.
+    const double at = double(t);
+    const GradientKey* const last = &g.keys[n];
+    const GradientKey* a = last;
+    const GradientKey* b = last;
     double x = 0.0, span = 1.0;
-    if (w.d >= 2) {
-      a = &g.keys[w.d - 1];
-      b = &g.keys[w.d];
-      x = double(t) - w.start;
-      span = P(w.d) - w.start;
+    if (!(P(last) < at)) {
+      a = b = &g.keys[1];
+      double before = P(a);
+      if (!(before >= at)) {
+        for (const GradientKey* k = a + 1; k <= last; k++) {
+          double p = P(k);
+          if (p >= at) {
+            a = k - 1, b = k;
+            x = at - before;
+            span = p - before;
+            break;
+          }
+          before = p;
+        }
+      }
     }
     Rgba c = Channels(
         x, [&](int p) { return L::ToFloat((L::Key(*b, p * L::W) - L::Key(*a, p * L::W)) / L::Splat(span)); },
