@@ -128,6 +128,9 @@ TEST_P(GradientKernelTest, TablesOfEveryShape) {
   GradientTable negative;
   negative.keyCount = -3;
   Check(negative, ts, "a negative count");
+  GradientTable beyond = Table(full.keys);
+  beyond.keyCount = kMaxKeys + 100;
+  Check(beyond, ts, "a count beyond the table's capacity");
 }
 
 // Random tables, in order or not, with equal positions and channels of any size.
