@@ -239,7 +239,7 @@ struct GradientKernel {
   static AColor Point(const GradientTable& g, float t) {
     // UsableKeyCount, which this file may not call; a count out of 1..kMaxKeys aside first.
     int n = g.keyCount;
-    if (__builtin_expect(uint32_t(n - 1) >= uint32_t(kMaxKeys), 0)) {
+    if (__builtin_expect(uint32_t(n) - 1u >= uint32_t(kMaxKeys), 0)) {
       if (n < 1) return Transparent();
       n = kMaxKeys;
     }
