@@ -271,17 +271,22 @@ void BM_PatternPositionRow(benchmark::State& state) {
 }
 BENCHMARK(BM_PatternPositionRow);
 
-// The gradient lookup of the default rows alone, on the positions the pattern gives there.
-void BM_GradientLookupRow(benchmark::State& state) {
-  const auto& pts = points();
-  PatternSettings s;
-  GradientTable g;
-  ResetGradient(g);
-  static std::vector<float> ts = [&] {
+// The positions the default pattern gives at the points.
+const std::vector<float>& DefaultPositions() {
+  static const std::vector<float> ts = [] {
+    const auto& pts = points();
     std::vector<float> t(kPoints);
-    PatternPositionRow(HostNoiseBatch(), s, pts.u.data(), pts.v.data(), kPoints, t.data());
+    PatternPositionRow(HostNoiseBatch(), PatternSettings(), pts.u.data(), pts.v.data(), kPoints, t.data());
     return t;
   }();
+  return ts;
+}
+
+// The gradient lookup of the default rows alone, on those positions.
+void BM_GradientLookupRow(benchmark::State& state) {
+  const std::vector<float>& ts = DefaultPositions();
+  GradientTable g;
+  ResetGradient(g);
   AColor out[kRow];
   for (auto _ : state)
     for (int i = 0; i < kPoints; i += kRow) {
@@ -291,6 +296,17 @@ void BM_GradientLookupRow(benchmark::State& state) {
   PerEval(state);
 }
 BENCHMARK(BM_GradientLookupRow);
+
+// The same positions looked up one at a time, as EvalPattern and EvalColor do.
+void BM_GradientLookupPoint(benchmark::State& state) {
+  const std::vector<float>& ts = DefaultPositions();
+  GradientTable g;
+  ResetGradient(g);
+  for (auto _ : state)
+    for (int i = 0; i < kPoints; i++) benchmark::DoNotOptimize(LookupGradient(g, ts[i]));
+  PerEval(state);
+}
+BENCHMARK(BM_GradientLookupPoint);
 BENCHMARK(BM_EvalPatternRow)->DenseRange(0, 5)->ArgName("variant");
 
 // A 512 x 512 default image in rows of 512, shared among the benchmark's threads row by

@@ -73,6 +73,10 @@ struct ScalarLanes {
     return v < kLowest ? kLowest : (v > kHighest ? kHighest : v);
   }
   static Ints Trunc(D v) { return int32_t(v); }
+  // The truncation before any guard: here an unguarded conversion out of range would be
+  // undefined, so the guarded one, which needs no second look.
+  static Ints RawTrunc(D v) { return Trunc(Guard(v)); }
+  static bool AnyNegative(Ints) { return false; }
   static Rgba Colour(const Ints* c) {
     return Rgba{float(c[0]) * kToUnit, float(c[1]) * kToUnit, float(c[2]) * kToUnit, 1.0f};
   }
@@ -111,6 +115,8 @@ struct Sse2Lanes {
     return _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(kLowest)), _mm_set1_pd(kHighest));
   }
   static Ints Trunc(D v) { return _mm_cvttpd_epi32(v); }
+  static Ints RawTrunc(D v) { return _mm_cvttpd_epi32(v); }
+  static bool AnyNegative(Ints c) { return _mm_movemask_ps(_mm_castsi128_ps(c)) != 0; }
   // The spare lane's 0 times 0 gives +0, and alpha's bits then make it 1.
   static Rgba Colour(const Ints* c) {
     __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi64(c[0], c[1])),
@@ -157,6 +163,8 @@ struct Avx2Lanes {
     return _mm256_min_pd(_mm256_max_pd(v, _mm256_set1_pd(kLowest)), _mm256_set1_pd(kHighest));
   }
   static Ints Trunc(D v) { return _mm256_cvttpd_epi32(v); }
+  static Ints RawTrunc(D v) { return _mm256_cvttpd_epi32(v); }
+  static bool AnyNegative(Ints c) { return _mm_movemask_ps(_mm_castsi128_ps(c)) != 0; }
   static Rgba Colour(const Ints* c) {
     __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(c[0]), _mm_setr_ps(kToUnit, kToUnit, kToUnit, 0.0f));
     return Rgba(_mm_or_ps(f, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)));
@@ -207,30 +215,57 @@ struct GradientKernel {
     return w;
   }
 
-  // trunc(x * slope + channel) / 255 for red, green and blue.
+  // trunc(x * slope + channel) / 255 for red, green and blue. The guard only where the
+  // processor's truncation gives INT_MIN (NaN, out of range, or INT_MIN itself), found
+  // among the negative results, which only a file's channels give: a colour then waits on
+  // a test that is predicted, not on the guard's four steps.
   template <class Slope, class Channel>
   static Rgba Channels(double x, Slope slope, Channel channel) {
+    D v[kParts];
     typename L::Ints c[kParts];
-    for (int p = 0; p < kParts; p++) c[p] = L::Trunc(L::Guard(L::Splat(x) * slope(p) + channel(p)));
+    bool negative = false;
+    for (int p = 0; p < kParts; p++) {
+      v[p] = L::Splat(x) * slope(p) + channel(p);
+      c[p] = L::RawTrunc(v[p]);
+      negative |= L::AnyNegative(c[p]);
+    }
+    if (__builtin_expect(negative, 0))
+      for (int p = 0; p < kParts; p++) c[p] = L::Trunc(L::Guard(v[p]));
     return L::Colour(c);
   }
 
   // One sample; the channels in L's lanes. A key's own colour (before the first key, past
   // the last) is the segment from the key to itself: a slope of 0 from its channel.
   static AColor Point(const GradientTable& g, float t) {
-    // UsableKeyCount, which this file may not call.
-    int n = g.keyCount < 0 ? 0 : (g.keyCount > kMaxKeys ? kMaxKeys : g.keyCount);
-    if (n < 1) return Transparent();
-    auto P = [&](int i) { return double(g.keys[i].position) * double(kPositionStep); };
-    auto w = GradientKernel<ScalarLanes>::Search(n, P, double(t));
-    const GradientKey* a = &g.keys[w.d == 0 ? n : 1];
-    const GradientKey* b = a;
+    // UsableKeyCount, which this file may not call; a count out of 1..kMaxKeys aside first.
+    int n = g.keyCount;
+    if (__builtin_expect(uint32_t(n) - 1u >= uint32_t(kMaxKeys), 0)) {
+      if (n < 1) return Transparent();
+      n = kMaxKeys;
+    }
+    auto P = [](const GradientKey* k) { return double(k->position) * double(kPositionStep); };
+    // Search's steps for one sample, walking the keys themselves: the segment's keys and
+    // positions come out of the walk as they are found.
+    const double at = double(t);
+    const GradientKey* const last = &g.keys[n];
+    const GradientKey* a = last;
+    const GradientKey* b = last;
     double x = 0.0, span = 1.0;
-    if (w.d >= 2) {
-      a = &g.keys[w.d - 1];
-      b = &g.keys[w.d];
-      x = double(t) - w.start;
-      span = P(w.d) - w.start;
+    if (!(P(last) < at)) {
+      a = b = &g.keys[1];
+      double before = P(a);
+      if (!(before >= at)) {
+        for (const GradientKey* k = a + 1; k <= last; k++) {
+          double p = P(k);
+          if (p >= at) {
+            a = k - 1, b = k;
+            x = at - before;
+            span = p - before;
+            break;
+          }
+          before = p;
+        }
+      }
     }
     Rgba c = Channels(
         x, [&](int p) { return L::ToFloat((L::Key(*b, p * L::W) - L::Key(*a, p * L::W)) / L::Splat(span)); },

@@ -125,9 +125,14 @@ TEST_P(GradientKernelTest, TablesOfEveryShape) {
   cases.push_back(many), cases.push_back(more), cases.push_back(full);
   const std::vector<float> ts = SpecialTs();
   for (const Case& c : cases) Check(Table(c.keys), ts, c.what);
-  GradientTable negative;
-  negative.keyCount = -3;
-  Check(negative, ts, "a negative count");
+  for (int32_t count : {-3, INT_MIN}) {
+    GradientTable negative;
+    negative.keyCount = count;
+    Check(negative, ts, "a negative count");
+  }
+  GradientTable beyond = Table(full.keys);
+  beyond.keyCount = kMaxKeys + 100;
+  Check(beyond, ts, "a count beyond the table's capacity");
 }
 
 // Random tables, in order or not, with equal positions and channels of any size.
