@@ -71,11 +71,21 @@ std::vector<Case> Cases() {
   cases.push_back({"rows at the window's width", FilteredRows(8191, 6, 4, seed)});
   cases.push_back({"colour rows", FilteredRows(300, 200, 4, seed)});
   cases.push_back({"grey rows", FilteredRows(1000, 100, 1, seed)});
+  // Runs that cross a block of literals and runs (64 KiB), and runs just long enough.
+  std::vector<uint8_t> edges(200000);
+  for (uint8_t& b : edges) b = uint8_t(Next(seed) >> 24);
+  std::fill(edges.begin() + 65530, edges.begin() + 65560, uint8_t(9));
+  for (size_t at : {100000u, 100040u, 100090u}) std::fill(edges.begin() + long(at), edges.begin() + long(at) + 15 + (at % 7), uint8_t(at));
+  std::fill(edges.begin() + 131072 - 300, edges.begin() + 131072 + 300, uint8_t(0));
+  cases.push_back({"runs at blocks' edges", edges});
   return cases;
 }
 
+using DeflateFn = void (*)(BandDeflater&, const uint8_t*, size_t, DeflateEnd, void (*)(void*, const uint8_t*, size_t),
+                          void*);
+
 // Deflates bytes in pieces of piece bytes, each in bands of band bytes, into one raw stream.
-std::vector<uint8_t> Deflate(BandDeflater& d, const Case& c, size_t piece, size_t band) {
+std::vector<uint8_t> Deflate(DeflateFn deflate, BandDeflater& d, const Case& c, size_t piece, size_t band) {
   std::vector<uint8_t> out;
   auto emit = [](void* to, const uint8_t* data, size_t n) {
     auto& v = *static_cast<std::vector<uint8_t>*>(to);
@@ -89,7 +99,7 @@ std::vector<uint8_t> Deflate(BandDeflater& d, const Case& c, size_t piece, size_
     do {
       const size_t m = std::min(band, pieceEnd - at);
       const DeflateEnd end = at + m < pieceEnd ? DeflateEnd::more : pieceEnd < n ? DeflateEnd::piece : DeflateEnd::stream;
-      BandDeflate(d, c.bytes.data() + at, m, end, emit, &out);
+      deflate(d, c.bytes.data() + at, m, end, emit, &out);
       at += m;
     } while (at < pieceEnd);
   } while (at < n);
@@ -112,15 +122,18 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& in, size_t expected, st
   return out;
 }
 
+// Both ways: matches anywhere in the window, and literals with runs of one byte.
 TEST(BandDeflate, InflatesToItsInputInAnyBandsAndPieces) {
   BandDeflater d;  // one state throughout, as the encoder's pool hands them on
+  for (DeflateFn deflate : {BandDeflate, BandDeflateRuns})
   for (const Case& c : Cases()) {
     const size_t n = c.bytes.size();
     std::vector<uint8_t> first;
     for (auto [piece, band] : {std::pair<size_t, size_t>{n + 1, n + 1}, {n + 1, 65536}, {100000, 30000}, {77777, 1}}) {
       if (band == 1 && n > 100000) band = 4099;
-      SCOPED_TRACE(c.name + ", pieces of " + std::to_string(piece) + ", bands of " + std::to_string(band));
-      std::vector<uint8_t> out = Deflate(d, c, piece, band);
+      SCOPED_TRACE(std::string(deflate == BandDeflate ? "matches, " : "runs, ") + c.name + ", pieces of " +
+                   std::to_string(piece) + ", bands of " + std::to_string(band));
+      std::vector<uint8_t> out = Deflate(deflate, d, c, piece, band);
       std::string error;
       EXPECT_EQ(Inflate(out, n, error), c.bytes);
       EXPECT_EQ(error, "");
@@ -135,7 +148,7 @@ TEST(BandDeflate, InflatesToItsInputInAnyBandsAndPieces) {
         }
       }
     }
-    EXPECT_EQ(Deflate(d, c, n + 1, n + 1), first) << c.name;
+    EXPECT_EQ(Deflate(deflate, d, c, n + 1, n + 1), first) << c.name;
   }
 }
 

@@ -42,6 +42,8 @@ size_t MinMatchFor(const uint8_t* in, size_t n) {
 constexpr size_t kMaxMatch = 258;
 constexpr size_t kBlockTokens = 1 << 15;  // a block's tokens: bounds the state's memory
 constexpr uint32_t kMatchFlag = 1u << 31;
+constexpr size_t kRunBlockBytes = size_t(1) << 16;  // input of a block of literals and runs
+constexpr size_t kMinRun = 16;                       // shorter runs stay literals
 
 constexpr uint16_t kLenBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
@@ -217,7 +219,7 @@ uint64_t PlanDynamic(Block& b) {
   return bits;
 }
 
-void WriteDynamic(BitWriter& w, const Block& b, const uint32_t* tokens, size_t count, bool final) {
+void WriteHeader(BitWriter& w, const Block& b, bool final) {
   w.Put(final ? 5 : 4, 3);  // BFINAL, then BTYPE 10
   w.Put(uint32_t(b.hlit - 257) | uint32_t(b.hdist - 1) << 5 | uint32_t(b.hclen - 4) << 10, 14);
   for (int i = 0; i < b.hclen; i++) w.Put(b.clLen[kClOrder[i]], 3);
@@ -226,6 +228,42 @@ void WriteDynamic(BitWriter& w, const Block& b, const uint32_t* tokens, size_t c
     w.Put(b.clCode[s], b.clLen[s]);
     if (s >= 16) w.Put(b.clExtra[i], s == 16 ? 2 : s == 17 ? 3 : 7);
   }
+}
+
+// A block of literals and runs: runs[k] = (start, length) in in[0, n), in order, each a
+// repeat of the byte before it (matches at distance 1, of 3 to 258 bytes); literals three
+// to a write.
+void WriteRuns(BitWriter& w, const Block& b, const uint8_t* in, size_t n, const uint32_t* runs, size_t count,
+               bool final) {
+  WriteHeader(w, b, final);
+  uint32_t lit[256];
+  for (int s = 0; s < 256; s++) lit[s] = uint32_t(b.litCode[s]) | uint32_t(b.litLen[s]) << 16;
+  // Distance 1 is distance code 0, no extra bits.
+  const uint32_t d0 = b.distCode[0], d0Bits = b.distLen[0];
+  size_t at = 0;
+  auto literals = [&](size_t to) {
+    for (; at + 3 <= to; at += 3) {
+      const uint32_t a = lit[in[at]], c = lit[in[at + 1]], e = lit[in[at + 2]];
+      const int la = int(a >> 16), lc = int(c >> 16), le = int(e >> 16);
+      w.Put(uint64_t(a & 0xffff) | uint64_t(c & 0xffff) << la | uint64_t(e & 0xffff) << (la + lc), la + lc + le);
+    }
+    for (; at < to; at++) w.Put(lit[in[at]] & 0xffff, int(lit[in[at]] >> 16));
+  };
+  for (size_t k = 0; k < count; k++) {
+    const size_t start = runs[2 * k], len = runs[2 * k + 1];
+    literals(start);
+    const uint32_t ls = kTables.lenSym[len];
+    const int lb = b.litLen[257 + ls], le = kLenExtra[ls];
+    const uint64_t length = b.litCode[257 + ls] | uint64_t(len - kLenBase[ls]) << lb;
+    w.Put(length | uint64_t(d0) << (lb + le), lb + le + int(d0Bits));
+    at = start + len;
+  }
+  literals(n);
+  w.Put(b.litCode[256], b.litLen[256]);
+}
+
+void WriteDynamic(BitWriter& w, const Block& b, const uint32_t* tokens, size_t count, bool final) {
+  WriteHeader(w, b, final);
   // A match's length and distance codes with their extra bits, as one Put.
   uint32_t lit[256], lenCode[29], distCode[30];
   uint8_t litBits[256], lenBits[29], lenAll[29], distBits[30], distAll[30];
@@ -276,9 +314,11 @@ struct Stream {
     if (made) emit(context, d.out.data(), made);
   }
 
-  // One block over in[0, n) from its tokens: dynamic, or stored where that is smaller.
-  void Block(const uint8_t* in, size_t n, const uint32_t* litFreq, const uint32_t* distFreq, size_t count,
-             bool final) {
+  // One block over in[0, n): dynamic, written by write(w, b) from its codes, or stored where
+  // that is smaller.
+  template <class Write>
+  void Block(const uint8_t* in, size_t n, const uint32_t* litFreq, const uint32_t* distFreq, bool final,
+             const Write& write) {
     ::Block b;
     std::memcpy(b.litFreq, litFreq, sizeof b.litFreq);
     std::memcpy(b.distFreq, distFreq, sizeof b.distFreq);
@@ -289,8 +329,8 @@ struct Stream {
       WriteStored(w, in, n, final);
       Close(w);
     } else {
-      BitWriter w = Open(size_t(dynamicBits / 8) + 8);
-      WriteDynamic(w, b, d.tokens.data(), count, final);
+      BitWriter w = Open(size_t(dynamicBits / 8) + 16);
+      write(w, b);
       Close(w);
     }
   }
@@ -398,7 +438,9 @@ void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
   uint16_t* table = d.table.data();
   size_t count = 0, blockStart = 0, i = 0, misses = 0;
   auto endBlock = [&](bool last) {
-    s.Block(in + blockStart, i - blockStart, litFreq, distFreq, count, last && end == DeflateEnd::stream);
+    const bool final = last && end == DeflateEnd::stream;
+    s.Block(in + blockStart, i - blockStart, litFreq, distFreq, final,
+            [&](BitWriter& w, const Block& b) { WriteDynamic(w, b, d.tokens.data(), count, final); });
     std::memset(litFreq, 0, sizeof litFreq);
     std::memset(distFreq, 0, sizeof distFreq);
     count = 0, blockStart = i;
@@ -459,5 +501,65 @@ void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
     i++;
   }
   if (count) endBlock(true);
+  s.End(end, n == 0);
+}
+
+void BandDeflateRuns(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
+                     void (*emit)(void*, const uint8_t*, size_t), void* context) {
+  Stream s{d, emit, context};
+  uint32_t* runs = d.tokens.data();
+  const size_t most = d.tokens.size() / 2;
+  for (size_t begin = 0; begin < n;) {
+    const size_t stop = std::min(n, begin + kRunBlockBytes);
+    const uint8_t* b = in + begin;
+    const size_t m = stop - begin;
+    uint32_t litFreq[286] = {}, distFreq[30] = {};
+    size_t count = 0, i = 0, lit = 0;
+    // Four counts side by side, so that a byte's count does not wait on the one before.
+    uint32_t h[4][256] = {};
+    auto countLiterals = [&](size_t to) {
+      size_t j = lit;
+      for (; j + 4 <= to; j += 4) h[0][b[j]]++, h[1][b[j + 1]]++, h[2][b[j + 2]]++, h[3][b[j + 3]]++;
+      for (; j < to; j++) h[0][b[j]]++;
+    };
+    // Eight equal bytes at a step of eight, then the run around them.
+    while (i + 8 <= m && count < most) {
+      const uint64_t v = Load64(b + i);
+      if (v != b[i] * 0x0101010101010101ull) {
+        i += 8;
+        continue;
+      }
+      // Back over the same byte, not into a run already taken nor to the block's first byte,
+      // which has none before it; the run then repeats the byte before its start.
+      const uint8_t byte = b[i];
+      const size_t floor = std::max<size_t>(lit, 1);
+      size_t start = std::max(i, floor);
+      while (start > floor && b[start - 1] == byte) start--;
+      if (b[start - 1] != byte) start++;
+      size_t len = i + 8 - start;
+      len += MatchLength(b + i + 8, b + i + 7, m - (i + 8));
+      if (len < kMinRun) {
+        i += 8;
+        continue;
+      }
+      countLiterals(start);
+      for (size_t at = start, left = len; left >= 3 && count < most;) {
+        const size_t take = left > kMaxMatch ? (left - kMaxMatch >= 3 ? kMaxMatch : left - 3) : left;
+        runs[2 * count] = uint32_t(at), runs[2 * count + 1] = uint32_t(take);
+        litFreq[257 + kTables.lenSym[take]]++;
+        distFreq[0]++;
+        count++;
+        at += take, left -= take;
+        lit = at;
+      }
+      i = (lit + 7) & ~size_t(7);
+      if (i < lit) i = lit;
+    }
+    countLiterals(m);
+    for (int c = 0; c < 256; c++) litFreq[c] = h[0][c] + h[1][c] + h[2][c] + h[3][c];
+    const bool final = stop == n && end == DeflateEnd::stream;
+    s.Block(b, m, litFreq, distFreq, final, [&](BitWriter& w, const Block& plan) { WriteRuns(w, plan, b, m, runs, count, final); });
+    begin = stop;
+  }
   s.End(end, n == 0);
 }

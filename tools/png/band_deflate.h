@@ -25,6 +25,11 @@ void BandDeflateBegin(BandDeflater& d);
 void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
                  void (*emit)(void* context, const uint8_t* data, size_t n), void* context);
 
+// The same stream of literals and runs of one byte alone (matches at distance 1), for rows
+// filtered so that their bytes are mostly small (Paeth).
+void BandDeflateRuns(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
+                     void (*emit)(void* context, const uint8_t* data, size_t n), void* context);
+
 // Length-limited Huffman code lengths for n symbols (0 where freq is 0; a lone symbol gets
 // length 1). The lengths are optimal when no code exceeds limit, near it otherwise.
 void HuffmanLengths(const uint32_t* freq, int n, int limit, uint8_t* lengths);

@@ -16,11 +16,13 @@
 #include "platform/threads.h"
 #include "tools/png/png_chunks.h"
 #include "tools/png/png_deflate.h"
+#include "tools/png/png_filter.h"
 
 namespace {
 
 constexpr unsigned char kSubFilter = 1;
 constexpr unsigned char kUpFilter = 2;
+constexpr unsigned char kPaethFilter = 4;
 constexpr size_t kBandBytes = size_t(1) << 17;  // raw rows rendered at a time
 constexpr size_t kOutBytes = size_t(1) << 17;   // deflate output handed on at a time
 constexpr size_t kRoundPieceBytes = size_t(1) << 19;  // of a large image's filtered bytes
@@ -111,6 +113,9 @@ struct Image {
   PngChunkWriter out;
   const PngFormat fmt;
   const size_t rowBytes, line;
+  // Data: Paeth and literals with runs (PngFormat::data). A picture keeps Up and matches,
+  // which code its long repeats as small and sooner.
+  const bool runs = fmt.data;
   size_t offset = 0;  // of its rows in a band's buffer, per row of the band
   std::vector<Stream> streams;  // one a piece
 
@@ -494,7 +499,7 @@ class Encoder {
     const bool lastBand = band + 1 == pieces_[index]->bands;
     if (band == 0) {
       p.deflater = TakeDeflater();
-      if (!p.deflater->Begin()) return false;
+      if (!p.deflater->Begin(im.runs)) return false;
     }
     const int y = pieces_[index]->firstRow + band * bandRows_;
     const int n = int(size / rowBytes_);
@@ -508,6 +513,9 @@ class Encoder {
         // yet): its pixels less the pixel to the left, compressing about as well as Up.
         line[0] = kSubFilter;
         SubtractLeft(line + 1, cur, rowBytes_, pixel);
+      } else if (prev && im.runs) {
+        line[0] = kPaethFilter;
+        PaethFilter(line + 1, cur, prev, rowBytes_, pixel);
       } else if (prev) {
         line[0] = kUpFilter;
         SubtractAbove(line + 1, cur, prev, rowBytes_);
