@@ -128,32 +128,18 @@ class FileReplacer {
 
   // Flushes the data to the disk and puts it in place. False, with the reason, when the
   // data did not all reach the target; a replaced target is then unchanged.
-  bool Commit(std::string* error) {
-    namespace d = replace_file_detail;
-    if (!stream_) return Fail(error, "nothing to write to " + target_);
-    int e = 0;
-    bool ok = Flushed(e);
-    if (borrowed_) {
-      stream_ = nullptr;
-      borrowed_ = direct_ = false;
-      return ok || Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e));
-    }
-    if (std::fclose(stream_) != 0 && ok) ok = false, e = errno;
-    stream_ = nullptr;
-    if (direct_) {
-      direct_ = inPlace_ = false;
-      return ok || Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e));
-    }
-    if (!ok) {
-      Discard();
-      return Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e) + "; it is unchanged");
-    }
-    if (!PutInPlace(error)) return false;
-    d::Unregister(slot_);
-    slot_ = -1;
-    temp_.clear();
-    return true;
+  bool Commit(std::string* error) { return Finish(error, true); }
+
+  // For files written together: puts in place a file that Flush put on the disk, with
+  // nothing written since, without flushing it again, and leaves the flush of the folder it
+  // went into (*folder; empty where nothing was renamed) to FlushFolder once every file of
+  // the set is in place (until then each target is whole, the old file or the new).
+  bool CommitFlushed(std::string* error, std::string* folder) {
+    *folder = temp_.empty() ? std::string() : replace_file_detail::Folder(final_);
+    return Finish(error, false);
   }
+  // The renames into the folder reach the disk.
+  static void FlushFolder(const std::string& folder);
 
   // Flushes the data to the disk ahead of Commit, so that files written together can all be
   // known complete before any of them replaces its target. False, with the reason, when
@@ -162,10 +148,11 @@ class FileReplacer {
     namespace d = replace_file_detail;
     if (!stream_) return Fail(error, "nothing to write to " + target_);
     int e = 0;
-    if (Flushed(e)) return true;
+    if (Flushed(e, true)) return true;
     Discard();
     return Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e) + "; it is unchanged");
   }
+
 
   // Drops a write that was begun and not committed.
   void Discard() {
@@ -183,11 +170,39 @@ class FileReplacer {
   const std::string& temporary_path() const { return temp_; }
 
  private:
-  // The stream's data written out, and to the disk where it is a file; else the errno in e.
-  bool Flushed(int& e) const {
+  // Commit's steps; sync: the file flushed to the disk first, and its folder after.
+  bool Finish(std::string* error, bool sync) {
+    namespace d = replace_file_detail;
+    if (!stream_) return Fail(error, "nothing to write to " + target_);
+    int e = 0;
+    bool ok = Flushed(e, sync);
+    if (borrowed_) {
+      stream_ = nullptr;
+      borrowed_ = direct_ = false;
+      return ok || Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e));
+    }
+    if (std::fclose(stream_) != 0 && ok) ok = false, e = errno;
+    stream_ = nullptr;
+    if (direct_) {
+      direct_ = inPlace_ = false;
+      return ok || Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e));
+    }
+    if (!ok) {
+      Discard();
+      return Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e) + "; it is unchanged");
+    }
+    if (!PutInPlace(error, sync)) return false;
+    d::Unregister(slot_);
+    slot_ = -1;
+    temp_.clear();
+    return true;
+  }
+  // The stream's data written out, and to the disk where it is a file and sync holds; else
+  // the errno in e.
+  bool Flushed(int& e, bool sync) const {
     bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
     e = ok ? 0 : errno;
-    if (ok && (!temp_.empty() || inPlace_) && !SyncStream()) ok = false, e = errno;
+    if (ok && sync && (!temp_.empty() || inPlace_) && !SyncStream()) ok = false, e = errno;
     return ok;
   }
   static bool Fail(std::string* error, const std::string& why) {
@@ -201,7 +216,7 @@ class FileReplacer {
   bool BeginFile(const std::string& target, std::string* error, Fallback fallback);
   bool SyncStream() const;
   void StartFlush();
-  bool PutInPlace(std::string* error);
+  bool PutInPlace(std::string* error, bool folder);
 
   std::string target_, final_, temp_;
   std::FILE* stream_ = nullptr;

@@ -180,7 +180,7 @@ inline void FileReplacer::StartFlush() {
 #endif
 }
 
-inline bool FileReplacer::PutInPlace(std::string* error) {
+inline bool FileReplacer::PutInPlace(std::string* error, bool folder) {
   namespace d = replace_file_detail;
   if (std::rename(temp_.c_str(), final_.c_str()) != 0) {
     int e = errno;
@@ -188,10 +188,14 @@ inline bool FileReplacer::PutInPlace(std::string* error) {
     return Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e) + "; it is unchanged");
   }
   // The rename itself reaches the disk with the folder.
-  int fd = open(d::Folder(final_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder) FlushFolder(d::Folder(final_));
+  return true;
+}
+
+inline void FileReplacer::FlushFolder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     fsync(fd);
     close(fd);
   }
-  return true;
 }

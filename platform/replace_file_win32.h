@@ -141,7 +141,10 @@ inline bool FileReplacer::SyncStream() const {
   return true;
 }
 
-inline bool FileReplacer::PutInPlace(std::string* error) {
+// MOVEFILE_WRITE_THROUGH and ReplaceFileW leave nothing of the folder to flush.
+inline void FileReplacer::FlushFolder(const std::string&) {}
+
+inline bool FileReplacer::PutInPlace(std::string* error, bool) {
   namespace d = replace_file_detail;
   // Whole paths: ReplaceFileW does not take a bare name in the current folder everywhere.
   std::wstring from = d::FullPath(d::Wide(temp_)), to = d::FullPath(d::Wide(final_));

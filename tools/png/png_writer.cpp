@@ -1,5 +1,6 @@
 #include "tools/png/png_writer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -130,9 +131,17 @@ bool WritePngFiles(const std::vector<std::string>& paths, const std::vector<PngF
   });
   for (size_t k = 0; k < n; k++)
     if (!flushed[k]) return error = reasons[k], false;
-  for (size_t k = 0; k < paths.size(); k++)
-    if (!out[k].Commit(&error)) return false;
-  return true;
+  // Each put in place without flushing it again, then each folder that took one flushed once.
+  std::vector<std::string> folders;
+  bool ok = true;
+  for (size_t k = 0; k < n && ok; k++) {
+    std::string folder;
+    ok = out[k].CommitFlushed(&error, &folder);
+    if (ok && !folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
+  }
+  for (const std::string& folder : folders) FileReplacer::FlushFolder(folder);
+  return ok;
 }
 
 bool EncodePngPixels(ByteSink& sink, int width, int height, int channels, const uint8_t* pixels,
