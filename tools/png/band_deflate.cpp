@@ -553,7 +553,6 @@ void BandDeflateRuns(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd en
         lit = at;
       }
       i = (lit + 7) & ~size_t(7);
-      if (i < lit) i = lit;
     }
     countLiterals(m);
     for (int c = 0; c < 256; c++) litFreq[c] = h[0][c] + h[1][c] + h[2][c] + h[3][c];

@@ -1,6 +1,8 @@
 #include "tools/png/png_filter.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,6 +18,29 @@ inline uint8_t Paeth(int a, int b, int c) {
 }
 
 }  // namespace
+
+// A byte at a time, eight bytes to a word (the compiler left the plain loop unvectorized at
+// -O2).
+void UpFilter(uint8_t* out, const uint8_t* cur, const uint8_t* above, size_t n) {
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, cur + i, 8);
+    std::memcpy(&b, above + i, 8);
+    // No borrow crosses a byte: each byte's top bit is set on the left and clear on the right.
+    const uint64_t d = ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);
+    std::memcpy(out + i, &d, 8);
+  }
+  for (; i < n; i++) out[i] = uint8_t(cur[i] - above[i]);
+}
+
+// The row less itself a pixel on: Up with the row as its own row above.
+void SubFilter(uint8_t* out, const uint8_t* cur, size_t n, size_t pixel) {
+  const size_t first = std::min(n, pixel);
+  std::memcpy(out, cur, first);
+  if (n > first) UpFilter(out + first, cur + first, cur, n - first);
+}
 
 void PaethFilterPlain(uint8_t* out, const uint8_t* cur, const uint8_t* above, size_t n, size_t pixel) {
   for (size_t i = 0; i < n; i++) {

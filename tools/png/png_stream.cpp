@@ -30,29 +30,6 @@ constexpr int kMaxImages = 8;                  // of a set
 constexpr int kSetBandRows = 8;                 // a set's band, at the fewest
 constexpr size_t kHeldBlock = size_t(1) << 15;  // output kept for later, a block at a time
 
-// The Up filter: out = cur - above, a byte at a time, eight bytes to a word (the compiler
-// left the plain loop unvectorized at -O2).
-void SubtractAbove(uint8_t* out, const uint8_t* cur, const uint8_t* above, size_t n) {
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t a, b;
-    std::memcpy(&a, cur + i, 8);
-    std::memcpy(&b, above + i, 8);
-    // No borrow crosses a byte: each byte's top bit is set on the left and clear on the right.
-    const uint64_t d = ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh);
-    std::memcpy(out + i, &d, 8);
-  }
-  for (; i < n; i++) out[i] = uint8_t(cur[i] - above[i]);
-}
-
-// The Sub filter: out = cur - the byte a pixel before (none before the first pixel).
-void SubtractLeft(uint8_t* out, const uint8_t* cur, size_t n, size_t pixel) {
-  const size_t first = std::min(n, pixel);
-  std::memcpy(out, cur, first);
-  if (n > first) SubtractAbove(out + first, cur + first, cur, n - first);
-}
-
 // A piece of the zlib stream: the rows it covers, shared by every image of the set, and
 // their bands, fed to each image's deflate in order by whichever thread finds the next one
 // ready.
@@ -113,9 +90,6 @@ struct Image {
   PngChunkWriter out;
   const PngFormat fmt;
   const size_t rowBytes, line;
-  // Data: Paeth and literals with runs (PngFormat::data). A picture keeps Up and matches,
-  // which code its long repeats as small and sooner.
-  const bool runs = fmt.data;
   size_t offset = 0;  // of its rows in a band's buffer, per row of the band
   std::vector<Stream> streams;  // one a piece
 
@@ -499,7 +473,7 @@ class Encoder {
     const bool lastBand = band + 1 == pieces_[index]->bands;
     if (band == 0) {
       p.deflater = TakeDeflater();
-      if (!p.deflater->Begin(im.runs)) return false;
+      if (!p.deflater->Begin(im.fmt.data)) return false;
     }
     const int y = pieces_[index]->firstRow + band * bandRows_;
     const int n = int(size / rowBytes_);
@@ -512,13 +486,13 @@ class Encoder {
         // A piece's first row needs nothing of the piece before (whose rows may not be made
         // yet): its pixels less the pixel to the left, compressing about as well as Up.
         line[0] = kSubFilter;
-        SubtractLeft(line + 1, cur, rowBytes_, pixel);
-      } else if (prev && im.runs) {
-        line[0] = kPaethFilter;
+        SubFilter(line + 1, cur, rowBytes_, pixel);
+      } else if (prev && im.fmt.data) {
+        line[0] = kPaethFilter;  // data: Paeth, then literals and runs (PngFormat::data)
         PaethFilter(line + 1, cur, prev, rowBytes_, pixel);
       } else if (prev) {
         line[0] = kUpFilter;
-        SubtractAbove(line + 1, cur, prev, rowBytes_);
+        UpFilter(line + 1, cur, prev, rowBytes_);
       } else {
         line[0] = kUpFilter;  // the first row is stored as it is, under the same filter byte
         std::memcpy(line + 1, cur, rowBytes_);

@@ -1,8 +1,8 @@
 // A row of the normal map of one sample a pixel: the height's slope by central differences,
 // made a unit normal. The plain table defines it (NormaliseNormal's steps a pixel at a time);
 // the SSE2, AVX2 and AVX-512 tables take 4, 8 and 16 pixels at a time through the same steps
-// in the same order (normal_row_lanes.h for the wider two), and the conformance test holds
-// them to the plain one's bits.
+// in the same order (normal_row_lanes.h), and the conformance test holds them to the plain
+// one's bits.
 #pragma once
 
 #include "platform/sdk/cpu_paths.h"

@@ -1,17 +1,23 @@
-// The normal row over lanes of 8 or 16 floats, NormalsSse2's steps in the same order
-// (normal_row.cpp): the slope by central differences (the unclamped rows' where the height
-// is flat), the normal's x and y, its length with z · z as exactly 1, and the division; a
-// length that is not positive and finite stands the normal straight up.
+// The normal row over lanes of 4, 8 or 16 floats, the plain row's steps in the same order
+// (NormalsScalar, normal_row.cpp): the slope by central differences (the unclamped rows' where
+// the height is flat), the normal's x and y, its length with z · z as exactly 1, and the
+// division; a length that is not positive and finite stands the normal straight up.
 //
-// Included only by the files built for AVX2 and AVX-512. Internal linkage and compiler
-// built-ins only: a file built for a wider processor must not emit a shared inline function
-// that the linker could then hand to callers on other processors.
+// Included only by the files that build a table of it (normal_row.cpp for SSE2, the AVX2
+// and AVX-512 files for theirs). Internal linkage and compiler built-ins only: a file built
+// for a wider processor must not emit a shared inline function that the linker could then
+// hand to callers on other processors.
 #pragma once
 
+#if defined(__AVX2__) || defined(__AVX512F__)
 #include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tools/velmara/normal_row_kernels.h"
 
+#if defined(__SSE2__)
 namespace {
 
 // Four pixels' x, y and z into twelve floats, x0 y0 z0 x1 ...
@@ -25,6 +31,25 @@ inline void Interleave4(__m128 px, __m128 py, __m128 pz, float* out) {
   _mm_storeu_ps(out + 4, _mm_shuffle_ps(yz1, hi, _MM_SHUFFLE(1, 0, 2, 0)));
   _mm_storeu_ps(out + 8, _mm_shuffle_ps(zx3, yz3, _MM_SHUFFLE(2, 0, 2, 0)));
 }
+
+struct Sse2Lanes {
+  static constexpr int W = 4;
+  using F = __m128;
+  using M = __m128;
+  static F Load(const float* p) { return _mm_loadu_ps(p); }
+  static F Splat(float f) { return _mm_set1_ps(f); }
+  static F Sub(F a, F b) { return _mm_sub_ps(a, b); }
+  static F Add(F a, F b) { return _mm_add_ps(a, b); }
+  static F Mul(F a, F b) { return _mm_mul_ps(a, b); }
+  static F Div(F a, F b) { return _mm_div_ps(a, b); }
+  static F Sqrt(F a) { return _mm_sqrt_ps(a); }
+  static M Eq(F a, F b) { return _mm_cmpeq_ps(a, b); }
+  static M Gt(F a, F b) { return _mm_cmpgt_ps(a, b); }
+  static M Lt(F a, F b) { return _mm_cmplt_ps(a, b); }
+  static M And(M a, M b) { return _mm_and_ps(a, b); }
+  static F Where(M m, F a, F b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+  static void Store(F px, F py, F pz, float* out) { Interleave4(px, py, pz, out); }
+};
 
 #if defined(__AVX512F__)
 struct Avx512Lanes {
@@ -113,3 +138,4 @@ void Normals(const HeightRows& a, int count, float scale, float twoDu, float two
 }
 
 }  // namespace
+#endif
