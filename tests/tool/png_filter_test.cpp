@@ -1,19 +1,32 @@
-// Paeth's filter in SSE2 gives its plain definition's bytes: every pixel size the encoder
-// writes, rows of any length, and the bytes where the predictor's ties and wraps lie.
+// Paeth's filter on every processor path gives its plain definition's bytes: every pixel
+// size the encoder writes, rows of any length, and the bytes where the predictor's ties and
+// wraps lie.
 #include "tools/png/png_filter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "tests/skip_reasons.h"
 
 namespace {
 
-TEST(PngFilter, PaethMatchesItsDefinition) {
+class PngFilterPath : public ::testing::TestWithParam<CpuPath> {
+ protected:
+  void SetUp() override {
+    if (const char* why = skip_reason::MissingPath(GetParam())) VELMARA_SKIP(why);
+    kernels_ = pngFilterKernels.For(GetParam());
+  }
+  const PngFilterKernels* kernels_ = nullptr;
+};
+
+TEST_P(PngFilterPath, PaethMatchesItsDefinition) {
   uint32_t seed = 5;
   auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
   for (size_t pixel : {1u, 2u, 3u, 4u, 6u, 8u})
-    for (size_t n : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 31u, 33u, 100u, 1027u}) {
+    for (size_t n : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 100u, 1027u}) {
       if (n && n < pixel) continue;
       for (int pattern = 0; pattern < 3; pattern++) {
         std::vector<uint8_t> cur(n), above(n), want(n + 1, 7), got(n + 1, 7);
@@ -25,7 +38,7 @@ TEST(PngFilter, PaethMatchesItsDefinition) {
           else cur[i] = uint8_t(128 + (r >> 30)), above[i] = uint8_t(128 + (r >> 28 & 3));
         }
         PaethFilterPlain(want.data(), cur.data(), above.data(), n, pixel);
-        PaethFilter(got.data(), cur.data(), above.data(), n, pixel);
+        kernels_->paeth(got.data(), cur.data(), above.data(), n, pixel);
         EXPECT_EQ(got, want) << "pixel " << pixel << ", " << n << " bytes, pattern " << pattern;
       }
     }
@@ -46,5 +59,8 @@ TEST(PngFilter, PaethPredictsAsTheFormatSays) {
   EXPECT_EQ(out[2], 0);
   EXPECT_EQ(out[3], 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, PngFilterPath, ::testing::ValuesIn(kCpuPaths),
+                         [](const auto& info) { return std::string(CpuPathName(info.param)); });
 
 }  // namespace

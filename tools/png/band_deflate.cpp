@@ -240,8 +240,18 @@ void WriteRuns(BitWriter& w, const Block& b, const uint8_t* in, size_t n, const 
   for (int s = 0; s < 256; s++) lit[s] = uint32_t(b.litCode[s]) | uint32_t(b.litLen[s]) << 16;
   // Distance 1 is distance code 0, no extra bits.
   const uint32_t d0 = b.distCode[0], d0Bits = b.distLen[0];
+  // Four literals to a write where no literal's code is longer than 14 bits (56 bits at most).
+  const bool four = *std::max_element(b.litLen, b.litLen + 256) <= 14;
   size_t at = 0;
   auto literals = [&](size_t to) {
+    if (four)
+      for (; at + 4 <= to; at += 4) {
+        const uint32_t a = lit[in[at]], c = lit[in[at + 1]], e = lit[in[at + 2]], g = lit[in[at + 3]];
+        const int la = int(a >> 16), lc = int(c >> 16), le = int(e >> 16), lg = int(g >> 16);
+        const uint64_t ac = uint64_t(a & 0xffff) | uint64_t(c & 0xffff) << la;
+        const uint64_t eg = uint64_t(e & 0xffff) | uint64_t(g & 0xffff) << le;
+        w.Put(ac | eg << (la + lc), la + lc + le + lg);
+      }
     for (; at + 3 <= to; at += 3) {
       const uint32_t a = lit[in[at]], c = lit[in[at + 1]], e = lit[in[at + 2]];
       const int la = int(a >> 16), lc = int(c >> 16), le = int(e >> 16);
@@ -305,13 +315,17 @@ struct Stream {
 
   // Room for bytes more, and a writer at the start of d.out holding the bits left over.
   BitWriter Open(size_t bytes) {
-    if (d.out.size() < bytes + 64) d.out.resize(bytes + 64);
-    return BitWriter{d.out.data(), d.bits, d.bitCount};
+    if (d.outSize < bytes + 64) {
+      d.out.reset(), d.outSize = 0;  // nothing in it is kept: Close handed it all on
+      d.out.reset(new uint8_t[bytes + 64]);
+      d.outSize = bytes + 64;
+    }
+    return BitWriter{d.out.get(), d.bits, d.bitCount};
   }
   void Close(const BitWriter& w) {
     d.bits = w.bits, d.bitCount = w.count;
-    const size_t made = size_t(w.p - d.out.data());
-    if (made) emit(context, d.out.data(), made);
+    const size_t made = size_t(w.p - d.out.get());
+    if (made) emit(context, d.out.get(), made);
   }
 
   // One block over in[0, n): dynamic, written by write(w, b) from its codes, or stored where
@@ -419,9 +433,9 @@ void HuffmanLengths(const uint32_t* freq, int n, int limit, uint8_t* lengths) {
 }
 
 void BandDeflateBegin(BandDeflater& d) {
-  if (d.table.empty()) {
-    d.table.assign(size_t(1) << kHashBits, 0);
-    d.tokens.resize(kBlockTokens);
+  if (!d.tokens) {
+    d.table.reset(new uint16_t[size_t(1) << kHashBits]);
+    d.tokens.reset(new uint32_t[kBlockTokens]);
   }
   d.bits = 0, d.bitCount = 0;
 }
@@ -432,15 +446,15 @@ void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
   // Cleared for every band, so that its bytes alone decide; small enough to stay in the
   // first-level cache. A slot keeps a position's low 16 bits: one it names wrongly (cleared,
   // or written 64 KB before) is still a position of the band, whose bytes are compared.
-  std::fill(d.table.begin(), d.table.end(), uint16_t(0));
+  std::fill(d.table.get(), d.table.get() + (size_t(1) << kHashBits), uint16_t(0));
   uint32_t litFreq[286] = {}, distFreq[30] = {};
-  uint32_t* tokens = d.tokens.data();
-  uint16_t* table = d.table.data();
+  uint32_t* tokens = d.tokens.get();
+  uint16_t* table = d.table.get();
   size_t count = 0, blockStart = 0, i = 0, misses = 0;
   auto endBlock = [&](bool last) {
     const bool final = last && end == DeflateEnd::stream;
     s.Block(in + blockStart, i - blockStart, litFreq, distFreq, final,
-            [&](BitWriter& w, const Block& b) { WriteDynamic(w, b, d.tokens.data(), count, final); });
+            [&](BitWriter& w, const Block& b) { WriteDynamic(w, b, d.tokens.get(), count, final); });
     std::memset(litFreq, 0, sizeof litFreq);
     std::memset(distFreq, 0, sizeof distFreq);
     count = 0, blockStart = i;
@@ -507,8 +521,8 @@ void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
 void BandDeflateRuns(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
                      void (*emit)(void*, const uint8_t*, size_t), void* context) {
   Stream s{d, emit, context};
-  uint32_t* runs = d.tokens.data();
-  const size_t most = d.tokens.size() / 2;
+  uint32_t* runs = d.tokens.get();
+  const size_t most = kBlockTokens / 2;
   for (size_t begin = 0; begin < n;) {
     const size_t stop = std::min(n, begin + kRunBlockBytes);
     const uint8_t* b = in + begin;
@@ -525,7 +539,7 @@ void BandDeflateRuns(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd en
     // Eight equal bytes at a step of eight, then the run around them.
     while (i + 8 <= m && count < most) {
       const uint64_t v = Load64(b + i);
-      if (v != b[i] * 0x0101010101010101ull) {
+      if (v != (v << 8 | v >> 56)) {  // eight equal bytes are their own rotation
         i += 8;
         continue;
       }

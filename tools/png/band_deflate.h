@@ -5,14 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "tools/png/png_deflate.h"
 
+// The buffers are left unset where each is written before it is read: a page that is never
+// written (the runs deflate fills little of its tokens) is then never faulted in.
 struct BandDeflater {
-  std::vector<uint16_t> table;   // hash of a match's first bytes -> the low 16 bits of a position in the band
-  std::vector<uint32_t> tokens;  // a block's literals and matches
-  std::vector<uint8_t> out;      // a block's bytes, handed on before the next block
+  std::unique_ptr<uint16_t[]> table;       // hash of a match's first bytes -> the low 16 bits of a position in the band
+  std::unique_ptr<uint32_t[]> tokens;      // a block's literals and matches
+  std::unique_ptr<uint8_t[]> out;          // a block's bytes, handed on before the next block
+  size_t outSize = 0;
   uint64_t bits = 0;             // bits not yet a whole byte, low first
   int bitCount = 0;
 };

@@ -1,23 +1,13 @@
 #include "tools/png/png_filter.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace {
-
-// The predictor: whichever of left, above and above-left is nearest to left + above -
-// above-left, in that order where they tie.
-inline uint8_t Paeth(int a, int b, int c) {
-  const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
-}
-
-}  // namespace
+#include "tools/png/png_filter_lanes.h"
 
 // A byte at a time, eight bytes to a word (the compiler left the plain loop unvectorized at
 // -O2).
@@ -45,39 +35,56 @@ void SubFilter(uint8_t* out, const uint8_t* cur, size_t n, size_t pixel) {
 void PaethFilterPlain(uint8_t* out, const uint8_t* cur, const uint8_t* above, size_t n, size_t pixel) {
   for (size_t i = 0; i < n; i++) {
     const int a = i >= pixel ? cur[i - pixel] : 0, c = i >= pixel ? above[i - pixel] : 0;
-    out[i] = uint8_t(cur[i] - Paeth(a, above[i], c));
+    out[i] = uint8_t(cur[i] - PaethPredictor(a, above[i], c));
   }
 }
 
-void PaethFilter(uint8_t* out, const uint8_t* cur, const uint8_t* above, size_t n, size_t pixel) {
+namespace {
+
 #if defined(__SSE2__)
-  // The first pixel has nothing to its left: its predictor is the byte above.
-  size_t i = 0;
-  for (; i < n && i < pixel; i++) out[i] = uint8_t(cur[i] - above[i]);
-  const __m128i zero = _mm_setzero_si128();
-  // In 16 bits: pa = |b - c|, pb = |a - c|, pc = |(a - c) + (b - c)|.
-  auto half = [&](__m128i a, __m128i b, __m128i c) {
-    const __m128i db = _mm_sub_epi16(b, c), da = _mm_sub_epi16(a, c);
-    const __m128i pa = _mm_max_epi16(db, _mm_sub_epi16(zero, db));
-    const __m128i pb = _mm_max_epi16(da, _mm_sub_epi16(zero, da));
-    const __m128i s = _mm_add_epi16(da, db);
-    const __m128i pc = _mm_max_epi16(s, _mm_sub_epi16(zero, s));
-    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-    const __m128i notB = _mm_cmpgt_epi16(pb, pc);
-    const __m128i bc = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
-    return _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bc));
-  };
-  for (; i + 16 <= n; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i - pixel));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i - pixel));
-    const __m128i lo = half(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
-    const __m128i hi = half(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, _mm_packus_epi16(lo, hi)));
-  }
-  for (; i < n; i++) out[i] = uint8_t(cur[i] - Paeth(cur[i - pixel], above[i], above[i - pixel]));
+struct Sse2Lanes {
+  using V = __m128i;
+  static constexpr size_t kBytes = 16;
+  static V Zero() { return _mm_setzero_si128(); }
+  static V Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+  static void Store(uint8_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+  static V Low8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+  static V High8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+  static V Pack16(V a, V b) { return _mm_packus_epi16(a, b); }
+  static V Sub8(V a, V b) { return _mm_sub_epi8(a, b); }
+  static V Sub16(V a, V b) { return _mm_sub_epi16(a, b); }
+  static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+  static V Max16(V a, V b) { return _mm_max_epi16(a, b); }
+  static V Gt16(V a, V b) { return _mm_cmpgt_epi16(a, b); }
+  static V Or(V a, V b) { return _mm_or_si128(a, b); }
+  static V And(V a, V b) { return _mm_and_si128(a, b); }
+  static V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
+};
+#endif
+
+void PaethPortable(uint8_t* out, const uint8_t* cur, const uint8_t* above, size_t n, size_t pixel) {
+#if defined(__SSE2__)
+  PaethFilterVectors<Sse2Lanes>(out, cur, above, n, pixel);
 #else
   PaethFilterPlain(out, cur, above, n, pixel);
 #endif
+}
+
+}  // namespace
+
+extern const PngFilterKernels kPngFilterPortable = {PaethPortable};
+#if defined(__x86_64__) || defined(__i386__)
+extern const PngFilterKernels kPngFilterAvx2;
+// AVX-512 gains nothing on rows this short: machines with it take the AVX2 path.
+constinit CpuDispatch<PngFilterKernels> pngFilterKernels(&kPngFilterPortable, &kPngFilterAvx2, nullptr);
+#else
+constinit CpuDispatch<PngFilterKernels> pngFilterKernels(&kPngFilterPortable, nullptr, nullptr);
+#endif
+
+namespace {
+const ChooseAtLoad choosePngFilter(pngFilterKernels);
+}  // namespace
+
+void PaethFilter(uint8_t* out, const uint8_t* cur, const uint8_t* above, size_t n, size_t pixel) {
+  pngFilterKernels.Active().paeth(out, cur, above, n, pixel);
 }

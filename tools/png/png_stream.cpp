@@ -82,6 +82,11 @@ struct Stream {
 };
 
 // One image of the set and where its bytes go.
+// A worker's own buffers: a band's filtered rows, and the library deflates' output.
+struct Scratch {
+  std::unique_ptr<unsigned char[]> filtered, out;
+};
+
 struct Image {
   Image(ByteSink& s, const PngFormat& f)
       : out(s), fmt(f), rowBytes(size_t(f.width) * size_t(f.channels) * size_t(f.depth / 8)), line(rowBytes + 1) {}
@@ -323,14 +328,16 @@ class Encoder {
   void WorkBands(int worker) {
     size_t line = 0;
     for (auto& im : images_) line = std::max(line, im->line);
-    std::vector<unsigned char> filtered(size_t(bandRows_) * line), out(kOutBytes);
+    // Left unset: each is written before it is read, and our own deflate writes no out.
+    Scratch scratch{std::unique_ptr<unsigned char[]>(new unsigned char[size_t(bandRows_) * line]),
+                    std::unique_ptr<unsigned char[]>(new unsigned char[kOutBytes])};
     for (Task t{-1, 0}; !failed_ && Claim(t);) {
       Piece& p = *pieces_[size_t(t.piece)];
       int y = p.firstRow + t.band * bandRows_;
       int n = std::min(bandRows_, p.endRow - y);
       std::vector<uint8_t> band = TakeBuffer(size_t(n) * bandRowBytes_);
       if (!Rows(worker, y, n, band.data())) return;
-      Deliver(size_t(t.piece), t.band, std::move(band), filtered, out);
+      Deliver(size_t(t.piece), t.band, std::move(band), scratch);
     }
   }
 
@@ -422,8 +429,7 @@ class Encoder {
   // Hands a rendered band to its piece, and deflates what is ready in order for each image
   // that no other thread is at (that thread then takes this band too). A band's buffer is
   // given back once every image has taken it.
-  void Deliver(size_t index, int band, std::vector<uint8_t> rows, std::vector<unsigned char>& filtered,
-               std::vector<unsigned char>& out) {
+  void Deliver(size_t index, int band, std::vector<uint8_t> rows, Scratch& scratch) {
     Piece& p = *pieces_[index];
     std::unique_lock<std::mutex> lock(p.mutex);
     pending_ += rows.size();
@@ -440,7 +446,7 @@ class Encoder {
         const size_t n = p.ready[size_t(j)].size() / bandRowBytes_;
         lock.unlock();
         if (j == 0) stream.above.resize(im.rowBytes);
-        bool ok = DeflateBand(im, index, j, data + im.offset * n, n * im.rowBytes, filtered, out);
+        bool ok = DeflateBand(im, index, j, data + im.offset * n, n * im.rowBytes, scratch);
         if (j + 1 == p.bands) std::vector<uint8_t>().swap(stream.above);
         lock.lock();
         p.next[k]++;
@@ -466,7 +472,7 @@ class Encoder {
   }
 
   bool DeflateBand(Image& im, size_t index, int band, const uint8_t* rows, size_t size,
-                   std::vector<unsigned char>& filtered, std::vector<unsigned char>& out) {
+                   Scratch& scratch) {
     Stream& p = im.streams[index];
     const size_t rowBytes_ = im.rowBytes, line_ = im.line;
     const bool lastPiece = index + 1 == pieces_.size();
@@ -481,7 +487,7 @@ class Encoder {
     for (int r = 0; r < n; r++) {
       const uint8_t* cur = rows + size_t(r) * rowBytes_;
       const uint8_t* prev = r > 0 ? cur - rowBytes_ : p.haveAbove ? p.above.data() : nullptr;
-      unsigned char* line = filtered.data() + size_t(r) * line_;
+      unsigned char* line = scratch.filtered.get() + size_t(r) * line_;
       if (std::binary_search(pieceStarts_.begin(), pieceStarts_.end(), y + r)) {
         // A piece's first row needs nothing of the piece before (whose rows may not be made
         // yet): its pixels less the pixel to the left, compressing about as well as Up.
@@ -504,11 +510,11 @@ class Encoder {
     // This piece's share of the band's filtered bytes.
     const uint64_t bandBegin = uint64_t(y) * line_, bandEnd = bandBegin + uint64_t(n) * line_;
     const uint64_t from = std::max(bandBegin, p.begin), to = std::min(bandEnd, p.end);
-    unsigned char* in = filtered.data() + (from - bandBegin);
+    unsigned char* in = scratch.filtered.get() + (from - bandBegin);
     const size_t length = size_t(to - from);
     p.adler = DeflateAdler32(p.adler, in, length);
     const DeflateEnd end = !lastBand ? DeflateEnd::more : lastPiece ? DeflateEnd::stream : DeflateEnd::piece;
-    bool ok = p.deflater->Add(in, length, end, out.data(), out.size(),
+    bool ok = p.deflater->Add(in, length, end, scratch.out.get(), kOutBytes,
                               [&](const uint8_t* data, size_t bytes) { Output(im, index, data, bytes); });
     if (lastBand || !ok) GiveDeflater(std::move(p.deflater));
     return ok;
