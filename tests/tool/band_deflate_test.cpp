@@ -24,7 +24,8 @@ struct Case {
 
 uint32_t Next(uint32_t& seed) { return seed = seed * 1664525u + 1013904223u; }
 
-// Up-filtered rows of a smooth picture with a little noise, as a render gives them.
+// Filtered rows of a smooth picture with a little noise, as a render gives them (Up, whose
+// bytes are as small as Paeth's on these).
 std::vector<uint8_t> FilteredRows(int width, int height, int channels, uint32_t seed) {
   const size_t row = size_t(width) * size_t(channels);
   std::vector<uint8_t> raw(row * size_t(height)), out;
@@ -53,22 +54,13 @@ std::vector<Case> Cases() {
   for (int len : {3, 4, 5, 257, 258, 259, 260, 515, 516, 1000})
     for (int k = 0; k < 5; k++) runs.push_back(uint8_t(Next(seed) >> 24)), runs.insert(runs.end(), size_t(len), uint8_t(k));
   cases.push_back({"runs", runs});
-  // A random stretch seen again at distances about the window's end.
-  for (size_t dist : {32767u, 32768u, 32769u}) {
-    std::vector<uint8_t> far(dist + 5000);
-    for (uint8_t& b : far) b = uint8_t(Next(seed) >> 24);
-    std::copy(far.begin(), far.begin() + 5000, far.begin() + long(dist));
-    cases.push_back({"distance " + std::to_string(dist), far});
-  }
-  // Seen again where a position's low 16 bits, which the hash table keeps, name the
-  // repeat's own position or one just after it.
-  for (size_t dist : {65536u, 65537u, 98304u}) {
-    std::vector<uint8_t> wrap(dist + 5000);
-    for (uint8_t& b : wrap) b = uint8_t(Next(seed) >> 24);
-    std::copy(wrap.begin(), wrap.begin() + 5000, wrap.begin() + long(dist));
-    cases.push_back({"distance " + std::to_string(dist), wrap});
-  }
-  cases.push_back({"rows at the window's width", FilteredRows(8191, 6, 4, seed)});
+  // Literals so skewed that the rarest codes are 15 bits long (written three to a write,
+  // where the rest go four), shuffled so that few runs form.
+  std::vector<uint8_t> skewed;
+  for (int k = 0; k < 20; k++) skewed.insert(skewed.end(), std::max(size_t(1), size_t(65536) >> k), uint8_t(k));
+  for (size_t i = skewed.size() - 1; i > 0; i--) std::swap(skewed[i], skewed[Next(seed) % (i + 1)]);
+  cases.push_back({"skewed literals", skewed});
+  cases.push_back({"wide rows", FilteredRows(8191, 6, 4, seed)});
   cases.push_back({"colour rows", FilteredRows(300, 200, 4, seed)});
   cases.push_back({"grey rows", FilteredRows(1000, 100, 1, seed)});
   // Runs that cross a block of literals and runs (64 KiB), and runs just long enough.
@@ -81,11 +73,8 @@ std::vector<Case> Cases() {
   return cases;
 }
 
-using DeflateFn = void (*)(BandDeflater&, const uint8_t*, size_t, DeflateEnd, void (*)(void*, const uint8_t*, size_t),
-                          void*);
-
 // Deflates bytes in pieces of piece bytes, each in bands of band bytes, into one raw stream.
-std::vector<uint8_t> Deflate(DeflateFn deflate, BandDeflater& d, const Case& c, size_t piece, size_t band) {
+std::vector<uint8_t> Deflate(BandDeflater& d, const Case& c, size_t piece, size_t band) {
   std::vector<uint8_t> out;
   auto emit = [](void* to, const uint8_t* data, size_t n) {
     auto& v = *static_cast<std::vector<uint8_t>*>(to);
@@ -99,7 +88,7 @@ std::vector<uint8_t> Deflate(DeflateFn deflate, BandDeflater& d, const Case& c, 
     do {
       const size_t m = std::min(band, pieceEnd - at);
       const DeflateEnd end = at + m < pieceEnd ? DeflateEnd::more : pieceEnd < n ? DeflateEnd::piece : DeflateEnd::stream;
-      deflate(d, c.bytes.data() + at, m, end, emit, &out);
+      BandDeflate(d, c.bytes.data() + at, m, end, emit, &out);
       at += m;
     } while (at < pieceEnd);
   } while (at < n);
@@ -122,18 +111,15 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& in, size_t expected, st
   return out;
 }
 
-// Both ways: matches anywhere in the window, and literals with runs of one byte.
 TEST(BandDeflate, InflatesToItsInputInAnyBandsAndPieces) {
   BandDeflater d;  // one state throughout, as the encoder's pool hands them on
-  for (DeflateFn deflate : {BandDeflate, BandDeflateRuns})
   for (const Case& c : Cases()) {
     const size_t n = c.bytes.size();
     std::vector<uint8_t> first;
     for (auto [piece, band] : {std::pair<size_t, size_t>{n + 1, n + 1}, {n + 1, 65536}, {100000, 30000}, {77777, 1}}) {
       if (band == 1 && n > 100000) band = 4099;
-      SCOPED_TRACE(std::string(deflate == BandDeflate ? "matches, " : "runs, ") + c.name + ", pieces of " +
-                   std::to_string(piece) + ", bands of " + std::to_string(band));
-      std::vector<uint8_t> out = Deflate(deflate, d, c, piece, band);
+      SCOPED_TRACE(c.name + ", pieces of " + std::to_string(piece) + ", bands of " + std::to_string(band));
+      std::vector<uint8_t> out = Deflate(d, c, piece, band);
       std::string error;
       EXPECT_EQ(Inflate(out, n, error), c.bytes);
       EXPECT_EQ(error, "");
@@ -148,7 +134,7 @@ TEST(BandDeflate, InflatesToItsInputInAnyBandsAndPieces) {
         }
       }
     }
-    EXPECT_EQ(Deflate(deflate, d, c, n + 1, n + 1), first) << c.name;
+    EXPECT_EQ(Deflate(d, c, n + 1, n + 1), first) << c.name;
   }
 }
 

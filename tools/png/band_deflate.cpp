@@ -6,57 +6,21 @@
 
 namespace {
 
-constexpr int kHashBits = 14;
-constexpr size_t kWindow = 32768;
-// log2(x) in 1/65536ths, for x of 1 at least: the fraction's bits by squaring.
-uint64_t Log2Fixed(uint32_t x) {
-  const int whole = 31 - __builtin_clz(x);
-  uint64_t m = (uint64_t(x) << 30) >> whole;  // x / 2^whole in [1, 2), 30 bits of fraction
-  uint64_t r = uint64_t(whole) << 16;
-  for (int b = 15; b >= 0; b--) {
-    m = (m * m) >> 30;
-    if (m >= uint64_t(1) << 31) m >>= 1, r |= uint64_t(1) << b;
-  }
-  return r;
-}
-
-// A match of a few bytes costs some 24 bits in codes: in the low-entropy filtered rows of
-// a smooth picture (2 to 3 bits a byte) that is more than the literals would, in noisy 16-bit
-// rows much less. The shortest match taken is what breaks even by the band's own literals
-// (its entropy, from a sample of every 29th byte: coprime to every pixel's size), 4 to 8.
-// Measured on the default 1024 images against matches of 4 bytes at least: colour and bump
-// 15 % smaller and 16-bit grey within 0.1 %, and faster.
-size_t MinMatchFor(const uint8_t* in, size_t n) {
-  if (n < 4096) return 4;
-  uint32_t count[256] = {};
-  uint32_t samples = 0;
-  for (size_t i = 0; i < n; i += 29) count[in[i]]++, samples++;
-  // In integers, so that no maths library's rounding can change the bytes.
-  uint64_t bits = 0;  // in 1/65536ths
-  const uint64_t all = Log2Fixed(samples);
-  for (uint32_t c : count)
-    if (c) bits += uint64_t(c) * (all - Log2Fixed(c));
-  const uint64_t perByte = std::max<uint64_t>(bits / samples, 1 << 14);  // a quarter bit at least
-  return std::clamp<size_t>(size_t((24 * 65536 + perByte - 1) / perByte), 4, 8);
-}
 constexpr size_t kMaxMatch = 258;
-constexpr size_t kBlockTokens = 1 << 15;  // a block's tokens: bounds the state's memory
-constexpr uint32_t kMatchFlag = 1u << 31;
 constexpr size_t kRunBlockBytes = size_t(1) << 16;  // input of a block of literals and runs
 constexpr size_t kMinRun = 16;                       // shorter runs stay literals
+// A block's runs, at most: each of kMinRun bytes at least, or a piece of a longer one.
+constexpr size_t kMostRuns = kRunBlockBytes / kMinRun + kRunBlockBytes / kMaxMatch + 1;
 
 constexpr uint16_t kLenBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                    31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 // The order the code-length code's lengths are sent in.
 constexpr uint8_t kClOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 struct Tables {
   uint8_t lenSym[kMaxMatch + 1];  // match length -> length symbol - 257
-  uint8_t distSym[512];           // distance - 1 below 256, else 256 + ((distance - 1) >> 7)
 };
 
 constexpr Tables MakeTables() {
@@ -64,11 +28,6 @@ constexpr Tables MakeTables() {
   for (int s = 0; s < 29; s++)
     for (int l = kLenBase[s]; l < (s == 28 ? 259 : kLenBase[s + 1]); l++) t.lenSym[l] = uint8_t(s);
   t.lenSym[258] = 28;
-  for (int s = 0; s < 30; s++)
-    for (int d = kDistBase[s]; d < (s == 29 ? 32769 : kDistBase[s + 1]); d++) {
-      if (d <= 256) t.distSym[d - 1] = uint8_t(s);
-      else t.distSym[256 + ((d - 1) >> 7)] = uint8_t(s);
-    }
   return t;
 }
 constexpr Tables kTables = MakeTables();
@@ -78,11 +37,6 @@ inline uint64_t Load64(const uint8_t* p) {
   std::memcpy(&v, p, 8);
   return v;
 }
-// Of the first bytes a match needs.
-inline uint32_t Hash(uint64_t v, int unhashed) {
-  return uint32_t(((v << unhashed) * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
-}
-
 // How far a and b agree, up to most bytes; b is before a, both within the band.
 inline size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t most) {
   size_t len = 0;
@@ -93,15 +47,6 @@ inline size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t most) {
   }
   while (len < most && a[len] == b[len]) len++;
   return len;
-}
-
-// A match token: the length symbol and its extra bits, the distance symbol and its extra bits.
-inline uint32_t MatchToken(size_t len, size_t dist) {
-  const uint32_t ls = kTables.lenSym[len];
-  // Both indices, then a select: near and far distances alternate unpredictably in colour rows.
-  const size_t near = dist - 1, far = 256 + ((dist - 1) >> 7);
-  const uint32_t ds = kTables.distSym[dist <= 256 ? near : far];
-  return kMatchFlag | ls | uint32_t(len - kLenBase[ls]) << 5 | ds << 10 | uint32_t(dist - kDistBase[ds]) << 15;
 }
 
 // Bits written low first through a 64-bit buffer; the caller keeps room in the output.
@@ -231,8 +176,8 @@ void WriteHeader(BitWriter& w, const Block& b, bool final) {
 }
 
 // A block of literals and runs: runs[k] = (start, length) in in[0, n), in order, each a
-// repeat of the byte before it (matches at distance 1, of 3 to 258 bytes); literals three
-// to a write.
+// repeat of the byte before it (matches at distance 1, of 3 to 258 bytes); literals four
+// to a write, or three where a code is 15 bits long.
 void WriteRuns(BitWriter& w, const Block& b, const uint8_t* in, size_t n, const uint32_t* runs, size_t count,
                bool final) {
   WriteHeader(w, b, final);
@@ -269,30 +214,6 @@ void WriteRuns(BitWriter& w, const Block& b, const uint8_t* in, size_t n, const 
     at = start + len;
   }
   literals(n);
-  w.Put(b.litCode[256], b.litLen[256]);
-}
-
-void WriteDynamic(BitWriter& w, const Block& b, const uint32_t* tokens, size_t count, bool final) {
-  WriteHeader(w, b, final);
-  // A match's length and distance codes with their extra bits, as one Put.
-  uint32_t lit[256], lenCode[29], distCode[30];
-  uint8_t litBits[256], lenBits[29], lenAll[29], distBits[30], distAll[30];
-  for (int s = 0; s < 256; s++) lit[s] = b.litCode[s], litBits[s] = b.litLen[s];
-  for (int s = 0; s < 29; s++)
-    lenCode[s] = b.litCode[257 + s], lenBits[s] = b.litLen[257 + s], lenAll[s] = uint8_t(lenBits[s] + kLenExtra[s]);
-  for (int s = 0; s < 30; s++)
-    distCode[s] = b.distCode[s], distBits[s] = b.distLen[s], distAll[s] = uint8_t(distBits[s] + kDistExtra[s]);
-  for (size_t i = 0; i < count; i++) {
-    const uint32_t t = tokens[i];
-    if (!(t & kMatchFlag)) {
-      w.Put(lit[t], litBits[t]);
-      continue;
-    }
-    const uint32_t ls = t & 31, le = (t >> 5) & 31, ds = (t >> 10) & 31, de = (t >> 15) & 0x1fff;
-    const uint64_t length = lenCode[ls] | uint64_t(le) << lenBits[ls];
-    const uint64_t distance = distCode[ds] | uint64_t(de) << distBits[ds];
-    w.Put(length | distance << lenAll[ls], lenAll[ls] + distAll[ds]);
-  }
   w.Put(b.litCode[256], b.litLen[256]);
 }
 
@@ -433,96 +354,15 @@ void HuffmanLengths(const uint32_t* freq, int n, int limit, uint8_t* lengths) {
 }
 
 void BandDeflateBegin(BandDeflater& d) {
-  if (!d.tokens) {
-    d.table.reset(new uint16_t[size_t(1) << kHashBits]);
-    d.tokens.reset(new uint32_t[kBlockTokens]);
-  }
+  if (!d.runs) d.runs.reset(new uint32_t[2 * kMostRuns]);
   d.bits = 0, d.bitCount = 0;
 }
 
 void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
-                 void (*emit)(void*, const uint8_t*, size_t), void* context) {
-  Stream s{d, emit, context};
-  // Cleared for every band, so that its bytes alone decide; small enough to stay in the
-  // first-level cache. A slot keeps a position's low 16 bits: one it names wrongly (cleared,
-  // or written 64 KB before) is still a position of the band, whose bytes are compared.
-  std::fill(d.table.get(), d.table.get() + (size_t(1) << kHashBits), uint16_t(0));
-  uint32_t litFreq[286] = {}, distFreq[30] = {};
-  uint32_t* tokens = d.tokens.get();
-  uint16_t* table = d.table.get();
-  size_t count = 0, blockStart = 0, i = 0, misses = 0;
-  auto endBlock = [&](bool last) {
-    const bool final = last && end == DeflateEnd::stream;
-    s.Block(in + blockStart, i - blockStart, litFreq, distFreq, final,
-            [&](BitWriter& w, const Block& b) { WriteDynamic(w, b, d.tokens.get(), count, final); });
-    std::memset(litFreq, 0, sizeof litFreq);
-    std::memset(distFreq, 0, sizeof distFreq);
-    count = 0, blockStart = i;
-  };
-  // Matches of minMatch bytes at least, over a hash of as many.
-  const size_t minMatch = MinMatchFor(in, n);
-  const uint64_t minMask = minMatch >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * minMatch)) - 1;
-  const int unhashed = int(64 - 8 * std::min<size_t>(minMatch, 8));
-  // A candidate's match length, from one or two 8-byte compares for the short ones this
-  // data has most; 0 below the shortest match.
-  auto lengthAt = [&](uint64_t cur, size_t dist, size_t most) -> size_t {
-    const uint64_t x = cur ^ Load64(in + i - dist);
-    if (x & minMask) return 0;
-    if (x) return size_t(__builtin_ctzll(x) >> 3);
-    if (most >= 16) {
-      const uint64_t y = Load64(in + i + 8) ^ Load64(in + i - dist + 8);
-      if (y) return 8 + size_t(__builtin_ctzll(y) >> 3);
-    }
-    return std::min(most, 8 + MatchLength(in + i + 8, in + i - dist + 8, most > 8 ? most - 8 : 0));
-  };
-  while (i + 8 <= n) {
-    if (count == kBlockTokens) endBlock(false);
-    const uint64_t cur = Load64(in + i);
-    const size_t most = std::min(kMaxMatch, n - i);
-    // One candidate from the hash: two or four a slot made the colour file 1 % and 2 %
-    // smaller, for more time than that was worth. Trying the pixel before and the row
-    // above where it fails found next to nothing more (0.1 %) once match ends are hashed.
-    uint16_t& slot = table[Hash(cur, unhashed)];
-    const size_t dist = (i - slot) & 0xffff;
-    slot = uint16_t(i);
-    const size_t best = dist - 1 < std::min(i, kWindow) ? lengthAt(cur, dist, most) : 0;
-    if (best >= minMatch) {
-      const uint32_t t = MatchToken(best, dist);
-      tokens[count++] = t;
-      litFreq[257 + (t & 31)]++;
-      distFreq[(t >> 10) & 31]++;
-      i += best;
-      misses = 0;
-      // The match's end goes into the table too: the next match is often found from there.
-      // Measured: colour 6 % and bump 1.5 % smaller, and faster for the longer matches.
-      if (i + 6 <= n) table[Hash(Load64(in + i - 2), unhashed)] = uint16_t(i - 2);
-    } else {
-      // Where nothing matches for a while, look less often (every second byte after 32
-      // misses, every third after 64, ...): random-looking stretches cost little then.
-      size_t step = 1 + (misses++ >> 5);
-      step = std::min({step, kBlockTokens - count, n - 8 - i + 1});
-      for (size_t k = 0; k < step; k++) {
-        tokens[count++] = in[i];
-        litFreq[in[i]]++;
-        i++;
-      }
-    }
-  }
-  while (i < n) {
-    if (count == kBlockTokens) endBlock(false);
-    tokens[count++] = in[i];
-    litFreq[in[i]]++;
-    i++;
-  }
-  if (count) endBlock(true);
-  s.End(end, n == 0);
-}
-
-void BandDeflateRuns(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
                      void (*emit)(void*, const uint8_t*, size_t), void* context) {
   Stream s{d, emit, context};
-  uint32_t* runs = d.tokens.get();
-  const size_t most = kBlockTokens / 2;
+  uint32_t* runs = d.runs.get();
+  const size_t most = kMostRuns;
   for (size_t begin = 0; begin < n;) {
     const size_t stop = std::min(n, begin + kRunBlockBytes);
     const uint8_t* b = in + begin;

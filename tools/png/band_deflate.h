@@ -1,6 +1,8 @@
-// A raw deflate encoder made for Up-filtered image rows, one band at a time. Its output is a
-// function of each band's bytes alone (and of the bits left over from the band before in
-// the same stream): nothing else is looked at, so the same image makes the same bytes.
+// A raw deflate encoder made for Paeth-filtered image rows, one band at a time: literals and
+// runs of one byte alone (matches at distance 1), each block's codes from its own counts.
+// Its output is a function of each band's bytes alone (and of the bits left over from the
+// band before in the same stream): nothing else is looked at, so the same image makes the
+// same bytes.
 #pragma once
 
 #include <cstddef>
@@ -9,14 +11,13 @@
 
 #include "tools/png/png_deflate.h"
 
-// The buffers are left unset where each is written before it is read: a page that is never
-// written (the runs deflate fills little of its tokens) is then never faulted in.
+// The buffers are left unset, each written before it is read: a page never written (most
+// blocks fill little of runs) is never faulted in.
 struct BandDeflater {
-  std::unique_ptr<uint16_t[]> table;       // hash of a match's first bytes -> the low 16 bits of a position in the band
-  std::unique_ptr<uint32_t[]> tokens;      // a block's literals and matches
-  std::unique_ptr<uint8_t[]> out;          // a block's bytes, handed on before the next block
+  std::unique_ptr<uint32_t[]> runs;  // a block's runs: start and length
+  std::unique_ptr<uint8_t[]> out;    // a block's bytes, handed on before the next block
   size_t outSize = 0;
-  uint64_t bits = 0;             // bits not yet a whole byte, low first
+  uint64_t bits = 0;  // bits not yet a whole byte, low first
   int bitCount = 0;
 };
 
@@ -27,11 +28,6 @@ void BandDeflateBegin(BandDeflater& d);
 // d.out). DeflateEnd says how the band ends, as in PieceDeflater.
 void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
                  void (*emit)(void* context, const uint8_t* data, size_t n), void* context);
-
-// The same stream of literals and runs of one byte alone (matches at distance 1), for rows
-// filtered so that their bytes are mostly small (Paeth).
-void BandDeflateRuns(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
-                     void (*emit)(void* context, const uint8_t* data, size_t n), void* context);
 
 // Length-limited Huffman code lengths for n symbols (0 where freq is 0; a lone symbol gets
 // length 1). The lengths are optimal when no code exceeds limit, near it otherwise.

@@ -28,12 +28,10 @@ constexpr int kLevel = 1;
 
 struct PieceDeflater::State {
   BandDeflater d;
-  bool runs = false;
 };
 
-bool PieceDeflater::Begin(bool runs) {
+bool PieceDeflater::Begin() {
   if (!state_) state_.reset(new State);
-  state_->runs = runs;
   BandDeflateBegin(state_->d);
   return true;
 }
@@ -44,7 +42,7 @@ bool PieceDeflater::Add(const uint8_t* in, size_t n, DeflateEnd end, uint8_t*, s
     const std::function<void(const uint8_t*, size_t)>& emit;
     size_t most;
   } context{emit, outSize};
-  (state_->runs ? BandDeflateRuns : BandDeflate)(state_->d, in, n, end, [](void* c, const uint8_t* data, size_t bytes) {
+  BandDeflate(state_->d, in, n, end, [](void* c, const uint8_t* data, size_t bytes) {
     const Context& to = *static_cast<Context*>(c);
     for (size_t at = 0; at < bytes; at += to.most) to.emit(data + at, std::min(to.most, bytes - at));
   }, &context);
@@ -62,7 +60,7 @@ struct PieceDeflater::State {
   uint8_t level[ISAL_DEF_LVL1_DEFAULT];  // igzip's own working memory: it needs no zeros
 };
 
-bool PieceDeflater::Begin(bool) {
+bool PieceDeflater::Begin() {
   if (!state_) state_.reset(new State);
   isal_zstream& z = state_->z;
   isal_deflate_init(&z);
@@ -106,7 +104,7 @@ struct PieceDeflater::State {
   z_stream z = {};
 };
 
-bool PieceDeflater::Begin(bool) {
+bool PieceDeflater::Begin() {
   if (state_) return deflateReset(&state_->z) == Z_OK;
   auto state = std::make_unique<State>();
   if (deflateInit2(&state->z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;

@@ -21,10 +21,8 @@ class PieceDeflater {
   PieceDeflater();
   ~PieceDeflater();
   // Starts a stream, in the state of the one before if there was one (it holds a few
-  // hundred KB). Throws std::bad_alloc when the state cannot be had. runs: rows filtered to
-  // small bytes (Paeth), deflated as literals and runs of one byte, where our own deflate is
-  // built (the libraries' take no such choice).
-  bool Begin(bool runs = false);
+  // hundred KB). Throws std::bad_alloc when the state cannot be had.
+  bool Begin();
   // Compresses n bytes, handing the output to emit as out (outSize bytes) fills. False
   // when the library fails.
   bool Add(const uint8_t* in, size_t n, DeflateEnd end, uint8_t* out, size_t outSize,

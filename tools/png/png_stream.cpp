@@ -67,7 +67,7 @@ struct Stream {
 
   // Used by the one busy thread.
   std::unique_ptr<PieceDeflater> deflater;  // from the encoder's pool while the piece is open
-  std::vector<uint8_t> above;  // the row above the next band, for the Up filter
+  std::vector<uint8_t> above;  // the row above the next band, for the filter
   bool haveAbove = false;
   uint64_t size = 0;               // compressed bytes
   uint32_t adler = 1, crc = 0;     // of its filtered input, of its compressed output
@@ -479,7 +479,7 @@ class Encoder {
     const bool lastBand = band + 1 == pieces_[index]->bands;
     if (band == 0) {
       p.deflater = TakeDeflater();
-      if (!p.deflater->Begin(im.fmt.data)) return false;
+      if (!p.deflater->Begin()) return false;
     }
     const int y = pieces_[index]->firstRow + band * bandRows_;
     const int n = int(size / rowBytes_);
@@ -490,15 +490,12 @@ class Encoder {
       unsigned char* line = scratch.filtered.get() + size_t(r) * line_;
       if (std::binary_search(pieceStarts_.begin(), pieceStarts_.end(), y + r)) {
         // A piece's first row needs nothing of the piece before (whose rows may not be made
-        // yet): its pixels less the pixel to the left, compressing about as well as Up.
+        // yet): its pixels less the pixel to the left, compressing nearly as well as Paeth.
         line[0] = kSubFilter;
         SubFilter(line + 1, cur, rowBytes_, pixel);
-      } else if (prev && im.fmt.data) {
-        line[0] = kPaethFilter;  // data: Paeth, then literals and runs (PngFormat::data)
-        PaethFilter(line + 1, cur, prev, rowBytes_, pixel);
       } else if (prev) {
-        line[0] = kUpFilter;
-        UpFilter(line + 1, cur, prev, rowBytes_);
+        line[0] = kPaethFilter;
+        PaethFilter(line + 1, cur, prev, rowBytes_, pixel);
       } else {
         line[0] = kUpFilter;  // the first row is stored as it is, under the same filter byte
         std::memcpy(line + 1, cur, rowBytes_);

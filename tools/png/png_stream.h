@@ -17,10 +17,6 @@ struct PngFormat {
   int channels = 4;  // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
   int depth = 8;     // bits per sample: 8 or 16 (16-bit samples big-endian, as PNG stores them)
   bool srgb = false; // an sRGB chunk: colour that readers show as sRGB (data carries none)
-  // Data rather than a picture (normals, heights, masks, the value): filtered with Paeth and
-  // deflated as literals and runs, which codes their fine detail smaller and sooner. The
-  // pixels are the same either way.
-  bool data = false;
 };
 
 // Fills count rows from row y on, each width * channels * depth / 8 bytes, one after the

@@ -100,7 +100,6 @@ void WritePngPicture(Texmap* map, const MapPicture& p, TimeValue t, const std::s
   PngFormat format;
   format.width = width, format.height = p.grid.height, format.channels = values, format.depth = p.depth;
   format.srgb = p.channel == MapChannel::color;
-  format.data = !format.srgb;
   std::string error;
   if (!WritePngFile(path, format, p.threads, source, error)) Fail(error);
   progress.Finish(p.grid.height);

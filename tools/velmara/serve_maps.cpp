@@ -77,7 +77,6 @@ std::string Png(Texmap* map, const ServeMapKind& kind, const SampleGrid& grid, i
   PngFormat format;
   format.width = grid.width, format.height = grid.height, format.channels = values, format.depth = depth;
   format.srgb = !kind.alpha && MapChannel(kind.channel) == MapChannel::color;  // as render writes it
-  format.data = MapChannel(kind.channel) != MapChannel::color;
   MemorySink sink;
   std::string error;
   if (!EncodePng(sink, format, threads, source, error)) Fail(error);

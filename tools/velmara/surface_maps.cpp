@@ -350,7 +350,6 @@ void WritePngMaps(const MapPicture& p, const std::vector<SurfaceMapTarget>& targ
     PngFormat format;
     format.width = width, format.height = height, format.channels = MapValues(target.map), format.depth = target.depth;
     format.srgb = target.map == SurfaceMap::color;
-    format.data = !format.srgb;
     paths.push_back(target.path);
     formats.push_back(format);
   }
@@ -445,7 +444,6 @@ void WriteSurfaceMaps(Texmap* map, const MapPicture& p, const std::vector<Surfac
         PngFormat format;
         format.width = width, format.height = height, format.channels = MapValues(m), format.depth = target.depth;
         format.srgb = m == SurfaceMap::color;
-        format.data = !format.srgb;
         const size_t rowBytes = count * size_t(target.depth / 8);
         PngRowSource source = [&](int, int y, int n, uint8_t* out) {
           for (int r = 0; r < n; r++, out += rowBytes) {
