@@ -28,6 +28,7 @@ constexpr size_t kOutBytes = size_t(1) << 17;   // deflate output handed on at a
 constexpr size_t kRoundPieceBytes = size_t(1) << 19;  // of a large image's filtered bytes
 constexpr int kMaxImages = 8;                  // of a set
 constexpr int kSetBandRows = 8;                 // a set's band, at the fewest
+constexpr int kBandsAPiece = 8;                 // bands of a small piece, where its rows allow
 constexpr size_t kHeldBlock = size_t(1) << 15;  // output kept for later, a block at a time
 
 // A piece of the zlib stream: the rows it covers, shared by every image of the set, and
@@ -135,6 +136,9 @@ class Encoder {
     // of the bytes, and a row at a seam is made for both pieces.
     const bool wholeRows = !byBytes_ || height_ >= count;
     const uint64_t step = total / uint64_t(count);
+    // Where pieces are few rows, bands of about an eighth of one, so that a thread done with
+    // its own piece still finds bands of others to take.
+    bandRows_ = std::max(byBytes_ ? 1 : kSetBandRows, std::min(bandRows_, height_ / count / kBandsAPiece));
     for (auto& im : images_) im->streams.resize(size_t(count));
     for (int i = 0; i < count; i++) {
       auto p = std::make_unique<Piece>();
