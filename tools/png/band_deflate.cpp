@@ -383,6 +383,15 @@ void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
         i += 8;
         continue;
       }
+      // Too short for a run by the words on either side, where both lie in the block past
+      // what is taken: the same bytes before and after, counted at once.
+      if (i >= lit + 9 && i + 16 <= m) {
+        const uint64_t before = Load64(b + i - 8) ^ v, after = Load64(b + i + 8) ^ v;
+        if (before && after && size_t(__builtin_clzll(before) >> 3) + size_t(__builtin_ctzll(after) >> 3) + 8 < kMinRun) {
+          i += 8;
+          continue;
+        }
+      }
       // Back over the same byte, not into a run already taken nor to the block's first byte,
       // which has none before it; the run then repeats the byte before its start.
       const uint8_t byte = b[i];
