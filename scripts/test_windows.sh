@@ -98,21 +98,36 @@ export WINEPREFIX=$PWD/$dir/wine-prefix-$shard
 # One wineserver for the whole run; every Wine process started here sends its output to
 # /dev/null, or it would hold ctest's pipes open.
 mkdir -p "$WINEPREFIX"
-"$wineserver" -p >/dev/null 2>&1
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
-if [ ! -f "$WINEPREFIX/.velmara-ready" ]; then
+start_wine() {
+  "$wineserver" -p >/dev/null 2>&1 || return 1
+  if [ ! -f "$WINEPREFIX/.velmara-ready" ]; then
+    "$wine" cmd /c exit >/dev/null 2>&1 || return 1
+    # A virtual desktop: windows are destroyed without waiting for a window manager.
+    "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 || return 1
+    "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 || return 1
+    touch "$WINEPREFIX/.velmara-ready"
+  fi
+  # Wine's own fonts, which the loader run directly does not find: without them "MS Sans
+  # Serif" becomes another font, and dialog units another size than on Windows.
+  for font in /usr/share/wine/fonts/*; do
+    [ -e "$WINEPREFIX/drive_c/windows/Fonts/${font##*/}" ] || cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/" || return 1
+  done
   "$wine" cmd /c exit >/dev/null 2>&1
-  # A virtual desktop: windows are destroyed without waiting for a window manager.
-  "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
-  touch "$WINEPREFIX/.velmara-ready"
+}
+# Now and then Wine does not start in a new prefix (a shard once ended there, silently, with
+# every test passed by the others): once more in a fresh prefix, and where that fails too the
+# shard takes no test, which leaves its share to the other shards; the tally still holds the
+# step to every listed test.
+if ! start_wine; then
+  "$wineserver" -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX" && mkdir -p "$WINEPREFIX"
+  if ! start_wine; then
+    echo "test_windows.sh: shard $shard: Wine did not start, twice; the other shards take its tests" >&2
+    [ "${3:-}" = list ] && exit 1
+    exit 0
+  fi
 fi
-# Wine's own fonts, which the loader run directly does not find: without them "MS Sans Serif"
-# becomes another font, and dialog units another size than on Windows.
-for font in /usr/share/wine/fonts/*; do
-  [ -e "$WINEPREFIX/drive_c/windows/Fonts/${font##*/}" ] || cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
-done
-"$wine" cmd /c exit >/dev/null 2>&1
 "$wine" explorer /desktop=Default,1024x768 >/dev/null 2>&1 &
 if [ "${3:-}" = list ]; then
   ctest --test-dir "$dir" -N -E "_NOT_BUILT\$"
