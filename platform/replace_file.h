@@ -153,7 +153,6 @@ class FileReplacer {
     return Fail(error, "cannot write " + target_ + ": " + d::ErrorText(e) + "; it is unchanged");
   }
 
-
   // Drops a write that was begun and not committed.
   void Discard() {
     if (stream_ && !borrowed_) std::fclose(stream_);

@@ -249,14 +249,9 @@ struct Stream {
     if (made) emit(context, d.out.get(), made);
   }
 
-  // One block over in[0, n): dynamic, written by write(w, b) from its codes, or stored where
-  // that is smaller.
-  template <class Write>
-  void Block(const uint8_t* in, size_t n, const uint32_t* litFreq, const uint32_t* distFreq, bool final,
-             const Write& write) {
-    ::Block b;
-    std::memcpy(b.litFreq, litFreq, sizeof b.litFreq);
-    std::memcpy(b.distFreq, distFreq, sizeof b.distFreq);
+  // One block over in[0, n) with its runs and the counts in b: dynamic, or stored where that
+  // is smaller.
+  void Write(Block& b, const uint8_t* in, size_t n, const uint32_t* runs, size_t count, bool final) {
     const uint64_t dynamicBits = PlanDynamic(b);
     const uint64_t storedBits = 8 * (uint64_t(n) + 5 * (n / 65535 + 1)) + 7;
     if (storedBits < dynamicBits) {
@@ -265,7 +260,7 @@ struct Stream {
       Close(w);
     } else {
       BitWriter w = Open(size_t(dynamicBits / 8) + 16);
-      write(w, b);
+      WriteRuns(w, b, in, n, runs, count, final);
       Close(w);
     }
   }
@@ -359,15 +354,15 @@ void BandDeflateBegin(BandDeflater& d) {
 }
 
 void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
-                     void (*emit)(void*, const uint8_t*, size_t), void* context) {
+                 void (*emit)(void*, const uint8_t*, size_t), void* context) {
   Stream s{d, emit, context};
   uint32_t* runs = d.runs.get();
-  const size_t most = kMostRuns;
   for (size_t begin = 0; begin < n;) {
     const size_t stop = std::min(n, begin + kRunBlockBytes);
     const uint8_t* b = in + begin;
     const size_t m = stop - begin;
-    uint32_t litFreq[286] = {}, distFreq[30] = {};
+    Block plan{};
+    uint32_t* litFreq = plan.litFreq;
     size_t count = 0, i = 0, lit = 0;
     // Four counts side by side, so that a byte's count does not wait on the one before.
     uint32_t h[4][256] = {};
@@ -377,7 +372,7 @@ void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
       for (; j < to; j++) h[0][b[j]]++;
     };
     // Eight equal bytes at a step of eight, then the run around them.
-    while (i + 8 <= m && count < most) {
+    while (i + 8 <= m && count < kMostRuns) {
       const uint64_t v = Load64(b + i);
       if (v != (v << 8 | v >> 56)) {  // eight equal bytes are their own rotation
         i += 8;
@@ -406,11 +401,11 @@ void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
         continue;
       }
       countLiterals(start);
-      for (size_t at = start, left = len; left >= 3 && count < most;) {
+      for (size_t at = start, left = len; left >= 3 && count < kMostRuns;) {
         const size_t take = left > kMaxMatch ? (left - kMaxMatch >= 3 ? kMaxMatch : left - 3) : left;
         runs[2 * count] = uint32_t(at), runs[2 * count + 1] = uint32_t(take);
         litFreq[257 + kTables.lenSym[take]]++;
-        distFreq[0]++;
+        plan.distFreq[0]++;
         count++;
         at += take, left -= take;
         lit = at;
@@ -419,8 +414,7 @@ void BandDeflate(BandDeflater& d, const uint8_t* in, size_t n, DeflateEnd end,
     }
     countLiterals(m);
     for (int c = 0; c < 256; c++) litFreq[c] = h[0][c] + h[1][c] + h[2][c] + h[3][c];
-    const bool final = stop == n && end == DeflateEnd::stream;
-    s.Block(b, m, litFreq, distFreq, final, [&](BitWriter& w, const Block& plan) { WriteRuns(w, plan, b, m, runs, count, final); });
+    s.Write(plan, b, m, runs, count, stop == n && end == DeflateEnd::stream);
     begin = stop;
   }
   s.End(end, n == 0);

@@ -82,12 +82,12 @@ struct Stream {
   bool done = false;  // guarded by the image's mutex
 };
 
-// One image of the set and where its bytes go.
 // A worker's own buffers: a band's filtered rows, and the library deflates' output.
 struct Scratch {
   std::unique_ptr<unsigned char[]> filtered, out;
 };
 
+// One image of the set and where its bytes go.
 struct Image {
   Image(ByteSink& s, const PngFormat& f)
       : out(s), fmt(f), rowBytes(size_t(f.width) * size_t(f.channels) * size_t(f.depth / 8)), line(rowBytes + 1) {}
